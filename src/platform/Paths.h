@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace ringlore::Paths {
+
+// The user's home directory, read from the environment on every call so tests can
+// point it at a scratch directory.
+QString home();
+
+// $XDG_DATA_HOME, else ~/.local/share.
+QString dataHome();
+
+// $XDG_RUNTIME_DIR when it exists, else the system temporary directory.
+QString runtimeDir();
+
+} // namespace ringlore::Paths

@@ -1,0 +1,72 @@
+#include "platform/Settings.h"
+
+namespace ringlore {
+
+Settings::Settings() : m_settings(std::make_unique<QSettings>()) {}
+
+Settings::Settings(const QString& path)
+    : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
+{
+}
+
+bool Settings::contains(const QString& key) const
+{
+    return m_settings->contains(key);
+}
+
+QVariant Settings::value(const QString& key) const
+{
+    return m_settings->value(key);
+}
+
+void Settings::setValue(const QString& key, const QVariant& value)
+{
+    m_settings->setValue(key, value);
+}
+
+void Settings::remove(const QString& key)
+{
+    m_settings->remove(key);
+}
+
+std::optional<bool> Settings::boolValue(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s == QLatin1String("true"))
+            return true;
+        if (s == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Settings::stringValue(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid() || v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<qint64> Settings::int64Value(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toString().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+void Settings::sync()
+{
+    m_settings->sync();
+}
+
+} // namespace ringlore

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "sync/PendingCall.h"
+
+#include <QString>
+#include <vector>
+
+namespace ringlore {
+
+// The upload queue mirrored to "RingloreMacOs/queue.json" under the home directory:
+// a compact JSON array of pending calls, oldest first.
+class QueueFile {
+public:
+    static constexpr int maxEntries = 200;
+
+    static QString defaultPath();
+
+    explicit QueueFile(QString path = defaultPath());
+
+    // Every valid entry of the file, in order; entries that are not valid calls are
+    // skipped. A missing or unreadable file gives an empty queue.
+    std::vector<PendingCall> load() const;
+    // Replaces the file atomically, creating its directory. False on failure.
+    bool save(const std::vector<PendingCall>& calls) const;
+
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+} // namespace ringlore

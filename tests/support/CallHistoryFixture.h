@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace ringlore::test {
+
+// One row of the fixture's ZCALLRECORD table. Optional texts become NULL.
+struct FixtureRow {
+    qint64 pk = 0;
+    std::optional<QString> uniqueID;
+    double date = 0;
+    int originated = 0;
+    int answered = 0;
+    double duration = 0;
+    std::optional<QString> address;
+    std::optional<QString> countryCode;
+    QString provider = QStringLiteral("com.apple.Telephony");
+};
+
+// Writes a call history database with the nine ZCALLRECORD columns (or the given
+// column list) and the given rows. Creates the parent directories.
+void writeCallHistory(const QString& path, const std::vector<FixtureRow>& rows);
+void writeCallHistoryWithColumns(const QString& path, const QString& createTableSql);
+// Appends rows to an existing fixture.
+void appendCallHistory(const QString& path, const std::vector<FixtureRow>& rows);
+
+} // namespace ringlore::test
