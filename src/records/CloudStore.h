@@ -1,0 +1,113 @@
+#pragma once
+
+#include "records/CloudCommitment.h"
+#include "records/CloudInteraction.h"
+#include "records/CloudPerson.h"
+#include "sync/RawCallRow.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace ringlore {
+
+class AuthClient;
+class FirestoreClient;
+
+// The main window's copy of the signed-in account's people, notes/calls and follow-ups.
+// Lists change only by a full reload; every successful edit awaits one. Lives on the main
+// thread. Each published field has a change signal that fires on every assignment.
+class CloudStore : public QObject {
+    Q_OBJECT
+
+public:
+    // What the store reaches outside itself; tests inject a client of the fake backend and
+    // a fixed clock.
+    struct Environment {
+        std::unique_ptr<FirestoreClient> client;
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    };
+
+    // A store whose client talks to the build's Firestore with the given account's tokens.
+    explicit CloudStore(AuthClient& auth, QObject* parent = nullptr);
+    CloudStore(AuthClient& auth, Environment env, QObject* parent = nullptr);
+    ~CloudStore() override;
+
+    // Published fields.
+    const std::vector<CloudPerson>& people() const { return m_people; }
+    const std::vector<CloudInteraction>& interactions() const { return m_interactions; }
+    const std::vector<CloudCommitment>& commitments() const { return m_commitments; }
+    bool loading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    std::optional<QDateTime> loadedAt() const { return m_loadedAt; }
+
+    // Lists the three collections concurrently and publishes them together; failures go to
+    // error(). Asked for while one runs, it returns at once and the running one goes round
+    // once more when it ends. Never throws.
+    QCoro::Task<void> reload();
+
+    // Lookups over the published lists; each result is built afresh.
+    QString personName(const QString& personId) const;
+    std::optional<CloudPerson> personWithId(const QString& id) const;
+    QHash<QString, CloudPerson> peopleById() const; // the first person of a repeated id wins
+    std::optional<CloudInteraction> interactionForCall(const RawCallRow& row) const;
+    std::vector<CloudInteraction> interactionsForPerson(const QString& personId) const;
+    std::vector<CloudCommitment> openCommitmentsForPerson(const QString& personId) const;
+
+    // Stored date texts.
+    static std::optional<QDateTime> parseDate(const std::optional<QString>& text);
+    static QString formatDate(const std::optional<QString>& text);
+    static QString relativeTime(const std::optional<QString>& text);
+
+    // Edits: each writes one document, then awaits reload(). A failed write throws the
+    // client's error unchanged and leaves the store as it was.
+    QCoro::Task<void> addNote(QString personId, QString summary, QString sourceNote,
+                              QString channel);
+    QCoro::Task<void> addFollowUp(QString personId, QString title, std::optional<QDateTime> dueAt,
+                                  QString direction);
+    QCoro::Task<void> setCommitmentDone(CloudCommitment commitment, bool done);
+    QCoro::Task<void> saveCall(RawCallRow row, QString personId, QString summary);
+
+signals:
+    void peopleChanged();
+    void interactionsChanged();
+    void commitmentsChanged();
+    void loadingChanged();
+    void errorChanged();
+    void loadedAtChanged();
+
+private:
+    struct Listing;
+
+    QCoro::Task<void> reloadOnce();
+    void publish(Listing listing);
+    void accountChanged();
+    void clearLists();
+    void setPeople(std::vector<CloudPerson> people);
+    void setInteractions(std::vector<CloudInteraction> interactions);
+    void setCommitments(std::vector<CloudCommitment> commitments);
+    void setLoading(bool loading);
+    void setError(std::optional<QString> error);
+    void setLoadedAt(std::optional<QDateTime> loadedAt);
+    std::optional<QString> currentUserId() const;
+    QString nowText() const;
+
+    AuthClient& m_auth;
+    Environment m_env;
+    std::vector<CloudPerson> m_people;
+    std::vector<CloudInteraction> m_interactions;
+    std::vector<CloudCommitment> m_commitments;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::optional<QDateTime> m_loadedAt;
+    bool m_reloadAgain = false;
+    std::optional<QString> m_userId; // the account the lists belong to
+};
+
+} // namespace ringlore
