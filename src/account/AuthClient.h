@@ -1,0 +1,95 @@
+#pragma once
+
+#include "account/AuthTokens.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+namespace ringlore {
+
+class SecretStore;
+class Settings;
+
+// Where the identity service answers. Sign-in requests go to identityBase + "/v1/accounts:…",
+// token refresh to tokenBase + "/v1/token"; every request carries "?key=" + apiKey.
+struct AuthEndpoints {
+    QUrl identityBase;
+    QUrl tokenBase;
+    QString apiKey;
+
+    // The build's settings, or the emulator named by FIREBASE_AUTH_EMULATOR_HOST (host:port,
+    // plain http) as the official SDKs read it.
+    static AuthEndpoints fromBuild();
+    // A local server (the emulator or a test's fake) speaking both services at base.
+    static AuthEndpoints emulator(const QUrl& base, const QString& apiKey);
+};
+
+// The one client of the identity service. Holds the signed-in session, keeps it in the
+// secret store across restarts and hands a valid ID token to every cloud request,
+// refreshing it shortly before it expires. Lives on the main thread.
+class AuthClient : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static inline const QString keyringService = QStringLiteral("com.ringlore.mac.auth");
+    static inline const QString keyringAccount = QStringLiteral("tokens");
+    static inline const QString accountEmailKey = QStringLiteral("accountEmail");
+
+    // Loads the stored session. The network manager, secret store and settings must outlive
+    // the client; the clock defaults to the system clock.
+    AuthClient(QNetworkAccessManager& network, SecretStore& secrets, Settings& settings,
+               AuthEndpoints endpoints = AuthEndpoints::fromBuild(), Clock clock = {},
+               QObject* parent = nullptr);
+    ~AuthClient() override;
+
+    // Absent while signed out.
+    const std::optional<AuthTokens>& tokens() const { return m_tokens; }
+
+    // Each throws AuthError; a failure changes nothing.
+    QCoro::Task<> signIn(QString email, QString password);
+    QCoro::Task<> signInWithApple(QString idToken, std::optional<QString> email, QString nonce);
+    QCoro::Task<> signInWithGoogle(QString idToken, std::optional<QString> email);
+
+    // The ID token for a bearer header, refreshed first when stale. Throws AuthError
+    // (InvalidCredentials while signed out). Callers asking while a refresh runs share it.
+    QCoro::Task<QString> validIdToken();
+
+    // Forgets the session, deletes the stored one and the account e-mail. Sends nothing.
+    void signOut();
+
+signals:
+    // Emitted on every sign-in, refresh and sign-out.
+    void tokensChanged();
+
+private:
+    struct Refresh;
+
+    QCoro::Task<QByteArray> post(QUrl url, QByteArray body);
+    QCoro::Task<> signInWithIdp(QStringList pairs);
+    void storeSession(const QByteArray& body);
+    QCoro::Task<AuthTokens> refresh(AuthTokens current);
+    QCoro::Task<> runRefresh(std::shared_ptr<Refresh> flight);
+    void setTokens(std::optional<AuthTokens> tokens);
+    void loadTokens();
+    void keychainSave();
+
+    QNetworkAccessManager& m_network;
+    SecretStore& m_secrets;
+    Settings& m_settings;
+    AuthEndpoints m_endpoints;
+    Clock m_clock;
+    std::optional<AuthTokens> m_tokens;
+    quint64 m_session = 0; // bumped by every sign-in and sign-out
+    std::shared_ptr<Refresh> m_refresh;
+};
+
+} // namespace ringlore

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "account/FirestoreDoc.h"
+#include "account/FirestoreError.h"
+#include "account/PlainValue.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace ringlore {
+
+class AuthClient;
+
+// Client of the Cloud Firestore REST API for the documents under users/<localId>/.
+// Every request asks the account client for a fresh ID token. The operations keep no
+// reference to the client object itself, so a request may outlive it; the account client
+// and the network manager must outlive every request.
+class FirestoreClient {
+public:
+    // The build's Firestore base URL, or http://<FIRESTORE_EMULATOR_HOST> when that is set.
+    static QUrl defaultBaseUrl();
+    static QString defaultProject();
+
+    FirestoreClient(AuthClient& auth, QNetworkAccessManager& network,
+                    QUrl baseUrl = defaultBaseUrl(), QString project = defaultProject());
+
+    // Every document of users/<localId>/<collection>, page after page (300 per page).
+    // Throws FirestoreError, AuthError or JsonError.
+    QCoro::Task<std::vector<FirestoreDoc>> listDocuments(QString collection);
+
+    // Writes the document. With a mask only the named fields change; mustNotExist makes
+    // the write fail when the document exists. Throws FirestoreError, AuthError or JsonError.
+    QCoro::Task<> patchDocument(QString collection, QString id, PlainValue::Map fields,
+                                std::optional<QStringList> updateMask, bool mustNotExist);
+
+    // True when created, false when the document already existed.
+    QCoro::Task<bool> createDocumentIfAbsent(QString collection, QString id,
+                                             PlainValue::Map fields);
+
+    // The typed-value codec. std::nullopt stands for "no value".
+    static QJsonObject encodeValue(const std::optional<PlainValue>& value);
+    static std::optional<PlainValue> decodeValue(const QJsonValue& value); // undefined = none
+    static PlainValue::Map decodeFields(const QJsonObject& fields);
+
+    // The error for a non-2xx answer.
+    static FirestoreError errorForResponse(const QByteArray& body, int status);
+
+private:
+    AuthClient& m_auth;
+    QNetworkAccessManager& m_network;
+    QUrl m_baseUrl;
+    QString m_project;
+};
+
+} // namespace ringlore

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace ringlore {
+
+// Failures of the Firestore client, each with the text shown to the user.
+class FirestoreError : public std::runtime_error {
+public:
+    enum class Kind { Denied, Http, Network, NotSignedIn };
+
+    static FirestoreError denied(const QString& message);
+    static FirestoreError http(int status, const QString& message);
+    static FirestoreError network(const QString& message);
+    static FirestoreError notSignedIn();
+
+    Kind kind() const { return m_kind; }
+    int status() const { return m_status; } // the HTTP status, for Http only (else 0)
+    QString message() const { return m_message; }
+    QString errorDescription() const; // the user-facing text
+
+    bool operator==(const FirestoreError& other) const
+    {
+        return m_kind == other.m_kind && m_status == other.m_status && m_message == other.m_message;
+    }
+
+private:
+    FirestoreError(Kind kind, int status, QString message);
+
+    Kind m_kind;
+    int m_status;
+    QString m_message;
+};
+
+// The JSON reader or writer failed: a 2xx listing body that is not JSON at all, or a patch
+// body that cannot be written (a non-finite double). Shown with its own text.
+class JsonError : public std::runtime_error {
+public:
+    explicit JsonError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+} // namespace ringlore
