@@ -55,27 +55,31 @@ bool PrivateTempDir::writePrivateFile(const QString& path, const QByteArray& byt
     return (::close(fd) == 0) && ok;
 }
 
-QString PrivateTempDir::copyPrivateFile(const QString& source, const QString& target)
+int PrivateTempDir::copyPrivateFile(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    const int fd = createPrivate(target);
-    if (fd < 0)
-        return QString::fromLocal8Bit(strerror(errno));
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = createPrivate(target);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
     QByteArray chunk(1 << 16, Qt::Uninitialized);
-    QString error;
+    int error = 0;
     for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0)
-            error = in.errorString();
-        else if (n > 0 && !writeAll(fd, chunk.constData(), n))
-            error = QString::fromLocal8Bit(strerror(errno));
-        if (n <= 0 || !error.isEmpty())
+        const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !writeAll(out, chunk.constData(), n)))
+            error = errno ? errno : EIO;
+        if (n <= 0 || error)
             break;
     }
-    if (::close(fd) != 0 && error.isEmpty())
-        error = QString::fromLocal8Bit(strerror(errno));
+    ::close(in);
+    if (::close(out) != 0 && !error)
+        error = errno;
     return error;
 }
 

@@ -14,9 +14,9 @@ public:
     // Creates a new file (mode 0600) holding the given bytes. False on failure.
     static bool writePrivateFile(const QString& path, const QByteArray& bytes);
 
-    // Copies source into a new file (mode 0600) at target. Returns the error text, or the
-    // empty string on success.
-    static QString copyPrivateFile(const QString& source, const QString& target);
+    // Copies source into a new file (mode 0600) at target. Returns the errno value of the
+    // failure, or 0 on success.
+    static int copyPrivateFile(const QString& source, const QString& target);
 };
 
 } // namespace ringlore

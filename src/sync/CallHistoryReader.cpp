@@ -11,6 +11,9 @@
 #include <QSet>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace ringlore {
 
 namespace {
@@ -97,16 +100,17 @@ void CallHistoryReader::openSnapshot()
 {
     const QString dir = PrivateTempDir::create(QStringLiteral("RingloreMacOs-"));
     if (dir.isEmpty())
-        throw FileSystemError(QStringLiteral("Cannot create a private directory for the copy"));
+        throw FileSystemError(QStringLiteral("Cannot create a private directory for the copy"),
+                              errno);
 
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (!QFileInfo::exists(m_path + suffix))
             continue;
-        const QString error =
+        const int error =
             PrivateTempDir::copyPrivateFile(m_path + suffix, dir + u'/' + kSnapshotName + suffix);
-        if (!error.isEmpty()) {
+        if (error != 0) {
             QDir(dir).removeRecursively();
-            throw FileSystemError(error);
+            throw FileSystemError(QString::fromLocal8Bit(strerror(error)), error);
         }
     }
 
@@ -169,6 +173,7 @@ ReadRowsResult CallHistoryReader::readRows(sqlite3_stmt* statement)
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         const qint64 pk = sqlite3_column_int64(statement, 0);
         result.highestPk = std::max(result.highestPk.value_or(pk), pk);
+        ++result.stepped;
         if (!sqlite3_column_text(statement, 1) || !sqlite3_column_text(statement, 6))
             continue;
         RawCallRow row;

@@ -23,6 +23,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 struct ReadRowsResult {
     std::vector<RawCallRow> rows;
     std::optional<qint64> highestPk; // over every row stepped, skipped ones included
+    int stepped = 0;                 // rows stepped, skipped ones included
     bool complete = true;            // false when a step error ended the rows early
 };
 

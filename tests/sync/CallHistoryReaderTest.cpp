@@ -117,6 +117,7 @@ TEST_F(CallHistoryReaderTest, HighestPkCoversRunsOfSkippedRows)
     const ReadRowsResult result = readAll(reader);
     EXPECT_TRUE(result.rows.empty());
     EXPECT_EQ(result.highestPk, 8);
+    EXPECT_EQ(result.stepped, 2);
 }
 
 TEST_F(CallHistoryReaderTest, StepErrorIsReportedAsIncompleteWithRowsSoFar)
