@@ -1,0 +1,266 @@
+#include "records/StoredDate.h"
+
+#include <QLocale>
+#include <QStringView>
+#include <QTimeZone>
+#include <memory>
+#include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/timezone.h>
+
+namespace ringlore {
+
+namespace {
+
+const QString kNoDate = QStringLiteral("—");
+
+// The pieces of a stored date text, read strictly: ASCII digits of fixed widths.
+struct DateFields {
+    QDate date;
+    QTime time;
+    int fractionDigits = 0;
+    std::optional<int> offsetSeconds; // set when the text carries "Z" or an offset
+};
+
+class Scanner {
+public:
+    explicit Scanner(QStringView text) : m_text(text) {}
+
+    bool atEnd() const { return m_pos == m_text.size(); }
+
+    bool literal(char16_t c)
+    {
+        if (atEnd() || m_text[m_pos] != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+
+    // Exactly count digits.
+    bool number(int count, int& value)
+    {
+        value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (atEnd() || !isDigit(m_text[m_pos]))
+                return false;
+            value = value * 10 + (m_text[m_pos++].unicode() - u'0');
+        }
+        return true;
+    }
+
+    // A run of digits; returns its length (0 when none).
+    qsizetype digitRun(QStringView& run)
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && isDigit(m_text[m_pos]))
+            ++m_pos;
+        run = m_text.sliced(start, m_pos - start);
+        return run.size();
+    }
+
+private:
+    static bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+// Milliseconds from fraction digits: "5" is 500, "123456" is 123 (further digits cut off).
+int millisecondsOf(QStringView digits)
+{
+    int ms = 0;
+    for (int i = 0; i < 3; ++i)
+        ms = ms * 10 + (i < digits.size() ? digits[i].unicode() - u'0' : 0);
+    return ms;
+}
+
+// "Z", or "+hh:mm" / "-hh:mm".
+std::optional<int> readZone(Scanner& in)
+{
+    if (in.literal(u'Z'))
+        return 0;
+    int sign = 0;
+    if (in.literal(u'+'))
+        sign = 1;
+    else if (in.literal(u'-'))
+        sign = -1;
+    else
+        return std::nullopt;
+    int hours = 0, minutes = 0;
+    if (!in.number(2, hours) || !in.literal(u':') || !in.number(2, minutes) || hours > 23 ||
+        minutes > 59)
+        return std::nullopt;
+    return sign * (hours * 3600 + minutes * 60);
+}
+
+std::optional<DateFields> scan(QStringView text)
+{
+    Scanner in(text);
+    int year, month, day, hour, minute, second;
+    if (!in.number(4, year) || !in.literal(u'-') || !in.number(2, month) || !in.literal(u'-') ||
+        !in.number(2, day) || !in.literal(u'T') || !in.number(2, hour) || !in.literal(u':') ||
+        !in.number(2, minute) || !in.literal(u':') || !in.number(2, second))
+        return std::nullopt;
+    DateFields fields;
+    int ms = 0;
+    if (in.literal(u'.')) {
+        QStringView digits;
+        fields.fractionDigits = int(in.digitRun(digits));
+        if (fields.fractionDigits == 0 || fields.fractionDigits > 9)
+            return std::nullopt;
+        ms = millisecondsOf(digits);
+    }
+    if (!in.atEnd()) {
+        fields.offsetSeconds = readZone(in);
+        if (!fields.offsetSeconds || !in.atEnd())
+            return std::nullopt;
+    }
+    fields.date = QDate(year, month, day);
+    fields.time = QTime(hour, minute, second, ms);
+    if (!fields.date.isValid() || !fields.time.isValid())
+        return std::nullopt;
+    return fields;
+}
+
+QDateTime fromLocalWallClock(QDate date, QTime time)
+{
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local.toUTC();
+    // A wall-clock time skipped by a daylight-saving change: read it with the offset in
+    // force before the change, which lands just after the change.
+    const QDateTime asUtc(date, time, Qt::UTC);
+    const int offsetBefore = asUtc.addDays(-1).toLocalTime().offsetFromUtc();
+    return asUtc.addSecs(-offsetBefore);
+}
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+icu::Locale userLocale()
+{
+    const QLocale locale;
+    if (locale.language() == QLocale::C)
+        return icu::Locale("en_US_POSIX");
+    return icu::Locale(locale.name().toLatin1().constData());
+}
+
+// The zone Qt's local time uses, so display and parsing agree.
+std::unique_ptr<icu::TimeZone> localZone()
+{
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    std::unique_ptr<icu::TimeZone> zone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.toStdString())));
+    if (*zone == icu::TimeZone::getUnknown())
+        zone.reset(icu::TimeZone::createDefault());
+    return zone;
+}
+
+struct RelativeStep {
+    UCalendarDateFields field;
+    URelativeDateTimeUnit unit;
+};
+
+// The largest calendar unit in which the two moments differ, with that difference.
+std::optional<std::pair<int32_t, URelativeDateTimeUnit>> largestDifference(const QDateTime& from,
+                                                                           const QDateTime& to)
+{
+    static constexpr RelativeStep steps[] = {
+        {UCAL_YEAR, UDAT_REL_UNIT_YEAR},         {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
+        {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK}, {UCAL_DATE, UDAT_REL_UNIT_DAY},
+        {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},  {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
+        {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(localZone().release(), userLocale(), status);
+    calendar.setTime(UDate(from.toMSecsSinceEpoch()), status);
+    const UDate target = UDate(to.toMSecsSinceEpoch());
+    int32_t difference = 0;
+    for (const RelativeStep& step : steps) {
+        // fieldDifference moves the calendar on by the difference it returns.
+        difference = calendar.fieldDifference(target, step.field, status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        if (difference != 0)
+            return std::pair{difference, step.unit};
+    }
+    return std::pair{0, UDAT_REL_UNIT_SECOND};
+}
+
+} // namespace
+
+QString storedDateText(const QDateTime& date)
+{
+    if (!date.isValid())
+        return {};
+    const QDateTime utc = date.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(),
+                             t.hour(), t.minute(), t.second(), t.msec());
+}
+
+QString dueAtText(const QDateTime& date)
+{
+    const QDateTime local = date.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(),
+                             t.hour(), t.minute(), t.second());
+}
+
+std::optional<QDateTime> parseDate(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const std::optional<DateFields> fields = scan(*text);
+    if (!fields)
+        return std::nullopt;
+    if (fields->offsetSeconds)
+        return QDateTime(fields->date, fields->time, Qt::UTC).addSecs(-*fields->offsetSeconds);
+    // Without a zone only the three fixed local forms count: no, three or six fraction digits.
+    if (fields->fractionDigits != 0 && fields->fractionDigits != 3 && fields->fractionDigits != 6)
+        return std::nullopt;
+    return fromLocalWallClock(fields->date, fields->time);
+}
+
+QString formatDate(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return kNoDate;
+    const std::optional<QDateTime> date = parseDate(text);
+    if (!date)
+        return *text;
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, userLocale()));
+    if (!format)
+        return *text;
+    format->adoptTimeZone(localZone().release());
+    icu::UnicodeString out;
+    format->format(UDate(date->toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
+QString relativeTime(const std::optional<QString>& text, const QDateTime& now)
+{
+    if (!text)
+        return kNoDate;
+    const std::optional<QDateTime> date = parseDate(text);
+    if (!date)
+        return *text;
+    const auto difference = largestDifference(now, *date);
+    if (!difference)
+        return *text;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::RelativeDateTimeFormatter format(userLocale(), nullptr, UDAT_STYLE_SHORT,
+                                                UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::UnicodeString out;
+    format.formatNumeric(double(difference->first), difference->second, out, status);
+    return U_FAILURE(status) ? *text : fromIcu(out);
+}
+
+} // namespace ringlore

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace ringlore {
+
+// Every moment written into a document: UTC with exactly three fraction digits and
+// "Z", as in 2025-03-01T09:30:00.000Z.
+QString storedDateText(const QDateTime& date);
+
+// A follow-up's due date: the local wall-clock time "yyyy-MM-ddTHH:mm:ss", no zone.
+QString dueAtText(const QDateTime& date);
+
+// Reads a stored date text, trying in order: ISO 8601 with fraction and zone, ISO 8601
+// without fraction with zone, then local times with six, three and no fraction digits.
+// Returns the moment in UTC; std::nullopt for an absent, empty or unreadable text.
+std::optional<QDateTime> parseDate(const std::optional<QString>& text);
+
+// Medium date with short time in the user's locale and time zone; "—" when absent or
+// empty; the text itself when it cannot be read.
+QString formatDate(const std::optional<QString>& text);
+
+// The date relative to now ("2 hr. ago", "in 3 days") in the user's locale; "—" when
+// absent; the text itself (an empty one included) when it cannot be read.
+QString relativeTime(const std::optional<QString>& text,
+                     const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+} // namespace ringlore

@@ -1,0 +1,166 @@
+#include "records/StoredDate.h"
+
+#include <QLocale>
+#include <ctime>
+#include <gtest/gtest.h>
+
+using namespace ringlore;
+
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+// Runs each test in New York time with a US English locale, and puts both back after.
+class StoredDateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_tz = qgetenv("TZ");
+        m_hadTz = qEnvironmentVariableIsSet("TZ");
+        setZone("America/New_York");
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override
+    {
+        if (m_hadTz)
+            qputenv("TZ", m_tz);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QLocale::setDefault(m_locale);
+    }
+    static void setZone(const char* zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    QByteArray m_tz;
+    bool m_hadTz = false;
+    QLocale m_locale;
+};
+
+} // namespace
+
+TEST_F(StoredDateTest, WrittenFormIsUtcWithMillisecondsAndReadsBack)
+{
+    const QDateTime moment = utc(2026, 3, 5, 14, 7, 9, 120);
+    EXPECT_EQ(storedDateText(moment), QStringLiteral("2026-03-05T14:07:09.120Z"));
+    // A local date is written in UTC.
+    EXPECT_EQ(storedDateText(moment.toLocalTime()), QStringLiteral("2026-03-05T14:07:09.120Z"));
+    EXPECT_EQ(storedDateText(utc(2025, 3, 1, 9, 30)), QStringLiteral("2025-03-01T09:30:00.000Z"));
+    EXPECT_EQ(parseDate(storedDateText(moment)), moment);
+    EXPECT_EQ(storedDateText(QDateTime()), QString());
+}
+
+TEST_F(StoredDateTest, ParseOrder)
+{
+    // New York is five hours behind UTC on 1 March 2025.
+    struct Case {
+        const char* text;
+        std::optional<QDateTime> expected;
+    };
+    const QDateTime nine30 = utc(2025, 3, 1, 9, 30, 0, 120);
+    const Case cases[] = {
+        {"2025-03-01T09:30:00.120Z", nine30},
+        {"2025-03-01T10:30:00.120+01:00", nine30},
+        {"2025-03-01T04:30:00.120-05:00", nine30},
+        {"2025-03-01T09:30:00Z", utc(2025, 3, 1, 9, 30)},
+        {"2025-03-01T09:30:00+00:00", utc(2025, 3, 1, 9, 30)},
+        {"2025-03-01T09:30:00.5Z", utc(2025, 3, 1, 9, 30, 0, 500)},
+        {"2025-03-01T09:30:00.123456789Z", utc(2025, 3, 1, 9, 30, 0, 123)},
+        // Without zone: local time, six, three or no fraction digits.
+        {"2025-03-01T09:30:00.123456", utc(2025, 3, 1, 14, 30, 0, 123)},
+        {"2025-03-01T09:30:00.123", utc(2025, 3, 1, 14, 30, 0, 123)},
+        {"2025-03-01T09:30:00", utc(2025, 3, 1, 14, 30)},
+        // Not a stored date.
+        {"2025-03-01", std::nullopt},
+        {"2025-03-01T09:30", std::nullopt},
+        {"2025-03-01T09:30:00.12", std::nullopt},
+        {"2025-03-01T09:30:00.1234", std::nullopt},
+        {"2025-03-01T09:30:00.1234567890Z", std::nullopt},
+        {"2025-03-01T09:30:00.Z", std::nullopt},
+        {"2025-03-01T09:30:00+0100", std::nullopt},
+        {"2025-03-01T09:30:00+01", std::nullopt},
+        {"2025-03-01T09:30:00Z ", std::nullopt},
+        {" 2025-03-01T09:30:00Z", std::nullopt},
+        {"2025-03-01 09:30:00Z", std::nullopt},
+        {"2025-03-01t09:30:00z", std::nullopt},
+        {"2025-3-01T09:30:00Z", std::nullopt},
+        {"+2025-03-01T09:30:00Z", std::nullopt},
+        {"2025-02-29T09:30:00Z", std::nullopt},
+        {"2025-03-01T24:00:00Z", std::nullopt},
+        {"2025-03-01T09:30:60Z", std::nullopt},
+        {"2025-13-01T09:30:00Z", std::nullopt},
+        {"0000-03-01T09:30:00Z", std::nullopt},
+        {"2025-03-01T09:30:00+24:00", std::nullopt},
+        {"٢٠٢٥-03-01T09:30:00Z", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseDate(QString::fromUtf8(c.text)), c.expected);
+    }
+    EXPECT_EQ(parseDate(std::nullopt), std::nullopt);
+    EXPECT_EQ(parseDate(QStringLiteral("2024-02-29T09:30:00Z")), utc(2024, 2, 29, 9, 30));
+}
+
+TEST_F(StoredDateTest, LocalTimeSkippedByDaylightSavingLandsAfterTheChange)
+{
+    // 02:30 does not exist on 9 March 2025 in New York; it reads as 03:30 EDT.
+    EXPECT_EQ(parseDate(QStringLiteral("2025-03-09T02:30:00")), utc(2025, 3, 9, 7, 30));
+}
+
+TEST_F(StoredDateTest, DueDateIsLocalWallClockAndReadsBack)
+{
+    const QDateTime chosen(QDate(2025, 7, 1), QTime(9, 30), Qt::LocalTime);
+    EXPECT_EQ(dueAtText(chosen), QStringLiteral("2025-07-01T09:30:00"));
+    EXPECT_EQ(parseDate(dueAtText(chosen)), chosen);
+    // A moment given in UTC is written as New York's wall clock.
+    EXPECT_EQ(dueAtText(utc(2025, 7, 1, 13, 30, 59, 999)), QStringLiteral("2025-07-01T09:30:59"));
+    setZone("Asia/Kolkata");
+    EXPECT_EQ(dueAtText(utc(2025, 7, 1, 13, 30)), QStringLiteral("2025-07-01T19:00:00"));
+}
+
+TEST_F(StoredDateTest, MediumDisplay)
+{
+    EXPECT_EQ(formatDate(std::nullopt), QStringLiteral("—"));
+    EXPECT_EQ(formatDate(QString()), QStringLiteral("—"));
+    EXPECT_EQ(formatDate(QStringLiteral("2025-03-01")), QStringLiteral("2025-03-01"));
+    EXPECT_EQ(formatDate(QStringLiteral("2025-03-01T14:30:00.000Z")),
+              QStringLiteral("Mar 1, 2025, 9:30\u202FAM"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    setZone("Europe/Berlin");
+    EXPECT_EQ(formatDate(QStringLiteral("2025-03-01T14:30:00.000Z")),
+              QStringLiteral("01.03.2025, 15:30"));
+}
+
+TEST_F(StoredDateTest, RelativeDisplay)
+{
+    const QDateTime now = utc(2025, 3, 1, 14, 30);
+    EXPECT_EQ(relativeTime(std::nullopt, now), QStringLiteral("—"));
+    EXPECT_EQ(relativeTime(QString(), now), QString());
+    EXPECT_EQ(relativeTime(QStringLiteral("2025-03-01"), now), QStringLiteral("2025-03-01"));
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"2025-03-01T12:30:00.000Z", "2 hr. ago"}, {"2025-03-01T14:29:15.000Z", "45 sec. ago"},
+        {"2025-03-01T14:30:00.000Z", "in 0 sec."}, {"2025-03-04T14:30:00.000Z", "in 3 days"},
+        {"2025-02-15T14:30:00.000Z", "2 wk. ago"}, {"2024-12-01T14:30:00.000Z", "3 mo. ago"},
+        {"2023-01-01T00:00:00.000Z", "2 yr. ago"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(relativeTime(QString::fromUtf8(c.text), now), QString::fromUtf8(c.expected));
+    }
+    // Local midnight to local midnight across the change to summer time: 167 hours, one week.
+    EXPECT_EQ(relativeTime(QStringLiteral("2025-03-15T04:00:00.000Z"), utc(2025, 3, 8, 5, 0)),
+              QStringLiteral("in 1 wk."));
+}
