@@ -3,6 +3,7 @@
 #include "account/AuthTokens.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -72,13 +74,15 @@ signals:
 
 private:
     struct Refresh;
+    using FormPairs = QList<std::pair<QString, QString>>;
 
+    QDateTime now() const;
+    QUrl endpoint(const QUrl& base, const QString& path) const;
     QCoro::Task<QByteArray> post(QUrl url, QByteArray body);
-    QCoro::Task<> signInWithIdp(QStringList pairs);
+    QCoro::Task<> signInWithIdp(FormPairs pairs);
     void storeSession(const QByteArray& body);
     QCoro::Task<AuthTokens> refresh(AuthTokens current);
-    QCoro::Task<> runRefresh(std::shared_ptr<Refresh> flight);
-    void setTokens(std::optional<AuthTokens> tokens);
+    QCoro::Task<> refreshSession(std::shared_ptr<Refresh> flight, AuthTokens current);
     void loadTokens();
     void keychainSave();
 
@@ -88,8 +92,8 @@ private:
     AuthEndpoints m_endpoints;
     Clock m_clock;
     std::optional<AuthTokens> m_tokens;
-    quint64 m_session = 0; // bumped by every sign-in and sign-out
-    std::shared_ptr<Refresh> m_refresh;
+    quint64 m_session = 0;              // bumped by every sign-in and sign-out
+    std::shared_ptr<Refresh> m_refresh; // the refresh in flight, if any
 };
 
 } // namespace ringlore

@@ -1,4 +1,5 @@
 // The conversion between plain values and Firestore's typed JSON values.
+#include "account/DecimalText.h"
 #include "account/FirestoreClient.h"
 
 #include <QJsonArray>
@@ -15,27 +16,10 @@ QJsonObject typed(QLatin1String kind, QJsonValue value)
     return QJsonObject{{kind, std::move(value)}};
 }
 
-// "+7", "-7", "007": an optional sign, then digits only, within 64 bits.
-std::optional<qint64> decimalInteger(const QString& text)
-{
-    qsizetype i = 0;
-    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
-        i = 1;
-    if (i == text.size())
-        return std::nullopt;
-    for (qsizetype k = i; k < text.size(); ++k) {
-        if (text.at(k) < u'0' || text.at(k) > u'9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
 std::optional<qint64> integerValue(const QJsonValue& v)
 {
     if (v.isString())
-        return decimalInteger(v.toString());
+        return parseDecimalInteger(v.toString());
     if (!v.isDouble())
         return std::nullopt;
     const double d = v.toDouble();

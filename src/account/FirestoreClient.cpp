@@ -1,0 +1,230 @@
+#include "account/FirestoreClient.h"
+
+#include "account/AuthClient.h"
+#include "account/HttpExchange.h"
+#include "platform/BuildConfig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <algorithm>
+#include <cmath>
+
+namespace ringlore {
+
+namespace {
+
+constexpr qsizetype maxIdBytes = 1500;
+
+// What Firestore itself would refuse as a document id or path segment.
+bool isAcceptableId(const QString& id)
+{
+    if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/'))
+        return false;
+    if (id.size() >= 4 && id.startsWith(u"__") && id.endsWith(u"__"))
+        return false;
+    return id.toUtf8().size() <= maxIdBytes;
+}
+
+void requireId(const QString& id, const char* what)
+{
+    if (!isAcceptableId(id))
+        throw FirestoreError::network(QStringLiteral("bad URL: invalid ") + QLatin1String(what));
+}
+
+// The signed-in user's id, or notSignedIn.
+QString signedInUser(const AuthClient& auth)
+{
+    const std::optional<AuthTokens>& tokens = auth.tokens();
+    if (!tokens || tokens->localId.isEmpty())
+        throw FirestoreError::notSignedIn();
+    requireId(tokens->localId, "user id");
+    return tokens->localId;
+}
+
+// base + /v1/projects/<project>/databases/(default)/documents/users/<user>/<segments...>,
+// every variable segment percent-encoded.
+QUrl documentsUrl(const QUrl& base, const QString& project, const QString& user,
+                  const QStringList& segments)
+{
+    QString path = base.path(QUrl::FullyEncoded) + QStringLiteral("/v1/projects/") +
+                   percentEncoded(project) +
+                   QStringLiteral("/databases/(default)/documents/users/") + percentEncoded(user);
+    for (const QString& segment : segments)
+        path += u'/' + percentEncoded(segment);
+    QUrl url = base;
+    url.setPath(path, QUrl::StrictMode);
+    if (!url.isValid())
+        throw FirestoreError::network(QStringLiteral("bad URL"));
+    return url;
+}
+
+void setQuery(QUrl& url, const QList<std::pair<QString, QString>>& items)
+{
+    QStringList parts;
+    for (const auto& [name, value] : items)
+        parts.append(percentEncoded(name) + u'=' + percentEncoded(value));
+    if (!parts.isEmpty())
+        url.setQuery(parts.join(u'&'), QUrl::StrictMode);
+}
+
+QCoro::Task<HttpAnswer> authorizedExchange(AuthClient& auth, QNetworkAccessManager& network,
+                                           QUrl url, QByteArray method, QByteArray body)
+{
+    const QString token = co_await auth.validIdToken();
+    QNetworkRequest request = makeServiceRequest(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json"));
+    HttpAnswer answer = co_await exchange(network, request, method, body);
+    if (answer.failure)
+        throw FirestoreError::network(*answer.failure);
+    if (answer.status < 200 || answer.status > 299)
+        throw FirestoreClient::errorForResponse(answer.body, answer.status);
+    co_return answer;
+}
+
+bool holdsNonFinite(const PlainValue& value)
+{
+    if (const double* d = value.asDouble())
+        return !std::isfinite(*d);
+    if (const PlainValue::List* list = value.asList())
+        return std::any_of(list->begin(), list->end(),
+                           [](const auto& entry) { return entry && holdsNonFinite(*entry); });
+    if (const PlainValue::Map* map = value.asMap())
+        return std::any_of(map->begin(), map->end(),
+                           [](const auto& entry) { return holdsNonFinite(entry.second); });
+    return false;
+}
+
+QByteArray patchBody(const PlainValue::Map& fields)
+{
+    // JSON has no form for NaN or the infinities.
+    if (std::any_of(fields.begin(), fields.end(),
+                    [](const auto& entry) { return holdsNonFinite(entry.second); }))
+        throw JsonError(QStringLiteral("A field holds a number that JSON cannot represent."));
+    QJsonObject encoded;
+    for (const auto& [key, value] : fields)
+        encoded.insert(key, FirestoreClient::encodeValue(value));
+    return QJsonDocument(QJsonObject{{QStringLiteral("fields"), encoded}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The documents of one listing page; the next page token when there is one.
+std::optional<QString> readPage(const QByteArray& body, std::vector<FirestoreDoc>& docs)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw JsonError(parseError.errorString());
+    if (!doc.isObject())
+        throw FirestoreError::network(QStringLiteral("bad response"));
+    const QJsonObject page = doc.object();
+    const QJsonArray documents = page.value(QLatin1String("documents")).toArray();
+    const bool allObjects = std::all_of(documents.begin(), documents.end(),
+                                        [](const QJsonValue& v) { return v.isObject(); });
+    if (allObjects) {
+        for (const QJsonValue& document : documents)
+            docs.push_back(FirestoreDoc::fromJson(document.toObject()));
+    }
+    const QString next = page.value(QLatin1String("nextPageToken")).toString();
+    if (next.isEmpty())
+        return std::nullopt;
+    return next;
+}
+
+} // namespace
+
+QUrl FirestoreClient::defaultBaseUrl()
+{
+    const QByteArray emulatorHost = qgetenv("FIRESTORE_EMULATOR_HOST");
+    if (!emulatorHost.isEmpty())
+        return QUrl(QStringLiteral("http://") + QString::fromUtf8(emulatorHost));
+    return QUrl(QString::fromUtf8(build::firestoreHost));
+}
+
+QString FirestoreClient::defaultProject()
+{
+    return QString::fromUtf8(build::firestoreProjectId);
+}
+
+FirestoreClient::FirestoreClient(AuthClient& auth, QNetworkAccessManager& network, QUrl baseUrl,
+                                 QString project)
+    : m_auth(auth), m_network(network), m_baseUrl(std::move(baseUrl)), m_project(std::move(project))
+{
+}
+
+// The coroutines below copy what they need from the client before their first suspension.
+
+QCoro::Task<std::vector<FirestoreDoc>> FirestoreClient::listDocuments(QString collection)
+{
+    AuthClient& auth = m_auth;
+    QNetworkAccessManager& network = m_network;
+    const QString user = signedInUser(auth);
+    requireId(collection, "collection name");
+    const QUrl collectionUrl = documentsUrl(m_baseUrl, m_project, user, {collection});
+
+    std::vector<FirestoreDoc> docs;
+    std::optional<QString> pageToken;
+    do {
+        QList<std::pair<QString, QString>> query{
+            {QStringLiteral("pageSize"), QStringLiteral("300")}};
+        if (pageToken)
+            query.append({QStringLiteral("pageToken"), *pageToken});
+        QUrl url = collectionUrl;
+        setQuery(url, query);
+        const HttpAnswer answer = co_await authorizedExchange(auth, network, url, "GET", {});
+        pageToken = readPage(answer.body, docs);
+    } while (pageToken);
+    co_return docs;
+}
+
+QCoro::Task<> FirestoreClient::patchDocument(QString collection, QString id, PlainValue::Map fields,
+                                             std::optional<QStringList> updateMask,
+                                             bool mustNotExist)
+{
+    AuthClient& auth = m_auth;
+    QNetworkAccessManager& network = m_network;
+    const QString user = signedInUser(auth);
+    requireId(collection, "collection name");
+    requireId(id, "document id");
+    QUrl url = documentsUrl(m_baseUrl, m_project, user, {collection, id});
+
+    QList<std::pair<QString, QString>> query;
+    for (const QString& path : updateMask.value_or(QStringList()))
+        query.append({QStringLiteral("updateMask.fieldPaths"), path});
+    if (mustNotExist)
+        query.append({QStringLiteral("currentDocument.exists"), QStringLiteral("false")});
+    setQuery(url, query);
+
+    const QByteArray body = patchBody(fields);
+    co_await authorizedExchange(auth, network, url, "PATCH", body);
+}
+
+QCoro::Task<bool> FirestoreClient::createDocumentIfAbsent(QString collection, QString id,
+                                                          PlainValue::Map fields)
+{
+    bool existed = false;
+    try {
+        co_await patchDocument(std::move(collection), std::move(id), std::move(fields),
+                               std::nullopt, true);
+    } catch (const FirestoreError& error) {
+        existed = error.kind() == FirestoreError::Kind::Http &&
+                  error.message().toLower().contains(QLatin1String("already exists"));
+        if (!existed)
+            throw;
+    }
+    co_return !existed;
+}
+
+FirestoreError FirestoreClient::errorForResponse(const QByteArray& body, int status)
+{
+    const std::optional<QString> message = serviceMessage(body);
+    if (status == 401 || status == 403)
+        return FirestoreError::denied(
+            message.value_or(QStringLiteral("HTTP ") + QString::number(status)));
+    return FirestoreError::http(status, message.value_or(QStringLiteral("unknown error")));
+}
+
+} // namespace ringlore

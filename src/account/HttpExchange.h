@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+namespace ringlore {
+
+// What came back for one request.
+struct HttpAnswer {
+    // Set when no HTTP answer arrived: the transport's description (with the URL's query
+    // left out, as it may carry the API key), or "no HTTP response".
+    std::optional<QString> failure;
+    int status = 0;
+    QByteArray body;
+};
+
+// A request with the settings every service call shares: a 60-second transfer timeout,
+// redirects followed only within the same origin (so a bearer token never leaves it).
+QNetworkRequest makeServiceRequest(const QUrl& url);
+
+// Sends the request with the given method ("GET", "POST" or "PATCH") and waits for the
+// answer. Qt flags 4xx/5xx replies as errors; here the HTTP status decides, and only a
+// reply without one is a failure.
+QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager& network, QNetworkRequest request,
+                                 QByteArray method, QByteArray body);
+
+// The "message" of the body's "error" object, when the body is such a JSON object.
+std::optional<QString> serviceMessage(const QByteArray& body);
+
+// Percent-encodes everything but the unreserved characters, so "+", "/", "=", "&", "?"
+// and "#" survive as data inside a path segment or a query value.
+QString percentEncoded(const QString& text);
+
+} // namespace ringlore
