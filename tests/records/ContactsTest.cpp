@@ -164,6 +164,7 @@ TEST(ContactNames, EmptyFolderBinaryFileAndMissingFileGiveNothing)
 
 class ContactsRefresh : public testing::Test {
 protected:
+    QTemporaryDir scratch;
     std::shared_ptr<Settings> settings =
         std::make_shared<Settings>(scratch.filePath("settings.ini"));
 
@@ -181,7 +182,6 @@ protected:
         };
     }
 
-    QTemporaryDir scratch;
     std::vector<std::optional<QString>> answersLeft;
     int chooserCalls = 0;
 };
