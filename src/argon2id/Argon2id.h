@@ -1,0 +1,33 @@
+#pragma once
+
+#include "argon2id/WipingAllocator.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ringlore::Argon2id {
+
+inline constexpr std::uint32_t version = 0x13;
+inline constexpr std::int64_t defaultLength = 32;
+
+using ByteView = std::span<const std::uint8_t>;
+// The derived tag; its storage is wiped when released.
+using Tag = std::vector<std::uint8_t, WipingAllocator<std::uint8_t, &wipeMemory>>;
+
+// Throws Argon2idError::invalidParameters unless 4 <= tagLength < 2^32, passes >= 1,
+// 1 <= lanes <= 0xFFFFFF, memoryKiB >= 8 * lanes and no input is 2^32 bytes or longer.
+// A salt shorter than 8 bytes, even an empty one, is accepted.
+void checkParameters(ByteView password, ByteView salt, std::uint32_t memoryKiB,
+                     std::uint32_t passes, std::uint32_t lanes, std::int64_t tagLength,
+                     ByteView secret, ByteView associatedData);
+
+// Argon2id version 0x13: the tagLength-byte tag of the password and salt at the given
+// memory (KiB), passes and lanes. Lanes are filled by a shared pool of worker threads; the
+// result is the same whatever the CPU and thread count. Throws Argon2idError for a parameter
+// that checkParameters refuses, std::bad_alloc when the working memory cannot be mapped.
+Tag hash(ByteView password, ByteView salt, std::uint32_t memoryKiB, std::uint32_t passes,
+         std::uint32_t lanes, std::int64_t tagLength, ByteView secret = {},
+         ByteView associatedData = {});
+
+} // namespace ringlore::Argon2id
