@@ -11,11 +11,7 @@ namespace ringlore {
 namespace {
 
 constexpr qsizetype kKeyLength = 10;
-
-struct Span {
-    qsizetype start;
-    qsizetype length;
-};
+constexpr qsizetype kShortestIndexedKey = 7;
 
 bool isAscii(const QString& text)
 {
@@ -58,40 +54,64 @@ icu::BreakIterator* characterIterator()
     return iterator.get();
 }
 
-// The last ten user-perceived characters that represent a number, oldest first.
-QVarLengthArray<Span, kKeyLength> numericCharacters(const QString& number)
+// Calls visit(start, length) for each user-perceived character of text, in order.
+template <typename Visit> void forEachCharacter(const QString& text, Visit visit)
 {
-    QVarLengthArray<Span, kKeyLength> kept;
     icu::BreakIterator* characters = characterIterator();
+    if (!characters)
+        return;
     UErrorCode status = U_ZERO_ERROR;
-    UText text = UTEXT_INITIALIZER;
-    utext_openUChars(&text, reinterpret_cast<const UChar*>(number.utf16()), number.size(), &status);
-    if (!characters || U_FAILURE(status))
-        return kept;
-    characters->setText(&text, status);
-    qsizetype start = characters->first();
-    for (qsizetype end = characters->next(); end != icu::BreakIterator::DONE;
-         start = end, end = characters->next()) {
+    UText utext = UTEXT_INITIALIZER;
+    utext_openUChars(&utext, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+    characters->setText(&utext, status);
+    if (U_SUCCESS(status)) {
+        qsizetype start = characters->first();
+        for (qsizetype end = characters->next(); end != icu::BreakIterator::DONE;
+             start = end, end = characters->next())
+            visit(start, end - start);
+    }
+    utext_close(&utext);
+}
+
+struct Span {
+    qsizetype start;
+    qsizetype length;
+};
+
+QString unicodeKey(const QString& number)
+{
+    // The last ten kept characters, oldest first.
+    QVarLengthArray<Span, kKeyLength> kept;
+    forEachCharacter(number, [&](qsizetype start, qsizetype length) {
         if (!representsNumber(number, start))
-            continue;
+            return;
         if (kept.size() == kKeyLength)
             kept.remove(0);
-        kept.append({start, end - start});
-    }
-    utext_close(&text);
-    return kept;
+        kept.append({start, length});
+    });
+    QString key;
+    for (const Span& span : kept)
+        key.append(QStringView(number).sliced(span.start, span.length));
+    return key;
 }
 
 } // namespace
 
 QString phoneKey(const QString& number)
 {
-    if (isAscii(number))
-        return asciiKey(number);
-    QString key;
-    for (const Span& span : numericCharacters(number))
-        key.append(QStringView(number).sliced(span.start, span.length));
-    return key;
+    return isAscii(number) ? asciiKey(number) : unicodeKey(number);
+}
+
+bool isIndexableKey(const QString& key)
+{
+    // A character takes at least one code unit, so a short text is a short key.
+    if (key.size() < kShortestIndexedKey)
+        return false;
+    if (isAscii(key))
+        return true;
+    qsizetype characters = 0;
+    forEachCharacter(key, [&](qsizetype, qsizetype) { ++characters; });
+    return characters >= kShortestIndexedKey;
 }
 
 } // namespace ringlore

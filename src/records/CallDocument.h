@@ -1,0 +1,19 @@
+#pragma once
+
+#include "account/PlainValue.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace ringlore {
+
+// The interaction document of a call uploaded from this Mac, as its 18 fields. Takes the
+// call's facts rather than the call itself, so the records stay below the call reader:
+// pass a PendingCall's direction, address, occurredAt and durationSec. personId is empty
+// for the caller to fill; createdAt is written unchanged. The call id belongs in the
+// document id ("mac_" + id), never in a field.
+PlainValue::Map callInteractionFields(const QString& direction, const QString& address,
+                                      const QDateTime& occurredAt, qint64 durationSec,
+                                      const QString& createdAt);
+
+} // namespace ringlore
