@@ -1,0 +1,35 @@
+#pragma once
+
+#include "argon2id/WipingAllocator.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <openssl/crypto.h>
+#include <span>
+#include <vector>
+
+namespace ringlore {
+
+// Key material and other secret bytes: the storage is cleansed whenever it is released.
+using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t, &OPENSSL_cleanse>>;
+
+using ByteView = std::span<const std::uint8_t>;
+
+inline ByteView bytesOf(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+inline QByteArray toByteArray(ByteView bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// Overwrites the bytes of a byte array that held a secret (it must not be shared).
+inline void cleanse(QByteArray& bytes)
+{
+    OPENSSL_cleanse(bytes.data(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace ringlore

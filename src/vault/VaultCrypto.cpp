@@ -1,0 +1,272 @@
+#include "vault/VaultCrypto.h"
+
+#include "argon2id/Argon2id.h"
+#include "vault/Base64.h"
+#include "vault/VaultAuthError.h"
+#include "vault/VaultJson.h"
+
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <cmath>
+#include <limits>
+
+namespace ringlore {
+
+namespace {
+
+constexpr qsizetype minPassphraseLength = 6;
+constexpr qsizetype maxPassphraseLength = 1024;
+constexpr int recoveryGroupLength = 4;
+
+// User-perceived characters.
+qsizetype characterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool isAcceptedPassphrase(const QString& passphrase)
+{
+    return characterCount(passphrase.trimmed()) >= minPassphraseLength &&
+           characterCount(passphrase) <= maxPassphraseLength;
+}
+
+// The integer part of a JSON number, saturated to the 64-bit range (NaN gives 0).
+std::int64_t saturatedInteger(double value)
+{
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isnan(value))
+        return 0;
+    if (value >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value < -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(std::trunc(value));
+}
+
+std::optional<QByteArray> base64Member(const QJsonObject& object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return Base64::decodeStrict(value.toString());
+}
+
+QJsonObject boxObject(const SealedBox& box)
+{
+    return {{QStringLiteral("n"), Base64::encode(box.nonce)},
+            {QStringLiteral("c"), Base64::encode(box.cipherText)}};
+}
+
+// A box object {"n", "c"}; any other member is ignored.
+std::optional<SealedBox> boxFrom(const QJsonObject& object)
+{
+    std::optional<QByteArray> nonce = base64Member(object, QLatin1StringView("n"));
+    std::optional<QByteArray> cipherText = base64Member(object, QLatin1StringView("c"));
+    if (!nonce || !cipherText)
+        return std::nullopt;
+    return SealedBox{*nonce, *cipherText};
+}
+
+std::optional<SealedBox> boxMember(const QJsonObject& object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isObject())
+        return std::nullopt;
+    return boxFrom(value.toObject());
+}
+
+QString utf8OrEmpty(ByteView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return decoder.hasError() ? QString() : text;
+}
+
+SecureBytes utf8Bytes(const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    const ByteView view = bytesOf(utf8);
+    SecureBytes bytes(view.begin(), view.end());
+    cleanse(utf8);
+    return bytes;
+}
+
+} // namespace
+
+VaultCrypto::VaultCrypto(CryptoBackend& backend) : m_backend(backend) {}
+
+NewVaultKeys VaultCrypto::createKeyring(const QString& passphrase, const VaultKdfParams& kdf) const
+{
+    if (!isAcceptedPassphrase(passphrase))
+        throw VaultAuthError();
+    SecureBytes masterKey = randomBytes(CryptoBackend::keyLength);
+    QString recoveryKey = generateRecoveryKey();
+    const QByteArray passphraseSalt = toByteArray(randomBytes(saltLength));
+    const QByteArray recoverySalt = toByteArray(randomBytes(saltLength));
+    const SecureBytes passphraseKek = deriveKek(passphrase, passphraseSalt, kdf);
+    const SecureBytes recoveryKek = deriveKek(normalizeRecoveryKey(recoveryKey), recoverySalt, kdf);
+    VaultKeyring keyring{kdf, passphraseSalt, recoverySalt, seal(masterKey, passphraseKek),
+                         seal(masterKey, recoveryKek)};
+    return {std::move(keyring), std::move(recoveryKey), std::move(masterKey)};
+}
+
+SecureBytes VaultCrypto::unwrapWithPassphrase(const VaultKeyring& keyring,
+                                              const QString& passphrase) const
+{
+    const SecureBytes kek = deriveKek(passphrase, keyring.passphraseSalt, keyring.kdf);
+    SecureBytes masterKey = open(keyring.vmkByPassphrase, kek);
+    // Only a 256-bit key can seal the records; anything else is a damaged keyring.
+    if (masterKey.size() != CryptoBackend::keyLength)
+        throw VaultAuthError();
+    return masterKey;
+}
+
+SecureBytes VaultCrypto::unwrapWithRecoveryKey(const VaultKeyring& keyring,
+                                               const QString& recoveryKey) const
+{
+    const SecureBytes kek =
+        deriveKek(normalizeRecoveryKey(recoveryKey), keyring.recoverySalt, keyring.kdf);
+    SecureBytes masterKey = open(keyring.vmkByRecovery, kek);
+    if (masterKey.size() != CryptoBackend::keyLength)
+        throw VaultAuthError();
+    return masterKey;
+}
+
+QString VaultCrypto::generateRecoveryKey() const
+{
+    // Each character takes the top five bits of a fresh 64-bit draw: uniform, never rejected.
+    const SecureBytes random = randomBytes(recoveryKeyLength * sizeof(std::uint64_t));
+    QString key;
+    for (qsizetype i = 0; i < recoveryKeyLength; ++i) {
+        std::uint64_t draw = 0;
+        for (std::size_t b = 0; b < sizeof draw; ++b)
+            draw = (draw << 8) | random[i * sizeof draw + b];
+        if (i > 0 && i % recoveryGroupLength == 0)
+            key += u'-';
+        key += QLatin1Char(recoveryAlphabet[draw >> 59]);
+    }
+    return key;
+}
+
+QString VaultCrypto::normalizeRecoveryKey(const QString& text)
+{
+    QString normalized;
+    for (QChar c : text.toUpper())
+        if (c.unicode() < 128 && recoveryAlphabet.find(char(c.unicode())) != std::string_view::npos)
+            normalized += c;
+    return normalized;
+}
+
+SecureBytes VaultCrypto::deriveKek(const QString& secret, const QByteArray& salt,
+                                   const VaultKdfParams& kdf)
+{
+    if (!kdf.isAccepted() || salt.size() != qsizetype(saltLength))
+        throw VaultAuthError();
+    const SecureBytes password = utf8Bytes(secret);
+    const Argon2id::Tag tag =
+        Argon2id::hash(password, bytesOf(salt), static_cast<std::uint32_t>(kdf.memoryKiB),
+                       static_cast<std::uint32_t>(kdf.iterations),
+                       static_cast<std::uint32_t>(kdf.parallelism), CryptoBackend::keyLength);
+    return SecureBytes(tag.begin(), tag.end());
+}
+
+SealedBox VaultCrypto::seal(ByteView bytes, ByteView key) const
+{
+    const QByteArray nonce = toByteArray(randomBytes(nonceLength));
+    return {nonce, m_backend.sealAesGcm(key, bytesOf(nonce), bytes)};
+}
+
+SecureBytes VaultCrypto::open(const SealedBox& box, ByteView key) const
+{
+    if (box.nonce.size() != qsizetype(nonceLength) ||
+        box.cipherText.size() < qsizetype(CryptoBackend::tagLength))
+        throw VaultAuthError();
+    const ByteView sealed = bytesOf(box.cipherText);
+    const std::size_t textLength = sealed.size() - CryptoBackend::tagLength;
+    std::optional<SecureBytes> plaintext = m_backend.openAesGcm(
+        key, bytesOf(box.nonce), sealed.first(textLength), sealed.subspan(textLength));
+    if (!plaintext)
+        throw VaultAuthError();
+    return std::move(*plaintext);
+}
+
+QString VaultCrypto::sealString(const QString& text, ByteView key) const
+{
+    const SecureBytes plaintext = utf8Bytes(text);
+    return QString::fromUtf8(VaultJson::compact(boxObject(seal(plaintext, key))));
+}
+
+QString VaultCrypto::openString(const QString& sealedText, ByteView key) const
+{
+    const std::optional<QJsonObject> object = VaultJson::parseObject(sealedText.toUtf8());
+    if (!object)
+        throw VaultAuthError();
+    const std::optional<SealedBox> box = boxFrom(*object);
+    if (!box)
+        throw VaultAuthError();
+    return utf8OrEmpty(open(*box, key));
+}
+
+QJsonObject VaultCrypto::kdfObject(std::int64_t memoryKiB, std::int64_t iterations,
+                                   std::int64_t parallelism)
+{
+    return {{QStringLiteral("algo"), QStringLiteral("argon2id")},
+            {QStringLiteral("m"), qint64(memoryKiB)},
+            {QStringLiteral("t"), qint64(iterations)},
+            {QStringLiteral("p"), qint64(parallelism)}};
+}
+
+VaultKdfParams VaultCrypto::decodeKdf(const QJsonObject& object)
+{
+    const VaultKdfParams defaults;
+    auto member = [&](QLatin1StringView key, std::int64_t fallback) {
+        const QJsonValue value = object.value(key);
+        return value.isDouble() ? saturatedInteger(value.toDouble()) : fallback;
+    };
+    return {member(QLatin1StringView("m"), defaults.memoryKiB),
+            member(QLatin1StringView("t"), defaults.iterations),
+            member(QLatin1StringView("p"), defaults.parallelism)};
+}
+
+QString VaultCrypto::encodeKeyring(const VaultKeyring& keyring)
+{
+    const VaultKdfParams& kdf = keyring.kdf;
+    const QJsonObject object{
+        {QStringLiteral("v"), 1},
+        {QStringLiteral("kdf"), kdfObject(kdf.memoryKiB, kdf.iterations, kdf.parallelism)},
+        {QStringLiteral("ps"), Base64::encode(keyring.passphraseSalt)},
+        {QStringLiteral("rs"), Base64::encode(keyring.recoverySalt)},
+        {QStringLiteral("wp"), boxObject(keyring.vmkByPassphrase)},
+        {QStringLiteral("wr"), boxObject(keyring.vmkByRecovery)},
+    };
+    return QString::fromUtf8(VaultJson::compact(object));
+}
+
+VaultKeyring VaultCrypto::decodeKeyring(const QString& text)
+{
+    const std::optional<QJsonObject> object = VaultJson::parseObject(text.toUtf8());
+    if (!object)
+        throw VaultAuthError();
+    const QJsonValue kdf = object->value(QLatin1StringView("kdf"));
+    std::optional<QByteArray> passphraseSalt = base64Member(*object, QLatin1StringView("ps"));
+    std::optional<QByteArray> recoverySalt = base64Member(*object, QLatin1StringView("rs"));
+    std::optional<SealedBox> byPassphrase = boxMember(*object, QLatin1StringView("wp"));
+    std::optional<SealedBox> byRecovery = boxMember(*object, QLatin1StringView("wr"));
+    if (!kdf.isObject() || !passphraseSalt || !recoverySalt || !byPassphrase || !byRecovery)
+        throw VaultAuthError();
+    return {decodeKdf(kdf.toObject()), *passphraseSalt, *recoverySalt, *byPassphrase, *byRecovery};
+}
+
+SecureBytes VaultCrypto::randomBytes(std::size_t count) const
+{
+    SecureBytes bytes(count);
+    m_backend.randomBytes(bytes);
+    return bytes;
+}
+
+} // namespace ringlore

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "vault/CryptoBackend.h"
+
+#include <functional>
+
+namespace ringlore::test {
+
+// OpenSSL's cipher with a random generator that fails, as when the system has no entropy.
+class FailingRandomBackend : public OpenSslBackend {
+public:
+    void randomBytes(std::span<std::uint8_t>) override { throw CryptoError("no entropy"); }
+};
+
+// OpenSSL's cipher with "random" bytes made by a function of the byte's position in the
+// stream, so that a test can predict them.
+class ScriptedRandomBackend : public OpenSslBackend {
+public:
+    explicit ScriptedRandomBackend(std::function<std::uint8_t(std::size_t)> byteAt)
+        : m_byteAt(std::move(byteAt))
+    {
+    }
+
+    void randomBytes(std::span<std::uint8_t> out) override
+    {
+        for (std::uint8_t& b : out)
+            b = m_byteAt(m_position++);
+    }
+
+private:
+    std::function<std::uint8_t(std::size_t)> m_byteAt;
+    std::size_t m_position = 0;
+};
+
+} // namespace ringlore::test
