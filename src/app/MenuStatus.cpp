@@ -1,0 +1,66 @@
+#include "app/MenuStatus.h"
+
+#include "ui/SidebarItem.h"
+
+namespace ringlore {
+
+QString statusIconName(const SyncStatus& status)
+{
+    switch (status.kind()) {
+    case SyncStatus::Kind::Error:
+    case SyncStatus::Kind::NeedsPermission:
+        return QStringLiteral("exclamationmark.triangle");
+    case SyncStatus::Kind::SignedOut:
+        return QStringLiteral("phone");
+    case SyncStatus::Kind::Idle:
+        return QStringLiteral("phone.badge.checkmark");
+    case SyncStatus::Kind::Syncing:
+        return QStringLiteral("arrow.triangle.2.circlepath");
+    case SyncStatus::Kind::Offline:
+        return QStringLiteral("wifi.exclamationmark");
+    }
+    return {};
+}
+
+QString menuStatusText(const SyncStatus& status)
+{
+    switch (status.kind()) {
+    case SyncStatus::Kind::NeedsPermission:
+        return QStringLiteral("Full Disk Access required");
+    case SyncStatus::Kind::SignedOut:
+        return QStringLiteral("Signed out");
+    case SyncStatus::Kind::Idle:
+        return QStringLiteral("Ready");
+    case SyncStatus::Kind::Syncing:
+        return QStringLiteral("Syncing…");
+    case SyncStatus::Kind::Offline:
+        return QStringLiteral("Offline — will retry");
+    case SyncStatus::Kind::Error:
+        return status.errorText();
+    }
+    return {};
+}
+
+QColor menuDotColour(const SyncStatus& status)
+{
+    switch (status.kind()) {
+    case SyncStatus::Kind::NeedsPermission:
+    case SyncStatus::Kind::Offline:
+        return NamedColor::orange();
+    case SyncStatus::Kind::SignedOut:
+        return NamedColor::gray();
+    case SyncStatus::Kind::Idle:
+    case SyncStatus::Kind::Syncing:
+        return NamedColor::green();
+    case SyncStatus::Kind::Error:
+        return NamedColor::red();
+    }
+    return {};
+}
+
+bool menuSyncNowEnabled(const SyncStatus& status)
+{
+    return status.kind() != SyncStatus::Kind::Syncing;
+}
+
+} // namespace ringlore

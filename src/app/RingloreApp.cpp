@@ -1,0 +1,112 @@
+#include "app/RingloreApp.h"
+
+#include "app/MenuStatus.h"
+#include "app/MenuWindow.h"
+#include "ui/MainWindowView.h"
+#include "ui/SettingsView.h"
+#include "ui/SymbolIcons.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ringlore {
+
+namespace {
+
+// A top-level window holding one view.
+std::unique_ptr<QWidget> windowAround(QWidget* view, const QString& name, const QString& title)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(name);
+    window->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    return window;
+}
+
+QIcon trayIcon(const SyncStatus& status)
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48})
+        icon.addPixmap(Symbols::tinted(statusIconName(status), QColor(128, 128, 128), size, 1));
+    return icon;
+}
+
+} // namespace
+
+RingloreApp::RingloreApp(SyncEngine::Environment environment,
+                         std::shared_ptr<SignInProviders> providers, PaneFactory panes,
+                         QObject* parent)
+    : QObject(parent), m_engine(std::move(environment))
+{
+    m_mainView = new MainWindowView(m_engine, providers, std::move(panes));
+    m_mainWindow = windowAround(m_mainView, QStringLiteral("main"), QStringLiteral("Ringlore"));
+    m_mainWindow->resize(1040, 700);
+
+    m_settingsWindow =
+        windowAround(new SettingsView(m_engine, providers), QStringLiteral("settings"),
+                     QStringLiteral("Ringlore Settings"));
+
+    m_menu = std::make_unique<MenuWindow>(m_engine);
+    connect(m_menu.get(), &MenuWindow::openMainWindowRequested, this, &RingloreApp::showMainWindow);
+    connect(m_menu.get(), &MenuWindow::openSettingsRequested, this, &RingloreApp::showSettings);
+    connect(m_menu.get(), &MenuWindow::quitRequested, qApp, &QApplication::quit);
+
+    QWidget* window = m_mainWindow.get();
+    m_controller.open = [window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+}
+
+RingloreApp::~RingloreApp() = default;
+
+void RingloreApp::start()
+{
+    setUpTray();
+    m_mainWindow->show();
+    QTimer::singleShot(firstCheckMs, this, [this] { m_controller.showIfHidden(); });
+    QTimer::singleShot(secondCheckMs, this, [this] { m_controller.showIfHidden(); });
+}
+
+void RingloreApp::showMainWindow()
+{
+    m_controller.show();
+}
+
+void RingloreApp::showSettings()
+{
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+// Without a tray the main window is the app: closing it quits, as with any other program.
+void RingloreApp::setUpTray()
+{
+    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    QApplication::setQuitOnLastWindowClosed(!hasTray);
+    if (!hasTray)
+        return;
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setToolTip(QStringLiteral("Ringlore"));
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this] {
+        const QRect at = m_tray->geometry();
+        m_menu->popUp(at.isValid() ? at.bottomLeft() + QPoint(at.width() / 2, 4) : QCursor::pos());
+    });
+    connect(&m_engine, &SyncEngine::statusChanged, this, &RingloreApp::updateTrayIcon);
+    updateTrayIcon();
+    m_tray->show();
+}
+
+void RingloreApp::updateTrayIcon()
+{
+    m_tray->setIcon(trayIcon(m_engine.status()));
+}
+
+} // namespace ringlore

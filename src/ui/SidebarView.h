@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+
+namespace ringlore {
+
+class MainWindowModel;
+
+// The sidebar column: the five sections of destinations with their badges, and the status
+// footer under the list. Selecting a row sets the window's selection.
+class SidebarView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SidebarView(MainWindowModel& window, QWidget* parent = nullptr);
+
+private:
+    void fill();
+    void render();
+    void selectionPicked();
+
+    MainWindowModel& m_window;
+    QListWidget* m_list;
+    QLabel* m_dot;
+    QLabel* m_footerText;
+};
+
+} // namespace ringlore
