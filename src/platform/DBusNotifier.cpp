@@ -1,0 +1,79 @@
+#include "platform/DBusNotifier.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
+#include <QVariantMap>
+#include <qcoro/qcorodbuspendingcall.h>
+
+namespace ringlore {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusMessage serviceCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
+
+QVariantMap hintsFor(const Notification& notification)
+{
+    // The freedesktop sound theme's name for a plain alert.
+    QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
+    for (auto it = notification.userInfo.begin(); it != notification.userInfo.end(); ++it)
+        hints.insert(QStringLiteral("x-ringlore-") + it.key(), it.value());
+    return hints;
+}
+
+} // namespace
+
+DBusNotifier::DBusNotifier(QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus))
+{
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(forgetClosed(uint, uint)));
+}
+
+QCoro::Task<bool> DBusNotifier::requestAuthorization()
+{
+    const QPointer<DBusNotifier> self(this);
+    const QDBusMessage reply =
+        co_await m_bus.asyncCall(serviceCall(QStringLiteral("GetCapabilities")));
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        co_return false;
+    if (self && !reply.arguments().isEmpty())
+        self->m_bodyMarkup =
+            reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+    co_return true;
+}
+
+void DBusNotifier::post(const Notification& notification)
+{
+    // Outside text (a caller's number) must never be read as markup.
+    const QString body = m_bodyMarkup ? notification.body.toHtmlEscaped() : notification.body;
+    QDBusMessage notify = serviceCall(QStringLiteral("Notify"));
+    notify << QCoreApplication::applicationName() << m_ids.value(notification.identifier, 0u)
+           << QString() << notification.title << body << QStringList() << hintsFor(notification)
+           << qint32(-1);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
+    const QString identifier = notification.identifier;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, identifier](QDBusPendingCallWatcher* finished) {
+                const QDBusPendingReply<uint> reply = *finished;
+                if (!reply.isError())
+                    m_ids.insert(identifier, reply.value());
+                finished->deleteLater();
+            });
+}
+
+void DBusNotifier::forgetClosed(uint id, uint /*reason*/)
+{
+    m_ids.removeIf([id](const auto& entry) { return entry.value() == id; });
+}
+
+} // namespace ringlore

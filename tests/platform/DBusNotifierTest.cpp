@@ -1,0 +1,98 @@
+#include "platform/DBusNotifier.h"
+
+#include "platform/FakeNotificationService.h"
+#include "platform/PrivateBus.h"
+#include "support/RunTask.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+Notification callNotification(const char* id, const char* body)
+{
+    return Notification{QStringLiteral("call-") + QString::fromUtf8(id),
+                        QStringLiteral("Incoming call"),
+                        QString::fromUtf8(body),
+                        {{QStringLiteral("callID"), QString::fromUtf8(id)}}};
+}
+
+class DBusNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_bus.isRunning())
+            GTEST_SKIP() << "no dbus-daemon for a private bus";
+        client.emplace(m_bus.connect(QStringLiteral("notifier-client")));
+        serviceBus.emplace(m_bus.connect(QStringLiteral("notifier-service")));
+        ASSERT_TRUE(client->isConnected() && serviceBus->isConnected());
+    }
+
+    // Posts and waits until the service has it and the notifier has its answer.
+    ReceivedNotification postAndReceive(DBusNotifier& notifier, FakeNotificationService& service,
+                                        const Notification& notification)
+    {
+        const size_t before = service.received().size();
+        notifier.post(notification);
+        EXPECT_TRUE(waitUntil([&] { return service.received().size() > before; }));
+        PrivateBus::roundTrip(*client, FakeNotificationService::serviceName);
+        return service.received().back();
+    }
+
+    PrivateBus m_bus;
+    std::optional<QDBusConnection> client;
+    std::optional<QDBusConnection> serviceBus;
+};
+
+} // namespace
+
+TEST_F(DBusNotifierTest, NotAuthorizedWhenNoServiceAnswers)
+{
+    DBusNotifier notifier(*client);
+    EXPECT_FALSE(runTask(notifier.requestAuthorization()));
+}
+
+TEST_F(DBusNotifierTest, PostsToTheServiceAndReplacesByIdentifier)
+{
+    FakeNotificationService service(*serviceBus,
+                                    {QStringLiteral("body"), QStringLiteral("body-markup")});
+    ASSERT_TRUE(service.isRegistered());
+    DBusNotifier notifier(*client);
+    ASSERT_TRUE(runTask(notifier.requestAuthorization()));
+
+    const ReceivedNotification first =
+        postAndReceive(notifier, service, callNotification("A1", "<b>555</b> & co · Missed"));
+    EXPECT_EQ(first.appName, QCoreApplication::applicationName());
+    EXPECT_EQ(first.replacesId, 0u);
+    EXPECT_EQ(first.summary, QStringLiteral("Incoming call"));
+    // The service reads markup, so the caller's text is escaped.
+    EXPECT_EQ(first.body, QStringLiteral("&lt;b&gt;555&lt;/b&gt; &amp; co · Missed"));
+    EXPECT_EQ(first.hints.value(QStringLiteral("x-ringlore-callID")).toString(),
+              QStringLiteral("A1"));
+    EXPECT_TRUE(first.hints.contains(QStringLiteral("sound-name")));
+    EXPECT_EQ(first.timeout, -1);
+
+    // The same identifier again replaces the notification on screen; another is new.
+    EXPECT_EQ(postAndReceive(notifier, service, callNotification("A1", "555")).replacesId,
+              first.id);
+    EXPECT_EQ(postAndReceive(notifier, service, callNotification("B2", "556")).replacesId, 0u);
+
+    // Once the service has closed it, the identifier starts afresh.
+    service.close(first.id);
+    PrivateBus::roundTrip(*client, FakeNotificationService::serviceName);
+    EXPECT_EQ(postAndReceive(notifier, service, callNotification("A1", "555")).replacesId, 0u);
+}
+
+TEST_F(DBusNotifierTest, PlainBodyForAServiceWithoutMarkup)
+{
+    FakeNotificationService service(*serviceBus, {QStringLiteral("body")});
+    ASSERT_TRUE(service.isRegistered());
+    DBusNotifier notifier(*client);
+    ASSERT_TRUE(runTask(notifier.requestAuthorization()));
+    EXPECT_EQ(postAndReceive(notifier, service, callNotification("A1", "<555> & co")).body,
+              QStringLiteral("<555> & co"));
+}
