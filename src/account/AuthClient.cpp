@@ -194,7 +194,8 @@ QCoro::Task<QByteArray> AuthClient::post(QUrl url, QByteArray body)
         throw AuthError::network(*answer.failure);
     if (answer.status < 200 || answer.status > 299)
         throw mapError(answer.body, answer.status);
-    co_return answer.body;
+    const QByteArray answerBody = answer.body;
+    co_return answerBody;
 }
 
 void AuthClient::storeSession(const QByteArray& body)
@@ -216,8 +217,11 @@ QCoro::Task<QString> AuthClient::validIdToken()
     for (;;) {
         if (!m_tokens)
             throw AuthError::invalidCredentials();
-        if (now() < m_tokens->expiresAt)
-            co_return m_tokens->idToken;
+        if (now() < m_tokens->expiresAt) {
+            // A copy: QCoro's return_value moves from any non-const lvalue it is given.
+            const QString token = m_tokens->idToken;
+            co_return token;
+        }
 
         std::shared_ptr<Refresh> flight = m_refresh;
         if (flight && flight->session == m_session) {
@@ -233,7 +237,8 @@ QCoro::Task<QString> AuthClient::validIdToken()
             continue;
         if (flight->error)
             std::rethrow_exception(flight->error);
-        co_return flight->result->idToken;
+        const QString token = flight->result->idToken;
+        co_return token;
     }
 }
 
