@@ -1,0 +1,103 @@
+#include "platform/FprintdPresence.h"
+
+#include "platform/FakeFprintd.h"
+#include "platform/PrivateBus.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+const QStringList oneFinger{QStringLiteral("right-index-finger")};
+
+class FprintdPresenceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_bus.isRunning())
+            GTEST_SKIP() << "no dbus-daemon for a private bus";
+        client.emplace(m_bus.connect(QStringLiteral("presence-client")));
+        serviceBus.emplace(m_bus.connect(QStringLiteral("presence-service")));
+        ASSERT_TRUE(client->isConnected() && serviceBus->isConnected());
+    }
+
+    FprintdPresence presence(std::chrono::milliseconds scanTimeout = std::chrono::seconds(30))
+    {
+        return FprintdPresence(*client, scanTimeout);
+    }
+
+    PrivateBus m_bus;
+    std::optional<QDBusConnection> client;
+    std::optional<QDBusConnection> serviceBus;
+};
+
+} // namespace
+
+TEST_F(FprintdPresenceTest, NotAvailableWithoutFprintd)
+{
+    EXPECT_FALSE(presence().isAvailable());
+    EXPECT_FALSE(presence().confirm());
+}
+
+TEST_F(FprintdPresenceTest, NotAvailableWithoutReaderOrEnrolledFinger)
+{
+    for (bool hasDevice : {false, true}) {
+        SCOPED_TRACE(hasDevice ? "reader without fingers" : "no reader");
+        FakeFprintd fprintd(*serviceBus, hasDevice, {}, {{QStringLiteral("verify-match"), true}});
+        ASSERT_TRUE(fprintd.isRegistered());
+        EXPECT_FALSE(presence().isAvailable());
+        EXPECT_FALSE(presence().confirm());
+        // Nothing was claimed, so no scan was ever started.
+        for (const QString& call : fprintd.calls())
+            EXPECT_TRUE(call.startsWith(QStringLiteral("ListEnrolledFingers")))
+                << call.toStdString();
+    }
+}
+
+TEST_F(FprintdPresenceTest, AvailableWithAnEnrolledFingerWithoutScanning)
+{
+    FakeFprintd fprintd(*serviceBus, true, oneFinger, {});
+    ASSERT_TRUE(fprintd.isRegistered());
+    EXPECT_TRUE(presence().isAvailable());
+    EXPECT_EQ(fprintd.calls(), QStringList{QStringLiteral("ListEnrolledFingers ")});
+}
+
+TEST_F(FprintdPresenceTest, ConfirmIsOneScanOfAnyFingerAndReleasesTheReader)
+{
+    struct Case {
+        const char* what;
+        QList<ScanStatus> scan;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"match after a retry",
+         {{QStringLiteral("verify-retry-scan"), false}, {QStringLiteral("verify-match"), true}},
+         true},
+        {"no match", {{QStringLiteral("verify-no-match"), true}}, false},
+        {"reader gone", {{QStringLiteral("verify-disconnected"), true}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeFprintd fprintd(*serviceBus, true, oneFinger, c.scan);
+        ASSERT_TRUE(fprintd.isRegistered());
+        EXPECT_EQ(presence().confirm(), c.confirmed);
+        EXPECT_EQ(fprintd.calls(),
+                  (QStringList{QStringLiteral("ListEnrolledFingers "), QStringLiteral("Claim "),
+                               QStringLiteral("VerifyStart any"), QStringLiteral("VerifyStop"),
+                               QStringLiteral("Release")}));
+    }
+}
+
+// A scan that never ends fails once its timeout passes, and still frees the reader.
+TEST_F(FprintdPresenceTest, UnfinishedScanFailsAfterItsTimeout)
+{
+    FakeFprintd fprintd(*serviceBus, true, oneFinger,
+                        {{QStringLiteral("verify-retry-scan"), false}});
+    ASSERT_TRUE(fprintd.isRegistered());
+    EXPECT_FALSE(presence(std::chrono::milliseconds(100)).confirm());
+    EXPECT_EQ(fprintd.calls().mid(3),
+              (QStringList{QStringLiteral("VerifyStop"), QStringLiteral("Release")}));
+}
