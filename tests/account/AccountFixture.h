@@ -10,6 +10,18 @@
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+namespace ringlore {
+
+// Failure messages show a session by its user and expiry, never its tokens.
+inline void PrintTo(const AuthTokens& t, std::ostream* os)
+{
+    *os << "session of " << t.localId.toStdString() << " until "
+        << t.expiresAt.toString(Qt::ISODateWithMs).toStdString();
+}
+
+} // namespace ringlore
 
 namespace ringlore::test {
 

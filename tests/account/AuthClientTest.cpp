@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 #include "Failure.h"
 #include "account/AuthError.h"
+#include "platform/LibsecretStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -460,4 +461,23 @@ TEST(AuthTokensTest, TokenJsonCountsSecondsFrom2001)
         EXPECT_EQ(AuthTokens::fromJson(json), std::nullopt) << json;
     EXPECT_TRUE(AuthTokens::fromJson(
         R"({"localId":"l","expiresAt":-3.25,"refreshToken":"r","idToken":"i","extra":1})"));
+}
+
+TEST_F(AuthClientTest, SessionSurvivesARestartThroughTheKeyringDaemon)
+{
+    if (!qEnvironmentVariableIsSet("RINGLORE_TEST_KEYRING"))
+        GTEST_SKIP() << "no test keyring (run through tools/test-session)";
+    LibsecretStore keyring;
+    backend.addAccount(email, password, QStringLiteral("U1"));
+    std::optional<AuthTokens> signedIn;
+    {
+        AuthClient first(network, keyring, settings, endpoints(), [this] { return now; });
+        runTask(first.signIn(email, password));
+        signedIn = first.tokens();
+    }
+    AuthClient restarted(network, keyring, settings, endpoints(), [this] { return now; });
+    EXPECT_EQ(restarted.tokens(), signedIn);
+    restarted.signOut();
+    AuthClient afterSignOut(network, keyring, settings, endpoints(), [this] { return now; });
+    EXPECT_FALSE(afterSignOut.tokens());
 }
