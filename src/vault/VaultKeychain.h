@@ -1,0 +1,41 @@
+#pragma once
+
+#include "vault/SecureBytes.h"
+
+#include <QString>
+#include <optional>
+
+namespace ringlore {
+
+class SecretStore;
+class UserPresence;
+
+// The copy of the vault master key kept in the secret store for fingerprint unlock: the
+// raw 32 bytes under one service and account, released only after the user proved presence.
+// No operation throws; an unreachable or locked store counts as failure or absence.
+class VaultKeychain {
+public:
+    static const QString service; // "com.ringlore.mac.vault"
+    static const QString account; // "master_key"
+
+    VaultKeychain(SecretStore& store, UserPresence& presence);
+
+    // Replaces any earlier copy with the key; true when the store now holds it. Only a
+    // 32-byte key is stored.
+    bool saveMasterKey(ByteView key);
+    // The stored key once the user confirmed presence; nothing when there is no copy, it is
+    // not 32 bytes, the store cannot be read or the user did not confirm.
+    std::optional<SecureBytes> loadMasterKey();
+    // Whether a copy exists, without asking the user anything.
+    bool hasMasterKey();
+    // Removes the copy; failures are ignored.
+    void deleteMasterKey();
+
+private:
+    std::optional<SecureBytes> storedKey();
+
+    SecretStore& m_store;
+    UserPresence& m_presence;
+};
+
+} // namespace ringlore
