@@ -16,88 +16,13 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import localdemo  # noqa: E402
+from desktop import (Accessible, screenshot, sign_in, start_xvfb, wait_for,  # noqa: E402
+                     x_environment)
 
 SKIP = 77
 UPLOAD_BOUND_S = 90  # hang guard: the engine syncs every 15 s
-
-
-def wait_for(what, predicate, bound_s):
-    deadline = time.monotonic() + bound_s
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        display = pipe.readline().strip()
-    if not display:
-        raise RuntimeError("Xvfb did not start")
-    return xvfb, ":" + display
-
-
-class Accessible:
-    """The app's accessibility tree over AT-SPI."""
-
-    def __init__(self, pid):
-        import pyatspi
-        self.pyatspi = pyatspi
-        self.pid = pid
-
-    def app(self):
-        for app in self.pyatspi.Registry.getDesktop(0):
-            try:
-                if app is not None and app.get_process_id() == self.pid:
-                    return app
-            except Exception:  # an application that went away meanwhile
-                continue
-        return None
-
-    def find(self, role, name=None, showing=True):
-        app = self.app()
-        if app is None:
-            return None
-
-        def match(node):
-            try:
-                if node.getRoleName() != role or (name is not None and node.name != name):
-                    return False
-                return not showing or node.getState().contains(self.pyatspi.STATE_SHOWING)
-            except Exception:
-                return False
-        return self.pyatspi.findDescendant(app, match)
-
-    def labels(self):
-        app = self.app()
-        if app is None:
-            return []
-        return [n.name for n in
-                self.pyatspi.findAllDescendants(app, lambda n: n.getRoleName() == "label")]
-
-    @staticmethod
-    def centre(node):
-        extents = node.queryComponent().getExtents(0)  # screen coordinates
-        return extents.x + extents.width // 2, extents.y + extents.height // 2
-
-
-def xdotool(env, *args):
-    subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True)
-
-
-def screenshot(env, directory, name):
-    if directory and shutil.which("import"):
-        os.makedirs(directory, exist_ok=True)
-        subprocess.run(["import", "-window", "root", os.path.join(directory, name)], env=env,
-                       check=True)
 
 
 def main():
@@ -123,21 +48,15 @@ def main():
     app = None
     try:
         backend.seed_demo_data()
-        env = dict(os.environ, **backend.environment(), **localdemo.home_environment(home),
-                   DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        env.pop("WAYLAND_DISPLAY", None)
+        env = dict(x_environment(display), **backend.environment(),
+                   **localdemo.home_environment(home))
         program = os.path.join(build, "src/app/ringlore")
         app = subprocess.Popen([program], env=env)
         tree = Accessible(app.pid)
 
-        email = wait_for("the sign-in screen", lambda: tree.find("text", "Email"), 60)
+        wait_for("the sign-in screen", lambda: tree.find("text", "Email"), 60)
         screenshot(env, shots, "signed-out.png")
-        xdotool(env, "mousemove", *map(str, tree.centre(email)), "click", "1")
-        xdotool(env, "type", "--delay", "20", localdemo.DEMO_EMAIL)
-        password = tree.find("text", "Password")
-        xdotool(env, "mousemove", *map(str, tree.centre(password)), "click", "1")
-        xdotool(env, "type", "--delay", "20", localdemo.DEMO_PASSWORD)
-        xdotool(env, "key", "Return")
+        sign_in(tree, env, localdemo.DEMO_EMAIL, localdemo.DEMO_PASSWORD)
 
         wait_for("the signed-in window", lambda: tree.find("list", "Sidebar"), 60)
         # The first cycle after sign-in only sets the cursor; the store's first load ends it.
