@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/PlainValue.h"
 #include "records/CloudCommitment.h"
 #include "records/CloudInteraction.h"
 #include "records/CloudPerson.h"
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,24 +86,31 @@ signals:
 
 private:
     struct Listing;
+    using StoredLinks = std::optional<PlainValue::List>;
 
     QCoro::Task<void> reloadOnce();
-    void publish(Listing listing);
+    void publish(const Listing& listing);
     void accountChanged();
-    void clearLists();
     void setPeople(std::vector<CloudPerson> people);
-    void setInteractions(std::vector<CloudInteraction> interactions);
+    void setInteractions(std::vector<CloudInteraction> interactions,
+                         std::vector<StoredLinks> links);
     void setCommitments(std::vector<CloudCommitment> commitments);
     void setLoading(bool loading);
     void setError(std::optional<QString> error);
     void setLoadedAt(std::optional<QDateTime> loadedAt);
     std::optional<QString> currentUserId() const;
-    QString nowText() const;
+    qsizetype callInteractionIndex(const RawCallRow& row) const;
+    std::vector<PlainValue::Map> storedLinksAt(qsizetype index) const;
+    QCoro::Task<void> write(QString collection, QString id, PlainValue::Map fields,
+                            std::optional<QStringList> updateMask);
 
     AuthClient& m_auth;
     Environment m_env;
     std::vector<CloudPerson> m_people;
     std::vector<CloudInteraction> m_interactions;
+    // The "links" of each published interaction as listed, so a rewrite keeps their values'
+    // kinds; beside m_interactions, index for index.
+    std::vector<StoredLinks> m_interactionLinks;
     std::vector<CloudCommitment> m_commitments;
     bool m_loading = false;
     std::optional<QString> m_error;

@@ -15,8 +15,6 @@ namespace ringlore {
 
 namespace {
 
-constexpr qsizetype kMinimumKeyLength = 7;
-
 bool isReadableSource(const QString& path)
 {
     const QFileInfo info(path);
@@ -117,7 +115,7 @@ void MacContacts::addContact(const VCardContact& contact, NameMap& names)
         return;
     for (const QString& number : contact.phones) {
         const QString key = phoneKey(number);
-        if (key.size() < kMinimumKeyLength || names.contains(key))
+        if (!isIndexableKey(key) || names.contains(key))
             continue;
         names.insert(key, name);
     }

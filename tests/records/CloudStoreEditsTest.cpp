@@ -1,0 +1,344 @@
+#include "CloudStoreFixture.h"
+#include "account/Failure.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace ringlore::test {
+namespace {
+
+const QString kInteractions = QStringLiteral("interactions");
+const QString kCommitments = QStringLiteral("commitments");
+const QString kNowText = QStringLiteral("2024-05-01T12:00:00.000Z");
+
+QStringList sortedKeys(const QJsonObject& object)
+{
+    QStringList keys = object.keys();
+    keys.sort();
+    return keys;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QJsonObject link(const QString& personId, const QJsonObject& extra = {})
+{
+    QJsonObject fields = extra;
+    fields.insert("personId", text(personId));
+    fields.insert("roles", array({text("participant")}));
+    return map(fields);
+}
+
+class CloudStoreEditsTest : public CloudStoreFixture {
+protected:
+    // The writes (PATCH requests) sent since the test's reload.
+    std::vector<FakeRequest> writes() const
+    {
+        std::vector<FakeRequest> found;
+        for (const FakeRequest& r : requestsFrom(0)) {
+            if (r.method == "PATCH")
+                found.push_back(r);
+        }
+        return found;
+    }
+};
+
+// ---- notes and follow-ups ----
+
+TEST_F(CloudStoreEditsTest, AddNoteWritesANewDocumentAndReloads)
+{
+    runTask(store->addNote("P1", "Talked", "typed text", "video"));
+
+    ASSERT_EQ(writes().size(), 1u);
+    const FakeRequest write = writes()[0];
+    const QString id = write.pathSegments.last();
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$").match(id).hasMatch())
+        << id.toStdString();
+    EXPECT_TRUE(write.query.isEmpty()); // whole document, no precondition
+    EXPECT_EQ(stored(kInteractions, id), (QJsonObject{{"personId", text("P1")},
+                                                      {"occurredAt", text(kNowText)},
+                                                      {"createdAt", text(kNowText)},
+                                                      {"summary", text("Talked")},
+                                                      {"sourceNote", text("typed text")},
+                                                      {"channel", text("video")},
+                                                      {"isDeleted", boolean(false)}}));
+    ASSERT_EQ(store->interactions().size(), 1u);
+    EXPECT_EQ(store->interactions()[0].id, id);
+    EXPECT_EQ(store->loadedAt(), now);
+}
+
+TEST_F(CloudStoreEditsTest, AddFollowUpWritesDueAtOnlyWhenGiven)
+{
+    runTask(store->addFollowUp("P1", "Send the deck", std::nullopt, "mine"));
+    const QDateTime due(QDate(2024, 5, 3), QTime(9, 30)); // local wall-clock time
+    runTask(store->addFollowUp("P1", "Call back", due, "theirs"));
+
+    ASSERT_EQ(writes().size(), 2u);
+    const QJsonObject undated = stored(kCommitments, writes()[0].pathSegments.last());
+    const QJsonObject dated = stored(kCommitments, writes()[1].pathSegments.last());
+    EXPECT_EQ(undated, (QJsonObject{{"personId", text("P1")},
+                                    {"title", text("Send the deck")},
+                                    {"status", text("open")},
+                                    {"direction", text("mine")},
+                                    {"remindAtDueTime", boolean(false)},
+                                    {"createdAt", text(kNowText)},
+                                    {"isDeleted", boolean(false)}}));
+    EXPECT_EQ(dated.size(), 8);
+    EXPECT_EQ(dated.value("dueAt"), text("2024-05-03T09:30:00"));
+    EXPECT_EQ(store->commitments().size(), 2u);
+}
+
+TEST_F(CloudStoreEditsTest, SetCommitmentDoneRewritesThreeFieldsUnderAMask)
+{
+    put(kCommitments, "C1",
+        {{"title", text("Keep me")}, {"status", text("open")}, {"completedAt", text("old")}});
+    runTask(store->reload());
+    const CloudCommitment commitment = store->commitments().at(0);
+
+    for (bool done : {true, false}) {
+        runTask(store->setCommitmentDone(commitment, done));
+        const FakeRequest write = writes().back();
+        EXPECT_EQ(write.queryValues("updateMask.fieldPaths"),
+                  (QStringList{"status", "updatedAt", "completedAt"}));
+        EXPECT_FALSE(write.queryValue("currentDocument.exists"));
+        EXPECT_EQ(stored(kCommitments, "C1"),
+                  (QJsonObject{{"title", text("Keep me")},
+                               {"status", text(done ? "done" : "open")},
+                               {"updatedAt", text(kNowText)},
+                               {"completedAt", done ? text(kNowText) : null()}}));
+        EXPECT_EQ(store->commitments().at(0).status, done ? "done" : "open");
+    }
+}
+
+TEST_F(CloudStoreEditsTest, AFailedWriteThrowsAndDoesNotReload)
+{
+    put(kCommitments, "C1", {});
+    runTask(store->reload());
+    const auto commitments = store->commitments();
+    const auto loadedAt = store->loadedAt();
+    now = now.addSecs(60);
+
+    const int listings = listingCount();
+    const int next = backend.requestCount() + 1;
+    backend.scriptFault(next, FakeFault::answer(403, R"({"error":{"message":"nope"}})"));
+    const auto denied = failureOf<FirestoreError>(store->setCommitmentDone(commitments[0], true));
+    ASSERT_TRUE(denied);
+    EXPECT_EQ(denied->errorDescription(), "Access denied: nope");
+
+    backend.scriptFault(next + 1, FakeFault::answer(500));
+    EXPECT_TRUE(failureOf<FirestoreError>(store->addNote("P1", "x", "", "other")));
+    backend.scriptFault(next + 2, FakeFault::answer(500));
+    EXPECT_TRUE(failureOf<FirestoreError>(store->saveCall(callRow("X"), "", "")));
+
+    EXPECT_EQ(listingCount(), listings);
+    EXPECT_EQ(store->commitments(), commitments);
+    EXPECT_EQ(store->loadedAt(), loadedAt);
+    EXPECT_FALSE(store->error());
+}
+
+TEST_F(CloudStoreEditsTest, AFailedClosingReloadIsNoFailureOfTheEdit)
+{
+    backend.scriptFault(2, FakeFault::answer(500, R"({"error":{"message":"later"}})"));
+    runTask(store->addNote("P1", "x", "", "other")); // request 1 writes, 2-4 list
+    EXPECT_EQ(store->error(), "HTTP 500: later");
+}
+
+// ---- saving a call ----
+
+// A call 65 s long, outgoing, placed at 2024-05-01T11:00:00Z.
+RawCallRow call()
+{
+    RawCallRow row;
+    row.pk = 7;
+    row.uniqueID = "CALL-1";
+    row.appleDate = 736254000; // 2024-05-01T11:00:00Z
+    row.originated = 1;
+    row.duration = 65;
+    row.address = "+1 (415) 555-0100";
+    return row;
+}
+
+const QString kCallDoc = QStringLiteral("mac_CALL-1");
+
+struct SaveCallCase {
+    const char* label;
+    std::optional<QJsonObject> existing; // the stored document, if any
+    bool shownInStore;                   // whether the store lists it before the save
+    QString personId;
+    QString summary;
+    QStringList mask;        // of the update; empty when the save creates the document
+    QJsonObject expectAfter; // fields of the stored document afterwards that must hold
+};
+
+class SaveCall : public CloudStoreEditsTest, public testing::WithParamInterface<SaveCallCase> {};
+
+TEST_P(SaveCall, WritesTheBranchFieldsAndMask)
+{
+    const SaveCallCase& c = GetParam();
+    if (c.existing && c.shownInStore)
+        put(kInteractions, kCallDoc, *c.existing);
+    runTask(store->reload());
+    if (c.existing && !c.shownInStore)
+        put(kInteractions, kCallDoc, *c.existing); // written after the store's listing
+    const int first = backend.requestCount();
+
+    runTask(store->saveCall(call(), c.personId, c.summary));
+
+    std::vector<FakeRequest> sent;
+    for (const FakeRequest& r : requestsFrom(first)) {
+        if (r.method == "PATCH")
+            sent.push_back(r);
+    }
+    const bool creates = !c.existing || !c.shownInStore;
+    ASSERT_EQ(sent.size(), std::size_t(1 + (c.existing && !c.shownInStore))) << c.label;
+    if (creates) {
+        EXPECT_EQ(sent[0].queryValue("currentDocument.exists"), "false") << c.label;
+        EXPECT_TRUE(sent[0].queryValues("updateMask.fieldPaths").isEmpty()) << c.label;
+    }
+    if (!c.mask.isEmpty()) {
+        const FakeRequest& update = sent.back();
+        EXPECT_EQ(sorted(update.queryValues("updateMask.fieldPaths")), sorted(c.mask)) << c.label;
+        EXPECT_FALSE(update.queryValue("currentDocument.exists")) << c.label;
+        EXPECT_EQ(sortedKeys(bodyFields(update)), sorted(c.mask)) << c.label;
+    }
+    const QJsonObject after = stored(kInteractions, kCallDoc);
+    for (auto it = c.expectAfter.begin(); it != c.expectAfter.end(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << c.label << " " << it.key().toStdString();
+    EXPECT_GT(listingCount(), 3) << c.label; // reloaded
+}
+
+const QJsonObject kSchema2Links{
+    {"noteSchema", integer(2)},
+    {"personId", text("A")},
+    {"links", array({link("A", {{"removedAt", null()}}),
+                     link("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, SaveCall,
+    testing::Values(
+        SaveCallCase{"new call document",
+                     std::nullopt,
+                     false,
+                     "P",
+                     "S",
+                     {},
+                     {{"personId", text("P")},
+                      {"summary", text("S")},
+                      {"createdAt", text(kNowText)},
+                      {"updatedAt", text(kNowText)},
+                      {"channel", text("phone")},
+                      {"callDirection", text("outgoing")},
+                      {"callSource", text("macSync")},
+                      {"phoneNumber", text("+1 (415) 555-0100")},
+                      {"callStartedAt", text("2024-05-01T11:00:00.000Z")},
+                      {"callEndedAt", text("2024-05-01T11:01:05.000Z")},
+                      {"occurredAt", text("2024-05-01T11:00:00.000Z")},
+                      {"callDurationSeconds", integer(65)},
+                      {"isDeleted", boolean(false)}}},
+        SaveCallCase{"exists on the server, deleted: update only, stays deleted",
+                     QJsonObject{{"isDeleted", boolean(true)}, {"summary", text("phone")}},
+                     false,
+                     "P",
+                     "S",
+                     {"personId", "summary", "updatedAt"},
+                     {{"personId", text("P")},
+                      {"summary", text("S")},
+                      {"isDeleted", boolean(true)},
+                      {"createdAt", QJsonValue::Undefined}}},
+        SaveCallCase{"exists on the server, empty note keeps the phone's summary",
+                     QJsonObject{{"summary", text("written on the phone")}},
+                     false,
+                     "P",
+                     "",
+                     {"personId", "updatedAt"},
+                     {{"personId", text("P")}, {"summary", text("written on the phone")}}},
+        SaveCallCase{"shown, schema 1, no person",
+                     QJsonObject{{"noteSchema", integer(1)}, {"personId", text("A")}},
+                     true,
+                     "",
+                     "S",
+                     {"personId", "summary", "updatedAt"},
+                     {{"personId", text("")}, {"summary", text("S")}}},
+        SaveCallCase{"shown, schema stored as 2.0 counts as 0",
+                     QJsonObject{{"noteSchema", real(2.0)}},
+                     true,
+                     "B",
+                     "",
+                     {"personId", "summary", "updatedAt"},
+                     {{"personId", text("B")}, {"links", QJsonValue::Undefined}}},
+        SaveCallCase{"schema 2, choose the removed B",
+                     kSchema2Links,
+                     true,
+                     "B",
+                     "S",
+                     {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
+                     {{"personId", text("B")},
+                      {"links", array({link("B"), link("A", {{"removedAt", null()}})})},
+                      {"linkedPersonIds", array({text("B"), text("A")})}}},
+        SaveCallCase{
+            "schema 2, choose a new C",
+            kSchema2Links,
+            true,
+            "C",
+            "S",
+            {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
+            {{"personId", text("C")},
+             {"links", array({link("C"), link("A", {{"removedAt", null()}}),
+                              link("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})},
+             {"linkedPersonIds", array({text("C"), text("A")})}}},
+        SaveCallCase{"schema 2 without links",
+                     QJsonObject{{"noteSchema", integer(3)}},
+                     true,
+                     "A",
+                     "S",
+                     {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
+                     {{"links", array({link("A")})}, {"linkedPersonIds", array({text("A")})}}},
+        SaveCallCase{
+            "schema 2 with links not all maps counts as none",
+            QJsonObject{{"noteSchema", integer(2)}, {"links", array({link("B"), text("junk")})}},
+            true,
+            "A",
+            "S",
+            {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
+            {{"links", array({link("A")})}}},
+        SaveCallCase{"schema 2, no person: summary and updatedAt only",
+                     kSchema2Links,
+                     true,
+                     "",
+                     "S",
+                     {"summary", "updatedAt"},
+                     {{"personId", text("A")}, {"links", kSchema2Links.value("links")}}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(CloudStoreEditsTest, NewCallDocumentHasNineteenFields)
+{
+    runTask(store->saveCall(call(), "P", "S"));
+    EXPECT_EQ(stored(kInteractions, kCallDoc).size(), 19);
+}
+
+// Values of link keys this program does not change go back with their stored kinds.
+TEST_F(CloudStoreEditsTest, LinkValuesKeepTheirKindsWhenRewritten)
+{
+    const QJsonObject extra{{"weight", real(2.0)},
+                            {"order", integer(9007199254740993)},
+                            {"pinned", boolean(true)},
+                            {"removedAt", null()},
+                            {"meta", map({{"source", text("phone")}, {"rank", real(1.5)}})}};
+    put(kInteractions, kCallDoc,
+        {{"noteSchema", integer(2)}, {"links", array({link("A", extra), link("B", extra)})}});
+    runTask(store->reload());
+
+    runTask(store->saveCall(call(), "B", "S"));
+
+    const QJsonObject after = stored(kInteractions, kCallDoc);
+    QJsonObject bExtra = extra;
+    bExtra.remove("removedAt");
+    EXPECT_EQ(after.value("links"), array({link("B", bExtra), link("A", extra)}));
+}
+
+} // namespace
+} // namespace ringlore::test

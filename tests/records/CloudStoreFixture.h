@@ -1,0 +1,134 @@
+#pragma once
+
+#include "account/AccountFixture.h"
+#include "account/FirestoreClient.h"
+#include "records/CloudStore.h"
+#include "support/RunTask.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <initializer_list>
+#include <utility>
+
+namespace ringlore::test {
+
+// Firestore typed values for seeding documents.
+inline QJsonObject text(const QString& v)
+{
+    return {{"stringValue", v}};
+}
+inline QJsonObject boolean(bool v)
+{
+    return {{"booleanValue", v}};
+}
+inline QJsonObject integer(qint64 v)
+{
+    return {{"integerValue", QString::number(v)}};
+}
+inline QJsonObject real(double v)
+{
+    return {{"doubleValue", v}};
+}
+inline QJsonObject null()
+{
+    return {{"nullValue", QJsonValue::Null}};
+}
+inline QJsonObject timestamp(const QString& v)
+{
+    return {{"timestampValue", v}};
+}
+inline QJsonObject array(std::initializer_list<QJsonObject> values)
+{
+    QJsonArray a;
+    for (const QJsonObject& v : values)
+        a.append(v);
+    return {{"arrayValue", QJsonObject{{"values", a}}}};
+}
+inline QJsonObject map(const QJsonObject& fields)
+{
+    return {{"mapValue", QJsonObject{{"fields", fields}}}};
+}
+
+// How often a signal fired.
+class SignalCount {
+public:
+    template <typename Object, typename Signal> SignalCount(Object* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, [this] { ++m_count; });
+    }
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
+inline RawCallRow callRow(const QString& uniqueID)
+{
+    RawCallRow row;
+    row.uniqueID = uniqueID;
+    return row;
+}
+
+// A store over the fake backend, signed in as U1, with a clock the test sets.
+class CloudStoreFixture : public AccountFixture {
+protected:
+    static inline const QString user = QStringLiteral("U1");
+
+    void SetUp() override
+    {
+        AccountFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        storeSession(user, now.addSecs(3000));
+        auth = makeClient();
+        store = makeStore();
+    }
+
+    std::unique_ptr<CloudStore> makeStore()
+    {
+        CloudStore::Environment env;
+        env.client = std::make_unique<FirestoreClient>(*auth, network, backend.baseUrl());
+        env.now = [this] { return now; };
+        return std::make_unique<CloudStore>(*auth, std::move(env));
+    }
+
+    void put(const QString& collection, const QString& id, const QJsonObject& fields)
+    {
+        backend.putDocument(user, collection, id, fields);
+    }
+
+    QJsonObject stored(const QString& collection, const QString& id) const
+    {
+        return backend.document(user, collection, id).value_or(QJsonObject());
+    }
+
+    std::vector<FakeRequest> requestsFrom(int first) const
+    {
+        const auto& log = backend.requests();
+        return {log.begin() + std::min<std::size_t>(std::size_t(first), log.size()), log.end()};
+    }
+
+    static bool isListing(const FakeRequest& r) { return r.method == "GET"; }
+    static QString collectionOf(const FakeRequest& r)
+    {
+        return r.pathSegments.value(r.pathSegments.size() - (r.method == "GET" ? 1 : 2));
+    }
+    static QJsonObject bodyFields(const FakeRequest& r)
+    {
+        return QJsonDocument::fromJson(r.body).object().value("fields").toObject();
+    }
+
+    int listingCount() const
+    {
+        int n = 0;
+        for (const FakeRequest& r : backend.requests())
+            n += isListing(r);
+        return n;
+    }
+
+    std::unique_ptr<AuthClient> auth;
+    std::unique_ptr<CloudStore> store;
+};
+
+} // namespace ringlore::test
