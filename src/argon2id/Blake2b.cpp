@@ -94,7 +94,7 @@ void Blake2b::finish(std::span<std::uint8_t> out)
     std::uint8_t digest[maxOutputLength];
     for (int i = 0; i < 8; ++i)
         storeLe64(digest + 8 * i, m_state[i]);
-    std::memcpy(out.data(), digest, out.size());
+    std::memcpy(out.data(), digest, m_outputLength);
     wipeMemory(digest, sizeof digest);
 }
 
