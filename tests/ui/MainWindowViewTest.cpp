@@ -1,0 +1,202 @@
+#include "ui/MainWindowView.h"
+
+#include "EngineHarness.h"
+#include "WidgetLookup.h"
+#include "account/AuthClient.h"
+#include "records/CloudStore.h"
+#include "support/CallHistoryFixture.h"
+#include "support/RunTask.h"
+#include "sync/PendingCall.h"
+#include "ui/DetailStack.h"
+#include "ui/MainWindowModel.h"
+#include "ui/SidebarView.h"
+#include "ui/SignInView.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+FixtureRow callRow(qint64 pk, int originated, int answered, qint64 secondsAgo)
+{
+    FixtureRow row;
+    row.pk = pk;
+    row.uniqueID = QStringLiteral("CALL-%1").arg(pk);
+    row.address = QStringLiteral("+1202555%1").arg(pk, 4, 10, QLatin1Char('0'));
+    row.originated = originated;
+    row.answered = answered;
+    row.duration = answered ? 30 : 0;
+    row.date = referenceSecondsFromDate(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
+    return row;
+}
+
+QJsonObject commitment(const QString& status)
+{
+    return {{"title", QJsonObject{{"stringValue", "Call back"}}},
+            {"status", QJsonObject{{"stringValue", status}}}};
+}
+
+struct Window {
+    explicit Window(EngineHarness& h, PaneFactory panes = {})
+        : view(h.windowModel(), std::make_shared<UnavailableProviders>(), std::move(panes))
+    {
+        view.resize(1040, 700);
+        view.show();
+    }
+    ~Window()
+    {
+        waitUntil([this] { return !view.model().store().loading(); });
+    }
+
+    QString badge(const QString& title) const
+    {
+        auto* list = view.sidebar().findChild<QListWidget*>();
+        for (QListWidgetItem* item : list->findItems(title, Qt::MatchExactly))
+            return item->data(Qt::AccessibleDescriptionRole).toString();
+        return QStringLiteral("(no row)");
+    }
+
+    MainWindowView view;
+};
+
+} // namespace
+
+TEST(MainWindowView, AWrongPasswordStaysOnTheSignInScreenWithItsMessage)
+{
+    EngineHarness h;
+    Window w(h);
+    ASSERT_TRUE(w.view.showsSignIn());
+    QTest::keyClicks(findNamed<QLineEdit>(&w.view, "Email"), EngineHarness::email);
+    QLineEdit* password = findNamed<QLineEdit>(&w.view, "Password");
+    QTest::keyClicks(password, "wrong");
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return showsText(&w.view, "Wrong email or password."); }));
+    EXPECT_TRUE(w.view.showsSignIn());
+    EXPECT_EQ(password->text(), "wrong");
+    EXPECT_EQ(h.engine->status(), SyncStatus::signedOut());
+}
+
+TEST(MainWindowView, AGoodPasswordSyncsOnceThenShowsTheSignedInWindow)
+{
+    EngineHarness h;
+    writeCallHistory(h.home.callHistoryPath(), {callRow(1, 0, 0, 60)});
+    Window w(h);
+    QTest::keyClicks(findNamed<QLineEdit>(&w.view, "Email"), EngineHarness::email);
+    QLineEdit* password = findNamed<QLineEdit>(&w.view, "Password");
+    QTest::keyClicks(password, EngineHarness::password);
+
+    h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::held());
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return h.backend.heldCount() == 1; }));
+    QPushButton* button = findNamed<QPushButton>(&w.view, "Signing in…");
+    EXPECT_FALSE(button->isEnabled());
+    const int requests = h.backend.requestCount();
+    QTest::keyClick(password, Qt::Key_Return); // no second flow while one runs
+    EXPECT_EQ(h.backend.requestCount(), requests);
+
+    h.backend.releaseHeld();
+    SignInForm& form = w.view.signInView().form();
+    ASSERT_TRUE(waitUntil([&] { return !form.busy(); }));
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle()); // the awaited cycle ran
+    // Then the window's reload (joined with the one the sign-in itself set off).
+    EXPECT_TRUE(waitUntil([&] { return w.view.model().store().loadedAt().has_value(); }));
+    EXPECT_FALSE(w.view.showsSignIn());
+    EXPECT_EQ(form.password(), QString());
+    EXPECT_EQ(form.message(), std::nullopt);
+}
+
+TEST(MainWindowView, TheSignInScreenPrefillsOnlyAnEmailAddress)
+{
+    for (auto [stored, shown] : {std::pair{"ada@example.org", "ada@example.org"},
+                                 std::pair{"Apple ID", ""}, std::pair{"Google", ""}}) {
+        EngineHarness h;
+        h.settings->setValue(AuthClient::accountEmailKey, QString::fromLatin1(stored));
+        Window w(h);
+        EXPECT_EQ(findNamed<QLineEdit>(&w.view, "Email")->text(), QString::fromLatin1(shown));
+    }
+}
+
+TEST(MainWindowView, BadgesAndFooterFollowTheCallsTheStoreAndTheEngine)
+{
+    EngineHarness h(EngineHarness::Start::signedIn);
+    const qint64 day = 24 * 3600;
+    writeCallHistory(h.home.callHistoryPath(),
+                     {callRow(1, 0, 0, 60), callRow(2, 2, 0, 2 * day), callRow(3, 0, 0, 8 * day),
+                      callRow(4, 1, 0, 60), callRow(5, 0, 1, 60)});
+    h.backend.putDocument(EngineHarness::userId, "commitments", "c1", commitment("open"));
+    h.backend.putDocument(EngineHarness::userId, "commitments", "c2", commitment("done"));
+    h.backend.putDocument(EngineHarness::userId, "commitments", "c3", commitment("Done"));
+    Window w(h);
+    CloudStore& store = w.view.model().store();
+    ASSERT_TRUE(waitUntil([&] { return store.loadedAt().has_value(); }));
+
+    EXPECT_EQ(w.badge("Missed Calls"), "2");
+    EXPECT_EQ(w.badge("Follow-ups"), "2");
+    EXPECT_EQ(w.badge("All Calls"), "");
+    const QString loaded =
+        QLocale().toString(store.loadedAt()->toLocalTime().time(), QLocale::ShortFormat);
+    EXPECT_TRUE(showsText(&w.view, "Up to date · " + loaded));
+
+    h.engine->setAccessOK(false);
+    EXPECT_TRUE(showsText(&w.view, "Full Disk Access needed"));
+
+    for (int i = 1; i <= 3; ++i)
+        h.backend.scriptFault(h.backend.requestCount() + i, FakeFault::answer(500));
+    findNamed<QToolButton>(&w.view, "Refresh")->click();
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.error().has_value(); }));
+    EXPECT_TRUE(showsText(&w.view, "Could not load iPhone data"));
+}
+
+TEST(MainWindowView, WithoutAccessTheCallsMessageAsksForIt)
+{
+    EngineHarness h(EngineHarness::Start::signedIn);
+    Window w(h);
+    EXPECT_FALSE(h.engine->accessOK());
+    EXPECT_TRUE(w.view.model().calls().empty());
+    EXPECT_EQ(w.view.model().callsMessage(),
+              "Grant Full Disk Access to Ringlore in System Settings → Privacy & Security.");
+}
+
+TEST(MainWindowView, ANewSummaryAndSyncNowReloadTheCalls)
+{
+    EngineHarness h(EngineHarness::Start::signedIn);
+    writeCallHistory(h.home.callHistoryPath(), {callRow(1, 0, 1, 600)});
+    Window w(h);
+    MainWindowModel& model = w.view.model();
+    ASSERT_EQ(model.calls().size(), 1u);
+    runTask(h.engine->syncNow()); // the first cycle only sets the cursor
+
+    appendCallHistory(h.home.callHistoryPath(), {callRow(2, 0, 1, 30)});
+    runTask(h.engine->syncNow());
+    ASSERT_TRUE(h.engine->lastSummary().has_value());
+    EXPECT_EQ(model.calls().size(), 2u);
+    EXPECT_TRUE(h.backend.document(EngineHarness::userId, "interactions", "mac_CALL-2"));
+
+    appendCallHistory(h.home.callHistoryPath(), {callRow(3, 1, 1, 10)});
+    model.syncNowAndReload();
+    EXPECT_TRUE(waitUntil([&] { return model.calls().size() == 3; }));
+}
+
+TEST(MainWindowView, TheDetailColumnIsRebuiltForEachSelection)
+{
+    EngineHarness h(EngineHarness::Start::signedIn);
+    std::vector<SidebarItem> built;
+    PaneFactory panes = [&built](SidebarItem item, MainWindowModel&, DetailStack&) {
+        built.push_back(item);
+        return new QWidget;
+    };
+    Window w(h, panes);
+    EXPECT_EQ(w.view.model().selection(), SidebarItem::missed);
+    w.view.model().setSelection(SidebarItem::people);
+    w.view.detail().push(new QWidget);
+    EXPECT_EQ(w.view.detail().depth(), 1);
+    w.view.model().setSelection(std::nullopt);
+    EXPECT_EQ(w.view.detail().depth(), 0);
+    EXPECT_EQ(built, (std::vector{SidebarItem::missed, SidebarItem::people, SidebarItem::missed}));
+}
