@@ -3,7 +3,9 @@
 #include "account/FirestoreClient.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <cmath>
+#include <utility>
 
 namespace ringlore {
 
@@ -48,42 +50,84 @@ PlainValue::List decodeArray(const QJsonValue& arrayValue)
     return list;
 }
 
-// One rule of the decode order, applied to the member named kind.
-std::optional<PlainValue> decodeMember(const QString& kind, const QJsonValue& v)
+// The typed-value members, in the order their rules are tried.
+enum class Member {
+    String,
+    Boolean,
+    Null,
+    Reference,
+    Timestamp,
+    Bytes,
+    Integer,
+    Double,
+    Array,
+    Map,
+};
+
+constexpr std::pair<QLatin1String, Member> decodeOrder[] = {
+    {QLatin1String("stringValue"), Member::String},
+    {QLatin1String("booleanValue"), Member::Boolean},
+    {QLatin1String("nullValue"), Member::Null},
+    {QLatin1String("referenceValue"), Member::Reference},
+    {QLatin1String("timestampValue"), Member::Timestamp},
+    {QLatin1String("bytesValue"), Member::Bytes},
+    {QLatin1String("integerValue"), Member::Integer},
+    {QLatin1String("doubleValue"), Member::Double},
+    {QLatin1String("arrayValue"), Member::Array},
+    {QLatin1String("mapValue"), Member::Map},
+};
+
+// The rule of one member; nothing when its value does not fit the rule.
+std::optional<PlainValue> decodeMember(Member member, const QJsonValue& v)
 {
-    if (kind == u"stringValue" || kind == u"referenceValue" || kind == u"timestampValue" ||
-        kind == u"bytesValue") {
+    switch (member) {
+    case Member::String:
+    case Member::Reference:
+    case Member::Timestamp:
+    case Member::Bytes:
         if (v.isString())
             return v.toString();
-    } else if (kind == u"booleanValue") {
+        break;
+    case Member::Boolean:
         if (v.isBool())
             return v.toBool();
-    } else if (kind == u"nullValue") {
+        break;
+    case Member::Null:
         return PlainValue();
-    } else if (kind == u"integerValue") {
+    case Member::Integer:
         if (const std::optional<qint64> n = integerValue(v))
             return *n;
-    } else if (kind == u"doubleValue") {
+        break;
+    case Member::Double:
         if (v.isDouble())
             return v.toDouble();
-    } else if (kind == u"arrayValue") {
+        break;
+    case Member::Array:
         if (v.isObject())
             return decodeArray(v);
-    } else if (kind == u"mapValue") {
+        break;
+    case Member::Map:
         if (v.isObject())
             return FirestoreClient::decodeFields(
                 v.toObject().value(QLatin1String("fields")).toObject());
+        break;
     }
     return std::nullopt;
 }
 
-// The members in the order their rules are tried.
-constexpr QLatin1String decodeOrder[] = {
-    QLatin1String("stringValue"),    QLatin1String("booleanValue"),   QLatin1String("nullValue"),
-    QLatin1String("referenceValue"), QLatin1String("timestampValue"), QLatin1String("bytesValue"),
-    QLatin1String("integerValue"),   QLatin1String("doubleValue"),    QLatin1String("arrayValue"),
-    QLatin1String("mapValue"),
-};
+// Field names repeat from document to document: one shared copy of each keeps a large
+// listing's memory down. The table is bounded, as names come from the network.
+QString sharedFieldName(const QString& name)
+{
+    constexpr qsizetype maxNames = 4096;
+    thread_local QSet<QString> names;
+    const auto known = names.constFind(name);
+    if (known != names.cend())
+        return *known;
+    if (names.size() < maxNames)
+        names.insert(name);
+    return name;
+}
 
 } // namespace
 
@@ -125,14 +169,11 @@ std::optional<PlainValue> FirestoreClient::decodeValue(const QJsonValue& value)
     if (!value.isObject())
         return PlainValue::fromJson(value);
     const QJsonObject object = value.toObject();
-    // A typed value normally has one member: only its own rule can apply.
-    if (object.size() == 1)
-        return decodeMember(object.constBegin().key(), object.constBegin().value());
-    for (const QLatin1String kind : decodeOrder) {
-        const auto it = object.constFind(kind);
+    for (const auto& [name, member] : decodeOrder) {
+        const auto it = object.constFind(name);
         if (it == object.constEnd())
             continue;
-        if (std::optional<PlainValue> decoded = decodeMember(QString(kind), it.value()))
+        if (std::optional<PlainValue> decoded = decodeMember(member, it.value()))
             return decoded;
     }
     return std::nullopt;
@@ -143,7 +184,7 @@ PlainValue::Map FirestoreClient::decodeFields(const QJsonObject& fields)
     PlainValue::Map map;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (std::optional<PlainValue> decoded = decodeValue(it.value()))
-            map.emplace_hint(map.end(), it.key(), std::move(*decoded));
+            map.emplace_hint(map.end(), sharedFieldName(it.key()), std::move(*decoded));
     }
     return map;
 }
