@@ -16,19 +16,9 @@ namespace {
 
 constexpr qsizetype maxIdBytes = 1500;
 
-// What Firestore itself would refuse as a document id or path segment.
-bool isAcceptableId(const QString& id)
-{
-    if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/'))
-        return false;
-    if (id.size() >= 4 && id.startsWith(u"__") && id.endsWith(u"__"))
-        return false;
-    return id.toUtf8().size() <= maxIdBytes;
-}
-
 void requireId(const QString& id, const char* what)
 {
-    if (!isAcceptableId(id))
+    if (!FirestoreClient::isAcceptableId(id))
         throw FirestoreError::network(QStringLiteral("bad URL: invalid ") + QLatin1String(what));
 }
 
@@ -135,6 +125,15 @@ std::optional<QString> readPage(const QByteArray& body, std::vector<FirestoreDoc
 }
 
 } // namespace
+
+bool FirestoreClient::isAcceptableId(const QString& id)
+{
+    if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/'))
+        return false;
+    if (id.size() >= 4 && id.startsWith(u"__") && id.endsWith(u"__"))
+        return false;
+    return id.toUtf8().size() <= maxIdBytes;
+}
 
 QUrl FirestoreClient::defaultBaseUrl()
 {

@@ -49,6 +49,9 @@ public:
     static std::optional<PlainValue> decodeValue(const QJsonValue& value); // undefined = none
     static PlainValue::Map decodeFields(const QJsonObject& fields);
 
+    // Whether Firestore would take the text as a document id or path segment.
+    static bool isAcceptableId(const QString& id);
+
     // The error for a non-2xx answer.
     static FirestoreError errorForResponse(const QByteArray& body, int status);
 

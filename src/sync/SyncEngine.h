@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/AuthClient.h"
 #include "sync/CallHistoryReader.h"
 #include "sync/PendingCall.h"
 #include "sync/QueueFile.h"
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,9 +19,9 @@
 
 namespace ringlore {
 
-class AuthClient;
 class CallNotifier;
 class FirestoreClient;
+class SecretStore;
 class Settings;
 class WakeMonitor;
 
@@ -29,16 +31,19 @@ class SyncEngine : public QObject {
     Q_OBJECT
 
 public:
-    // Everything the engine reaches outside itself; the defaults are the real ones.
+    // Everything the engine reaches outside itself. defaultEnvironment() gives the real
+    // ones; tests point the endpoints, paths and services at fakes.
     struct Environment {
-        std::unique_ptr<AuthClient> auth;
         std::shared_ptr<Settings> settings;
-        QString callHistoryPath = CallHistoryReader::defaultPath();
-        QString queuePath = QueueFile::defaultPath();
+        std::shared_ptr<SecretStore> secrets;
+        std::shared_ptr<QNetworkAccessManager> network;
+        AuthEndpoints authEndpoints;
+        QUrl firestoreBase;
+        QString callHistoryPath;
+        QString queuePath;
         std::shared_ptr<CallNotifier> notifier;
-        std::shared_ptr<WakeMonitor> wake; // may be null: no wake signal
+        std::shared_ptr<WakeMonitor> wake; // null: no wake signal
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
-        std::function<std::unique_ptr<FirestoreClient>(AuthClient&)> makeClient;
         int timerIntervalMs = 15000;
     };
 
@@ -53,7 +58,7 @@ public:
     bool accessOK() const { return m_accessOK; }
     void setAccessOK(bool ok);
 
-    AuthClient& auth() const { return *m_env.auth; }
+    AuthClient& auth() const { return *m_auth; }
     Settings& settings() const { return *m_env.settings; }
 
     bool readIncoming() const;
@@ -74,21 +79,26 @@ signals:
     void accessOKChanged();
 
 private:
+    struct Batch; // what one cycle read
+
     void start();
-    void runCycleDetached();
     void setStatus(const SyncStatus& status);
     void setPendingCount(int count);
-    void setLastSummary(const std::optional<QString>& summary);
     void storeCursor(qint64 cursor);
     bool defaultsFlag(const QString& key) const;
     bool keepCall(const PendingCall& call, const QDateTime& now) const;
+    bool isQueued(const QString& callID) const;
     FirestoreClient& client();
     QCoro::Task<void> runCycle();
+    bool recordFirstCursor();
+    Batch readNewCalls();
+    void takeBatch(const Batch& batch);
     QCoro::Task<void> uploadPending();
     void saveQueue();
     void endWithError(std::exception_ptr error);
 
     Environment m_env;
+    std::unique_ptr<AuthClient> m_auth;
     SyncStatus m_status = SyncStatus::signedOut();
     std::optional<QString> m_lastSummary;
     int m_pendingCount = 0;

@@ -1,0 +1,407 @@
+#include "sync/SyncEngine.h"
+
+#include "account/AuthError.h"
+#include "account/FirestoreClient.h"
+#include "account/FirestoreError.h"
+#include "platform/DBusNotifier.h"
+#include "platform/FileSystemError.h"
+#include "platform/LibsecretStore.h"
+#include "platform/LogindWakeMonitor.h"
+#include "platform/Settings.h"
+#include "records/CallDocument.h"
+#include "records/CloudPerson.h"
+#include "records/PhoneIndex.h"
+#include "records/PhoneKey.h"
+#include "records/StoredDate.h"
+#include "sync/CallNotifier.h"
+#include "sync/ReaderError.h"
+
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <sqlite3.h>
+
+namespace ringlore {
+
+namespace {
+
+const QString kLastZPK = QStringLiteral("lastZPK");
+const QString kReadIncoming = QStringLiteral("readIncoming");
+const QString kReadOutgoing = QStringLiteral("readOutgoing");
+
+const QString kFirstRunSql = QStringLiteral("SELECT COALESCE(MAX(Z_PK), 0) FROM ZCALLRECORD");
+const QString kNewCallsSql =
+    QStringLiteral("SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"
+                   "       ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER\n"
+                   "FROM ZCALLRECORD\n"
+                   "WHERE Z_PK > ? AND ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
+                   "ORDER BY Z_PK ASC\n"
+                   "LIMIT ?");
+
+constexpr int kBatchLimit = 200;
+constexpr qint64 kFutureSlackSeconds = 300;
+constexpr qint64 kLongestCallSeconds = 43200;
+
+} // namespace
+
+// What one cycle read above the cursor.
+struct SyncEngine::Batch {
+    std::vector<PendingCall> newCalls;
+    qint64 maxPK = 0;
+    bool complete = true; // false when a step error ended the rows early
+    bool full = false;    // the query returned as many rows as it may
+};
+
+SyncEngine::Environment SyncEngine::defaultEnvironment()
+{
+    Environment env;
+    env.settings = std::make_shared<Settings>();
+    env.secrets = std::make_shared<LibsecretStore>();
+    env.network = std::make_shared<QNetworkAccessManager>();
+    env.authEndpoints = AuthEndpoints::fromBuild();
+    env.firestoreBase = FirestoreClient::defaultBaseUrl();
+    env.callHistoryPath = CallHistoryReader::defaultPath();
+    env.queuePath = QueueFile::defaultPath();
+    env.notifier = std::make_shared<CallNotifier>(std::make_shared<DBusNotifier>());
+    env.wake = std::make_shared<LogindWakeMonitor>();
+    return env;
+}
+
+SyncEngine::SyncEngine(Environment env, QObject* parent)
+    : QObject(parent), m_env(std::move(env)),
+      m_auth(std::make_unique<AuthClient>(*m_env.network, *m_env.secrets, *m_env.settings,
+                                          m_env.authEndpoints, m_env.now)),
+      m_reader(m_env.callHistoryPath), m_queueFile(m_env.queuePath)
+{
+    m_cursorPK = m_env.settings->int64Value(kLastZPK).value_or(0);
+    m_queue = m_queueFile.load();
+    m_pendingCount = int(m_queue.size());
+    start();
+}
+
+SyncEngine::~SyncEngine() = default;
+
+void SyncEngine::start()
+{
+    if (m_timer.isActive())
+        return;
+    m_timer.setInterval(m_env.timerIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { syncNow(); });
+    m_timer.start();
+    if (m_env.wake)
+        connect(m_env.wake.get(), &WakeMonitor::woke, this, [this] { syncNow(); });
+    if (m_env.notifier)
+        m_env.notifier->requestAuthorization();
+}
+
+void SyncEngine::setStatus(const SyncStatus& status)
+{
+    m_status = status;
+    emit statusChanged();
+}
+
+void SyncEngine::setPendingCount(int count)
+{
+    m_pendingCount = count;
+    emit pendingCountChanged();
+}
+
+void SyncEngine::setAccessOK(bool ok)
+{
+    m_accessOK = ok;
+    emit accessOKChanged();
+}
+
+bool SyncEngine::defaultsFlag(const QString& key) const
+{
+    return m_env.settings->boolValue(key).value_or(true);
+}
+
+bool SyncEngine::readIncoming() const
+{
+    return defaultsFlag(kReadIncoming);
+}
+
+void SyncEngine::setReadIncoming(bool on)
+{
+    m_env.settings->setValue(kReadIncoming, on);
+}
+
+bool SyncEngine::readOutgoing() const
+{
+    return defaultsFlag(kReadOutgoing);
+}
+
+void SyncEngine::setReadOutgoing(bool on)
+{
+    m_env.settings->setValue(kReadOutgoing, on);
+}
+
+void SyncEngine::storeCursor(qint64 cursor)
+{
+    m_cursorPK = cursor;
+    m_env.settings->setValue(kLastZPK, cursor);
+}
+
+FirestoreClient& SyncEngine::client()
+{
+    if (!m_client)
+        m_client = std::make_unique<FirestoreClient>(*m_auth, *m_env.network, m_env.firestoreBase);
+    return *m_client;
+}
+
+QCoro::Task<void> SyncEngine::syncNow()
+{
+    if (m_syncing)
+        co_return;
+    m_syncing = true;
+    QPointer<SyncEngine> self(this);
+    co_await runCycle();
+    if (self)
+        m_syncing = false;
+}
+
+QCoro::Task<void> SyncEngine::runCycle()
+{
+    if (!m_auth->tokens()) {
+        setStatus(SyncStatus::signedOut());
+        co_return;
+    }
+    const std::optional<QDateTime> stamp = m_reader.lastModified();
+    if (m_cursorPK != 0 && m_queue.empty() && stamp && m_lastStamp == stamp &&
+        m_status == SyncStatus::idle())
+        co_return;
+    setStatus(SyncStatus::syncing());
+
+    try {
+        m_reader.close();
+        if (!m_reader.openLive())
+            m_reader.openSnapshot();
+    } catch (...) {
+        // Whatever the failed open left behind goes at the next cycle's close.
+        endWithError(std::current_exception());
+        co_return;
+    }
+
+    Batch batch;
+    try {
+        Statement probe = m_reader.prepare(QStringLiteral("SELECT 1"));
+        if (sqlite3_step(probe.get()) != SQLITE_ROW) {
+            m_reader.close();
+            setStatus(SyncStatus::needsPermission());
+            co_return;
+        }
+        probe.reset();
+        setAccessOK(true);
+        m_lastStamp = stamp;
+        if (recordFirstCursor()) {
+            m_reader.close();
+            setStatus(SyncStatus::idle());
+            co_return;
+        }
+        batch = readNewCalls();
+    } catch (...) {
+        m_reader.close();
+        endWithError(std::current_exception());
+        co_return;
+    }
+
+    // A full batch leaves rows behind: the next tick must read on without waiting for the
+    // database to change.
+    if (batch.full)
+        m_lastStamp.reset();
+    takeBatch(batch);
+    if (!batch.complete) {
+        m_reader.close();
+        endWithError(std::make_exception_ptr(
+            ReaderError::query(QStringLiteral("reading stopped before the last row"))));
+        co_return;
+    }
+
+    QPointer<SyncEngine> self(this);
+    std::exception_ptr uploadError;
+    try {
+        co_await uploadPending();
+    } catch (...) {
+        uploadError = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_reader.close();
+    if (uploadError) {
+        endWithError(uploadError);
+        co_return;
+    }
+    setPendingCount(int(m_queue.size()));
+    setStatus(m_queue.empty() ? SyncStatus::idle() : SyncStatus::offline());
+    if (!batch.newCalls.empty()) {
+        m_lastSummary = callSummary(batch.newCalls.back());
+        emit lastSummaryChanged();
+    }
+}
+
+// The first cycle only notes where the call history stands: calls already in it are never
+// uploaded. Returns false when a cursor exists.
+bool SyncEngine::recordFirstCursor()
+{
+    if (m_cursorPK != 0)
+        return false;
+    Statement statement = m_reader.prepare(kFirstRunSql);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        throw ReaderError::query(
+            QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement.get()))));
+    storeCursor(sqlite3_column_int64(statement.get(), 0));
+    return true;
+}
+
+SyncEngine::Batch SyncEngine::readNewCalls()
+{
+    Statement statement = m_reader.prepare(kNewCallsSql);
+    sqlite3_bind_int64(statement.get(), 1, m_cursorPK);
+    sqlite3_bind_int(statement.get(), 2, kBatchLimit);
+    const ReadRowsResult result = CallHistoryReader::readRows(statement.get());
+
+    Batch batch;
+    batch.maxPK = std::max(m_cursorPK, result.highestPk.value_or(m_cursorPK));
+    batch.complete = result.complete;
+    batch.full = result.stepped >= kBatchLimit;
+    const QDateTime now = m_env.now();
+    for (const RawCallRow& row : result.rows) {
+        PendingCall call = PendingCall::fromRow(row);
+        if (!keepCall(call, now))
+            continue;
+        m_queue.push_back(call);
+        batch.newCalls.push_back(std::move(call));
+    }
+    return batch;
+}
+
+bool SyncEngine::keepCall(const PendingCall& call, const QDateTime& now) const
+{
+    if (now.msecsTo(call.occurredAt) >= kFutureSlackSeconds * 1000)
+        return false;
+    if (call.durationSec > kLongestCallSeconds)
+        return false;
+    if (!FirestoreClient::isAcceptableId(QStringLiteral("mac_") + call.callID))
+        return false;
+    const bool incoming = call.direction == QLatin1String("incoming");
+    if (!defaultsFlag(incoming ? kReadIncoming : kReadOutgoing))
+        return false;
+    return !isQueued(call.callID);
+}
+
+bool SyncEngine::isQueued(const QString& callID) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [&](const PendingCall& queued) { return queued.callID == callID; });
+}
+
+// Announces the batch and makes it durable: the queue file is written before the cursor
+// moves, so a crash in between can repeat a call but never lose one.
+void SyncEngine::takeBatch(const Batch& batch)
+{
+    if (!batch.newCalls.empty() && m_env.notifier)
+        m_env.notifier->notify(batch.newCalls);
+    saveQueue();
+    if (batch.maxPK > m_cursorPK)
+        storeCursor(batch.maxPK);
+    setPendingCount(int(m_queue.size()));
+}
+
+QCoro::Task<void> SyncEngine::uploadPending()
+{
+    if (m_queue.empty())
+        co_return;
+    QPointer<SyncEngine> self(this);
+    FirestoreClient& cloud = client();
+    const std::vector<FirestoreDoc> documents =
+        co_await cloud.listDocuments(QStringLiteral("people"));
+    if (!self)
+        co_return;
+    std::vector<CloudPerson> people;
+    for (const FirestoreDoc& document : documents) {
+        CloudPerson person = CloudPerson::fromDocument(document);
+        if (!person.isDeleted)
+            people.push_back(std::move(person));
+    }
+    const auto index = personIndexByPhone(people);
+    const QString createdAt = storedDateText(m_env.now());
+
+    const std::vector<PendingCall> batch = m_queue;
+    for (const PendingCall& call : batch) {
+        PlainValue::Map fields = callInteractionFields(
+            call.direction, call.address, call.occurredAt, call.durationSec, createdAt);
+        if (const auto match = index.constFind(phoneKey(call.address)); match != index.cend())
+            fields[QStringLiteral("personId")] = match->id;
+        co_await cloud.createDocumentIfAbsent(QStringLiteral("interactions"),
+                                              QStringLiteral("mac_") + call.callID,
+                                              std::move(fields));
+        if (!self)
+            co_return;
+    }
+    m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(batch.size()));
+    saveQueue();
+}
+
+void SyncEngine::saveQueue()
+{
+    if (m_queue.size() > size_t(QueueFile::maxEntries))
+        m_queue.erase(m_queue.begin(), m_queue.end() - QueueFile::maxEntries);
+    m_queueFile.save(m_queue);
+}
+
+void SyncEngine::endWithError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ReaderError&) {
+        setStatus(SyncStatus::needsPermission());
+    } catch (const AuthError& e) {
+        if (e.kind() == AuthError::Kind::InvalidCredentials) {
+            m_auth->signOut();
+            setStatus(SyncStatus::signedOut());
+        } else {
+            setStatus(SyncStatus::offline());
+        }
+    } catch (const FirestoreError& e) {
+        switch (e.kind()) {
+        case FirestoreError::Kind::NotSignedIn:
+            m_auth->signOut();
+            setStatus(SyncStatus::signedOut());
+            break;
+        case FirestoreError::Kind::Http:
+            setStatus(SyncStatus::error(
+                QStringLiteral("Upload failed (HTTP %1): %2").arg(e.status()).arg(e.message())));
+            break;
+        case FirestoreError::Kind::Denied:
+            setStatus(SyncStatus::error(QStringLiteral("Upload refused: ") + e.message()));
+            break;
+        case FirestoreError::Kind::Network:
+            setStatus(SyncStatus::offline());
+            break;
+        }
+    } catch (const FileSystemError& e) {
+        // On Linux a file the user may not read is exactly the permission case.
+        setStatus(e.isPermissionDenied() ? SyncStatus::needsPermission() : SyncStatus::offline());
+    } catch (...) {
+        setStatus(SyncStatus::offline());
+    }
+}
+
+std::optional<QString> SyncEngine::callSummary(const std::optional<PendingCall>& call)
+{
+    if (!call)
+        return std::nullopt;
+    QString kind;
+    if (call->direction == QLatin1String("incoming"))
+        kind = call->answered ? QStringLiteral("Incoming") : QStringLiteral("Missed");
+    else
+        kind = QStringLiteral("Outgoing");
+    const QString time =
+        QLocale::system().toString(call->occurredAt.toLocalTime().time(), QLocale::ShortFormat);
+    QString text = kind + QStringLiteral(" call · ") + time;
+    if (call->durationSec >= 1)
+        text += QStringLiteral(" · %1m%2s").arg(call->durationSec / 60).arg(call->durationSec % 60);
+    return text;
+}
+
+} // namespace ringlore
