@@ -109,20 +109,4 @@ std::optional<QString> linksJSONText(const PlainValue::List& links)
     return QString::fromUtf8(QJsonDocument(json->toArray()).toJson(QJsonDocument::Compact));
 }
 
-std::vector<PersonLink> linksFromJSON(const std::optional<QString>& json)
-{
-    if (!json)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(json->toUtf8());
-    if (!document.isArray())
-        return {};
-    std::vector<PersonLink> links;
-    for (const QJsonValue& element : document.array()) {
-        if (!element.isObject())
-            return {};
-        links.push_back(*PlainValue::fromJson(element).asMap());
-    }
-    return links;
-}
-
 } // namespace ringlore

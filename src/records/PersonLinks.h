@@ -27,8 +27,4 @@ std::vector<PersonLink> primaryLinks(std::vector<PersonLink> links, const QStrin
 // A "links" array as compact JSON text; none when it holds a number JSON cannot carry.
 std::optional<QString> linksJSONText(const PlainValue::List& links);
 
-// The links held in linksJSONText's form; empty when absent, not JSON, or not an array of
-// maps.
-std::vector<PersonLink> linksFromJSON(const std::optional<QString>& json);
-
 } // namespace ringlore

@@ -1,8 +1,9 @@
 #include "records/CloudCommitment.h"
 #include "records/CloudInteraction.h"
 #include "records/CloudPerson.h"
-#include "records/PersonLinks.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -185,8 +186,8 @@ TEST(CloudRecordsTest, InteractionDocument)
     ASSERT_TRUE(interaction.linksJSON);
     EXPECT_FALSE(interaction.linksJSON->contains(u' '));
     // The text reads back to the same links, a 64-bit integer included.
-    std::vector<PersonLink> expected{*links[0]->asMap()};
-    EXPECT_EQ(linksFromJSON(interaction.linksJSON), expected);
+    const QJsonDocument parsed = QJsonDocument::fromJson(interaction.linksJSON->toUtf8());
+    EXPECT_EQ(PlainValue::fromJson(parsed.array()), PlainValue(links));
 }
 
 TEST(CloudRecordsTest, InteractionSchemaAndLinksOfOtherKinds)

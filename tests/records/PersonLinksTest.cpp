@@ -64,20 +64,3 @@ TEST(PersonLinksTest, PrimaryLinks)
     EXPECT_EQ(primaryLinks({}, QStringLiteral("A")),
               std::vector<PersonLink>{(PersonLink{{"personId", "A"}, {"roles", kParticipant}})});
 }
-
-TEST(PersonLinksTest, LinksTextRoundTripAndUnreadableText)
-{
-    const PlainValue::List links{PlainValue(personLink("A", PlainValue())),
-                                 PlainValue(personLink("B", "2025-01-01"))};
-    const std::optional<QString> text = linksJSONText(links);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(linksFromJSON(text), (std::vector<PersonLink>{personLink("A", PlainValue()),
-                                                            personLink("B", "2025-01-01")}));
-
-    for (const char* unreadable : {"", "not json", "{}", "[1]", "[{}, 2]", "[[]]", "null"}) {
-        SCOPED_TRACE(unreadable);
-        EXPECT_TRUE(linksFromJSON(QString::fromUtf8(unreadable)).empty());
-    }
-    EXPECT_TRUE(linksFromJSON(std::nullopt).empty());
-    EXPECT_EQ(linksFromJSON(QStringLiteral("[{}]")), std::vector<PersonLink>{PersonLink{}});
-}
