@@ -98,6 +98,26 @@ TEST(VaultCryptoTest, WrongSecretsFail)
     EXPECT_THROW(crypto.unwrapWithPassphrase(made.keyring, made.recoveryKey), VaultAuthError);
 }
 
+// Records are sealed with AES-256, so a keyring that wraps a key of another size is damaged,
+// even though its box opens.
+TEST(VaultCryptoTest, WrappedKeyOfAnotherSizeIsRefused)
+{
+    const VaultCrypto crypto;
+    const QByteArray salt(16, 's');
+    const SecureBytes passphraseKek =
+        VaultCrypto::deriveKek(QStringLiteral("passphrase"), salt, cheap);
+    const SecureBytes recoveryKek = VaultCrypto::deriveKek(QStringLiteral("ABCD"), salt, cheap);
+    for (std::size_t size : {0, 16, 31, 33}) {
+        SCOPED_TRACE(size);
+        const SecureBytes wrapped(size, 1);
+        const VaultKeyring keyring{cheap, salt, salt, crypto.seal(wrapped, passphraseKek),
+                                   crypto.seal(wrapped, recoveryKek)};
+        EXPECT_THROW(crypto.unwrapWithPassphrase(keyring, QStringLiteral("passphrase")),
+                     VaultAuthError);
+        EXPECT_THROW(crypto.unwrapWithRecoveryKey(keyring, QStringLiteral("abcd")), VaultAuthError);
+    }
+}
+
 TEST(VaultCryptoTest, PassphraseLengthRules)
 {
     const QString thumb =
