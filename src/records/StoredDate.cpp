@@ -146,7 +146,10 @@ icu::Locale userLocale()
     const QLocale locale;
     if (locale.language() == QLocale::C)
         return icu::Locale("en_US_POSIX");
-    return icu::Locale(locale.name().toLatin1().constData());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale tagged =
+        icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
+    return U_SUCCESS(status) ? tagged : icu::Locale(locale.name().toLatin1().constData());
 }
 
 // The zone Qt's local time uses, so display and parsing agree.
