@@ -38,18 +38,6 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
-template <typename Record> std::vector<Record> readRecords(const std::vector<FirestoreDoc>& docs)
-{
-    std::vector<Record> records;
-    records.reserve(docs.size());
-    for (const FirestoreDoc& doc : docs) {
-        Record record = Record::fromDocument(doc);
-        if (!record.isDeleted)
-            records.push_back(std::move(record));
-    }
-    return records;
-}
-
 // The listing's documents; on failure none, and the first failure judged is kept.
 QCoro::Task<std::vector<FirestoreDoc>> settle(QCoro::Task<std::vector<FirestoreDoc>> listing,
                                               std::exception_ptr* failure)
@@ -62,15 +50,6 @@ QCoro::Task<std::vector<FirestoreDoc>> settle(QCoro::Task<std::vector<FirestoreD
             *failure = std::current_exception();
     }
     co_return std::vector<FirestoreDoc>();
-}
-
-// The stored "links" array of a note, when the field is one.
-std::optional<PlainValue::List> listedLinks(const FirestoreDoc& doc)
-{
-    const auto field = doc.fields.find(QStringLiteral("links"));
-    if (field == doc.fields.end() || !field->second.asList())
-        return std::nullopt;
-    return *field->second.asList();
 }
 
 } // namespace
@@ -160,26 +139,10 @@ QCoro::Task<void> CloudStore::reloadOnce()
 
 void CloudStore::publish(const Listing& listing)
 {
-    std::vector<CloudPerson> people = readRecords<CloudPerson>(listing.people);
-    const std::vector<std::size_t> byName = peopleOrder(people);
-    setPeople(inOrder(std::move(people), byName));
-
-    std::vector<CloudInteraction> interactions;
-    std::vector<StoredLinks> links;
-    for (const FirestoreDoc& doc : listing.interactions) {
-        CloudInteraction interaction = CloudInteraction::fromDocument(doc);
-        if (interaction.isDeleted)
-            continue;
-        interactions.push_back(std::move(interaction));
-        links.push_back(listedLinks(doc));
-    }
-    const std::vector<std::size_t> byDate = interactionOrder(interactions);
-    setInteractions(inOrder(std::move(interactions), byDate), inOrder(std::move(links), byDate));
-
-    std::vector<CloudCommitment> commitments = readRecords<CloudCommitment>(listing.commitments);
-    const std::vector<std::size_t> byDue = commitmentOrder(commitments);
-    setCommitments(inOrder(std::move(commitments), byDue));
-
+    setPeople(publishedPeople(listing.people));
+    PublishedInteractions interactions = publishedInteractions(listing.interactions);
+    setInteractions(std::move(interactions.interactions), std::move(interactions.links));
+    setCommitments(publishedCommitments(listing.commitments));
     setLoadedAt(m_env.now());
 }
 

@@ -5,6 +5,7 @@
 #include "records/CloudPerson.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace ringlore {
@@ -20,6 +21,17 @@ std::vector<std::size_t> interactionOrder(const std::vector<CloudInteraction>& i
 // Open (status not exactly "done") before done, then earliest dueAt first; a missing or
 // unreadable due date counts as the distant future.
 std::vector<std::size_t> commitmentOrder(const std::vector<CloudCommitment>& commitments);
+
+// Listed documents as the store publishes them: deleted records dropped, the rest in
+// display order.
+std::vector<CloudPerson> publishedPeople(const std::vector<FirestoreDoc>& docs);
+std::vector<CloudCommitment> publishedCommitments(const std::vector<FirestoreDoc>& docs);
+struct PublishedInteractions {
+    std::vector<CloudInteraction> interactions;
+    // Each one's "links" field as listed, when it is an array; index for index.
+    std::vector<std::optional<PlainValue::List>> links;
+};
+PublishedInteractions publishedInteractions(const std::vector<FirestoreDoc>& docs);
 
 template <typename T>
 std::vector<T> inOrder(std::vector<T> items, const std::vector<std::size_t>& order)

@@ -172,6 +172,8 @@ struct SaveCallCase {
     QString summary;
     QStringList mask;        // of the update; empty when the save creates the document
     QJsonObject expectAfter; // fields of the stored document afterwards that must hold
+
+    friend void PrintTo(const SaveCallCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class SaveCall : public CloudStoreEditsTest, public testing::WithParamInterface<SaveCallCase> {};

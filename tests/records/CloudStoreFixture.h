@@ -10,7 +10,22 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <initializer_list>
+#include <ostream>
 #include <utility>
+
+// Readable failure messages for Qt values.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QJsonValue& v, std::ostream* os)
+{
+    *os << QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+}
+inline void PrintTo(const QJsonObject& o, std::ostream* os)
+{
+    PrintTo(QJsonValue(o), os);
+}
 
 namespace ringlore::test {
 

@@ -104,6 +104,8 @@ struct FailureCase {
     // Per request in order of arrival: a failure message (empty: served as usual) and a
     // delay, so failures arrive in different orders.
     std::vector<std::pair<QString, int>> script;
+
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class ReloadFailure : public CloudStoreTest, public testing::WithParamInterface<FailureCase> {};

@@ -32,6 +32,8 @@ struct ParseCase {
     const char* label;
     const char* text;
     std::vector<VCardContact> expected;
+
+    friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class VCardParse : public testing::TestWithParam<ParseCase> {};
