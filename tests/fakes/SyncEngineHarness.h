@@ -1,0 +1,52 @@
+#pragma once
+
+#include "fakes/FakeBackend.h"
+#include "fakes/FakeSecretStore.h"
+#include "platform/Notifier.h"
+#include "platform/Settings.h"
+#include "platform/WakeMonitor.h"
+#include "support/ScratchHome.h"
+#include "sync/SyncEngine.h"
+
+#include <QNetworkAccessManager>
+#include <memory>
+#include <vector>
+
+namespace ringlore::test {
+
+// Notifications kept in a list instead of shown.
+class RecordingNotifier : public Notifier {
+public:
+    QCoro::Task<bool> requestAuthorization() override { co_return true; }
+    void post(const Notification& notification) override { posted.push_back(notification); }
+
+    std::vector<Notification> posted;
+};
+
+// A sync engine over a scratch home and the loopback fake backend, with one e-mail account
+// (ada@example.org / right-password). Its timer does not tick during a test; the clock is
+// the member `now`.
+struct SyncEngineHarness {
+    static inline const QString email = QStringLiteral("ada@example.org");
+    static inline const QString password = QStringLiteral("right-password");
+    static inline const QString userId = QStringLiteral("uid-ada");
+
+    enum class Start { signedOut, signedIn };
+    explicit SyncEngineHarness(Start start = Start::signedOut);
+    ~SyncEngineHarness();
+
+    // Builds the engine (again): it reads its cursor and queue at construction.
+    void makeEngine();
+
+    ScratchHome home;
+    FakeBackend backend;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<FakeSecretStore> secrets;
+    std::shared_ptr<QNetworkAccessManager> network;
+    std::shared_ptr<RecordingNotifier> notifier;
+    std::shared_ptr<WakeMonitor> wake;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    std::unique_ptr<SyncEngine> engine;
+};
+
+} // namespace ringlore::test

@@ -1,0 +1,340 @@
+#include "account/AuthClient.h"
+#include "account/FirestoreClient.h"
+#include "fakes/SyncEngineHarness.h"
+#include "support/CallHistoryFixture.h"
+#include "support/RunTask.h"
+#include "sync/QueueFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+double appleSeconds(const QDateTime& date)
+{
+    return referenceSecondsFromDate(date);
+}
+
+class SyncEngineTest : public ::testing::Test {
+protected:
+    SyncEngineTest() { h.now = QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC); }
+
+    FixtureRow call(qint64 pk, const QString& id, const QString& address = "+1 (555) 010-4477",
+                    int ageSeconds = 60)
+    {
+        FixtureRow r;
+        r.pk = pk;
+        r.uniqueID = id;
+        r.address = address;
+        r.date = appleSeconds(h.now.addSecs(-ageSeconds));
+        r.answered = 1;
+        r.duration = 65;
+        return r;
+    }
+
+    void sync() { runTask(h.engine->syncNow()); }
+
+    // A first cycle over the given rows, so later rows count as new.
+    void startWith(const std::vector<FixtureRow>& rows)
+    {
+        writeCallHistory(h.home.callHistoryPath(), rows);
+        sync();
+        ASSERT_EQ(h.engine->status(), SyncStatus::idle());
+    }
+
+    void addPerson(const QString& id, const QString& phone, bool deleted = false)
+    {
+        const QJsonObject phoneEntry{
+            {"mapValue",
+             QJsonObject{{"fields", QJsonObject{{"value", QJsonObject{{"stringValue", phone}}}}}}}};
+        h.backend.putDocument(
+            h.userId, "people", id,
+            QJsonObject{
+                {"firstName", QJsonObject{{"stringValue", id}}},
+                {"isDeleted", QJsonObject{{"booleanValue", deleted}}},
+                {"phones",
+                 QJsonObject{{"arrayValue", QJsonObject{{"values", QJsonArray{phoneEntry}}}}}}});
+    }
+
+    QStringList uploaded() const { return h.backend.documentIds(h.userId, "interactions"); }
+
+    qint64 cursor() const { return h.settings->int64Value("lastZPK").value_or(0); }
+
+    SyncEngineHarness h{SyncEngineHarness::Start::signedIn};
+};
+
+} // namespace
+
+TEST_F(SyncEngineTest, RoadOfANewCall)
+{
+    startWith({call(1, "OLD")});
+    EXPECT_EQ(cursor(), 1);
+    EXPECT_EQ(h.backend.requestCount(), 0) << "the first cycle only records the cursor";
+    EXPECT_TRUE(h.engine->accessOK());
+
+    addPerson("P1", "555-010-4477");
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "NEW")});
+    sync();
+
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploaded(), QStringList{"mac_NEW"});
+    const QJsonObject doc = *h.backend.document(h.userId, "interactions", "mac_NEW");
+    EXPECT_EQ(doc.size(), 18);
+    EXPECT_EQ(doc.value("personId").toObject().value("stringValue").toString(), "P1");
+    EXPECT_EQ(cursor(), 2);
+    EXPECT_EQ(h.engine->pendingCount(), 0);
+    ASSERT_EQ(h.notifier->posted.size(), 1u);
+    EXPECT_EQ(h.notifier->posted[0].identifier, "call-NEW");
+    ASSERT_TRUE(h.engine->lastSummary());
+    EXPECT_TRUE(h.engine->lastSummary()->startsWith("Incoming call · "));
+    EXPECT_TRUE(h.engine->lastSummary()->endsWith(" · 1m5s"));
+
+    const int requests = h.backend.requestCount();
+    sync();
+    EXPECT_EQ(h.backend.requestCount(), requests) << "an unchanged database takes the fast exit";
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+}
+
+TEST_F(SyncEngineTest, EmptyTableKeepsFirstRunUntilARowExists)
+{
+    startWith({});
+    EXPECT_EQ(cursor(), 0);
+    appendCallHistory(h.home.callHistoryPath(), {call(5, "FIRST")});
+    sync();
+    EXPECT_EQ(cursor(), 5);
+    EXPECT_TRUE(uploaded().isEmpty());
+}
+
+TEST_F(SyncEngineTest, DropsMoveTheCursorButQueueNothing)
+{
+    startWith({call(1, "OLD")});
+    h.settings->setValue("readIncoming", "yes"); // not a Boolean: counts as on
+    h.settings->setValue("readOutgoing", false);
+    FixtureRow future = call(2, "FUTURE", "+15550100", -300);
+    FixtureRow almostNow = call(3, "SOON", "+15550101", -299);
+    FixtureRow tooLong = call(4, "LONG");
+    tooLong.duration = 43200.6;
+    FixtureRow longest = call(5, "LONGEST");
+    longest.duration = 43200.4;
+    FixtureRow outgoing = call(6, "OUT");
+    outgoing.originated = 1;
+    FixtureRow badId = call(7, "a/b");
+    FixtureRow provider = call(8, "FACETIME");
+    provider.provider = "com.apple.FaceTime";
+    appendCallHistory(h.home.callHistoryPath(), {future, almostNow, tooLong, longest, outgoing,
+                                                 badId, provider, call(9, "DUP"), call(10, "DUP")});
+    sync();
+
+    QStringList ids = uploaded();
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"mac_DUP", "mac_LONGEST", "mac_SOON"}));
+    EXPECT_EQ(cursor(), 10);
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+}
+
+TEST_F(SyncEngineTest, MoreThanOneBatchIsReadOnTheNextTickWithoutAChange)
+{
+    startWith({call(1, "OLD")});
+    std::vector<FixtureRow> rows;
+    for (int pk = 2; pk <= 251; ++pk)
+        rows.push_back(call(pk, QStringLiteral("C%1").arg(pk)));
+    appendCallHistory(h.home.callHistoryPath(), rows);
+    sync();
+    EXPECT_EQ(cursor(), 201);
+    EXPECT_EQ(uploaded().size(), 200);
+    sync();
+    EXPECT_EQ(cursor(), 251);
+    EXPECT_EQ(uploaded().size(), 250);
+}
+
+TEST_F(SyncEngineTest, UploadFailureKeepsEveryCallAndTheRetryFindsThemWritten)
+{
+    startWith({call(1, "OLD")});
+    appendCallHistory(h.home.callHistoryPath(),
+                      {call(2, "A"), call(3, "B"), call(4, "C"), call(5, "D"), call(6, "E")});
+    // Request 1 lists people; 2..6 create the documents: fail the third create.
+    h.backend.scriptFault(h.backend.requestCount() + 4,
+                          FakeFault::answer(500, R"({"error":{"message":"boom"}})"));
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::error("Upload failed (HTTP 500): boom"));
+    EXPECT_EQ(uploaded().size(), 2);
+    EXPECT_EQ(h.engine->pendingCount(), 5);
+    EXPECT_EQ(QueueFile(h.home.path() + "/RingloreMacOs/queue.json").load().size(), 5u);
+    EXPECT_FALSE(h.engine->lastSummary());
+    EXPECT_EQ(cursor(), 6) << "the cursor is saved whatever the upload does";
+
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploaded().size(), 5);
+    EXPECT_EQ(h.engine->pendingCount(), 0);
+    EXPECT_FALSE(h.engine->lastSummary()) << "a retry never makes the summary";
+}
+
+TEST_F(SyncEngineTest, ErrorEndings)
+{
+    struct Case {
+        const char* name;
+        FakeFault fault;
+        SyncStatus expected;
+        bool signedOut;
+    };
+    const Case cases[] = {
+        {"server error", FakeFault::answer(503, R"({"error":{"message":"later"}})"),
+         SyncStatus::error("Upload failed (HTTP 503): later"), false},
+        {"refused", FakeFault::answer(403, R"({"error":{"message":"no"}})"),
+         SyncStatus::error("Upload refused: no"), false},
+        {"unauthorised", FakeFault::answer(401, R"({"error":{"message":"bad"}})"),
+         SyncStatus::error("Upload refused: bad"), false},
+        {"unreachable", FakeFault::dropped().repeated(2), SyncStatus::offline(), false},
+    };
+    startWith({call(1, "OLD")});
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.backend.scriptFault(h.backend.requestCount() + 1, c.fault);
+        sync();
+        EXPECT_EQ(h.engine->status(), c.expected);
+        EXPECT_EQ(h.engine->pendingCount(), 1);
+        EXPECT_TRUE(h.engine->auth().tokens().has_value());
+    }
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploaded(), QStringList{"mac_X"});
+}
+
+TEST_F(SyncEngineTest, RefusedTokenSignsOutAndKeepsTheQueueForTheNextSignIn)
+{
+    startWith({call(1, "OLD")});
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+    // The ID token is due for a refresh, which the service refuses.
+    h.now = QDateTime::currentDateTimeUtc().addSecs(7200);
+    h.backend.scriptFault(h.backend.requestCount() + 1,
+                          FakeFault::answer(400, R"({"error":{"message":"TOKEN_EXPIRED"}})"));
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::signedOut());
+    EXPECT_FALSE(h.engine->auth().tokens());
+    EXPECT_FALSE(h.settings->contains(AuthClient::accountEmailKey));
+    EXPECT_EQ(h.engine->pendingCount(), 1);
+
+    runTask(h.engine->auth().signIn(h.email, h.password));
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploaded(), QStringList{"mac_X"});
+}
+
+TEST_F(SyncEngineTest, SignedOutReadsNothing)
+{
+    h.engine->auth().signOut();
+    writeCallHistory(h.home.callHistoryPath(), {call(1, "A")});
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::signedOut());
+    EXPECT_EQ(cursor(), 0);
+    EXPECT_FALSE(h.engine->accessOK());
+}
+
+TEST_F(SyncEngineTest, UnreadableCallHistoryNeedsPermission)
+{
+    sync(); // no database at all
+    EXPECT_EQ(h.engine->status(), SyncStatus::needsPermission());
+    writeCallHistoryWithColumns(h.home.callHistoryPath(), "CREATE TABLE ZCALLRECORD (Z_PK)");
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::needsPermission());
+    EXPECT_FALSE(h.engine->accessOK());
+}
+
+TEST_F(SyncEngineTest, ReadStoppedByAnErrorFailsTheCycleAndKeepsWhatWasRead)
+{
+    startWith({call(1, "OLD")});
+    std::vector<FixtureRow> rows;
+    for (int pk = 2; pk <= 120; ++pk)
+        rows.push_back(call(pk, QStringLiteral("C%1").arg(pk), QString(400, QChar(u'5'))));
+    appendCallHistory(h.home.callHistoryPath(), rows);
+    // Garble the last page: the rows stored there can no longer be stepped.
+    QFile db(h.home.callHistoryPath());
+    ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+    db.seek(db.size() - 4096);
+    db.write(QByteArray(4096, '\xff'));
+    db.close();
+
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::needsPermission());
+    EXPECT_GT(h.engine->pendingCount(), 0);
+    EXPECT_LT(h.engine->pendingCount(), 119);
+    EXPECT_EQ(cursor(), 1 + h.engine->pendingCount()) << "only past the rows actually read";
+    EXPECT_TRUE(uploaded().isEmpty());
+}
+
+TEST_F(SyncEngineTest, QueueAndCursorSurviveARestartAndACorruptQueueStartsEmpty)
+{
+    startWith({call(1, "OLD")});
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+    h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::dropped().repeated(2));
+    sync();
+    ASSERT_EQ(h.engine->status(), SyncStatus::offline());
+
+    h.makeEngine();
+    EXPECT_EQ(h.engine->pendingCount(), 1);
+    sync();
+    EXPECT_EQ(uploaded(), QStringList{"mac_X"});
+
+    QFile queue(h.home.path() + "/RingloreMacOs/queue.json");
+    ASSERT_TRUE(queue.open(QIODevice::WriteOnly));
+    queue.write("[{\"callID\":");
+    queue.close();
+    h.makeEngine();
+    EXPECT_EQ(h.engine->pendingCount(), 0);
+    EXPECT_EQ(h.engine->status(), SyncStatus::signedOut());
+}
+
+TEST_F(SyncEngineTest, ConcurrentRequestsRunOneCycle)
+{
+    startWith({call(1, "OLD")});
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+    h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::held());
+    auto first = h.engine->syncNow();
+    ASSERT_TRUE(waitUntil([&] { return h.backend.heldCount() == 1; }));
+    emit h.wake->woke(); // returns at once: a cycle is running
+    runTask(h.engine->syncNow());
+    EXPECT_EQ(h.engine->status(), SyncStatus::syncing());
+    h.backend.releaseHeld();
+    runTask(std::move(first));
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploaded(), QStringList{"mac_X"});
+}
+
+TEST(SyncEngineSummaryTest, CallSummary)
+{
+    struct Case {
+        const char* direction;
+        bool answered;
+        qint64 duration;
+        const char* kind;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"incoming", true, 65, "Incoming call · ", " · 1m5s"},
+        {"incoming", false, 0, "Missed call · ", ""},
+        {"incoming", false, 45, "Missed call · ", " · 0m45s"},
+        {"outgoing", false, 0, "Outgoing call · ", ""},
+        {"other", true, 125, "Outgoing call · ", " · 2m5s"},
+    };
+    EXPECT_FALSE(SyncEngine::callSummary(std::nullopt));
+    for (const Case& c : cases) {
+        PendingCall call;
+        call.direction = c.direction;
+        call.answered = c.answered;
+        call.durationSec = c.duration;
+        call.occurredAt = QDateTime::currentDateTimeUtc();
+        const QString text = *SyncEngine::callSummary(call);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.kind))) << text.toStdString();
+        if (*c.tail)
+            EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.tail))) << text.toStdString();
+        else
+            EXPECT_EQ(text.count(QStringLiteral(" · ")), 1) << text.toStdString();
+    }
+}
