@@ -1,10 +1,9 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Start-up time and idle memory of the app, on a virtual X display against the local fake
 backend and a sample call history.
 
-bench/app_startup.py BUILD_DIR [RUNS]. Run it through tools/test-session so the app keeps its
-session in a private keyring: the first launch signs in through the window; the later ones
-start signed in and are timed from process start to the main window being mapped. The last
+bench/app_startup.py BUILD_DIR [RUNS]. The app keeps its session in a keyring of the
+benchmark's own: the first launch signs in through the window; the later ones start signed in and are timed from process start to the main window being mapped. The last
 one then idles through its first sync cycle and a call upload, and its resident memory is
 read from /proc."""
 
@@ -19,7 +18,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, os.path.join(ROOT, "tests/e2e"))
 import localdemo  # noqa: E402
-from desktop import Accessible, sign_in, start_xvfb, wait_for, x_environment  # noqa: E402
+from desktop import (Accessible, PrivateSession, sign_in, start_xvfb, wait_for,  # noqa: E402
+                     x_environment)
 
 
 def window_mapped(env):
@@ -49,10 +49,11 @@ def main():
     database = localdemo.prepare_home(home)
     xvfb, display = start_xvfb()
     backend = localdemo.Backend(os.path.join(build, "tests/fakes/ringlore_fake_backend"))
+    env = dict(x_environment(display), **backend.environment(),
+               **localdemo.home_environment(home))
+    session = PrivateSession(env)
     try:
         backend.seed_demo_data()
-        env = dict(x_environment(display), **backend.environment(),
-                   **localdemo.home_environment(home))
         app = subprocess.Popen([program], env=env)
         tree = Accessible(app.pid)
         sign_in(tree, env, localdemo.DEMO_EMAIL, localdemo.DEMO_PASSWORD)
@@ -85,6 +86,7 @@ def main():
         return 0
     finally:
         backend.stop()
+        session.stop()
         xvfb.terminate()
         xvfb.wait(timeout=10)
 

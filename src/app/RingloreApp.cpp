@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +56,10 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
     connect(m_menu.get(), &MenuWindow::openMainWindowRequested, this, &RingloreApp::showMainWindow);
     connect(m_menu.get(), &MenuWindow::openSettingsRequested, this, &RingloreApp::showSettings);
     connect(m_menu.get(), &MenuWindow::quitRequested, qApp, &QApplication::quit);
+
+    // The settings scene's usual shortcut, which also reaches it where there is no tray.
+    auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), m_mainWindow.get());
+    connect(preferences, &QShortcut::activated, this, &RingloreApp::showSettings);
 
     QWidget* window = m_mainWindow.get();
     m_controller.open = [window] {

@@ -38,7 +38,9 @@ QIcon sidebarIcon(SidebarItem item, qreal ratio)
     constexpr int glyph = 14;
     const int inset = (size - glyph) / 2;
     painter.drawPixmap(inset, inset, Symbols::tinted(symbol(item), Qt::white, glyph, ratio));
-    return QIcon(pixmap);
+    QIcon icon(pixmap);
+    icon.addPixmap(pixmap, QIcon::Selected); // keep the tint when the row is selected
+    return icon;
 }
 
 // Draws a row's count badge at its trailing edge; 0 draws none.
@@ -85,8 +87,14 @@ SidebarView::SidebarView(MainWindowModel& window, QWidget* parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setIconSize(QSize(22, 22));
     m_list->setAccessibleName(QStringLiteral("Sidebar"));
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
-                                         "QListWidget::item { padding: 3px 4px; }"));
+    m_list->setStyleSheet(QStringLiteral(
+        "QListWidget { background: transparent; padding: 0 8px; outline: 0; }"
+        "QListWidget::item { padding: 3px 6px; border-radius: 6px; }"
+        "QListWidget::item:selected { background: rgba(8, 102, 255, 46); color: black; }"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(232, 232, 237));
+    setPalette(palette);
 
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);

@@ -111,10 +111,16 @@ SignInView::SignInView(SyncEngine& engine, std::shared_ptr<SignInProviders> prov
     ViewStyle::setTextColour(m_message, ViewStyle::errorText());
     layout->addWidget(m_message);
 
+    // Centred by stretches, not by alignment: an aligned item would get its size hint and
+    // ignore the height its wrapped texts need at this width.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(column);
+    row->addStretch();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 40, 40, 40);
     outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
 
     connect(m_form, &SignInForm::changed, this, &SignInView::render);

@@ -1,12 +1,13 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Starts the real app under Xvfb against the local fake backend and a sample call history,
 signs in by typing into the window, appends a call and waits for its upload; then checks that
 a second launch exits and leaves the first one running.
 
-smoke_test.py BUILD_DIR [SCREENSHOT_DIR]. Run it inside its own D-Bus session
-(dbus-run-session): the app's accessibility tree is read over AT-SPI. Exits 77 (skipped) when
-Xvfb, xdotool or pyatspi is missing."""
+smoke_test.py BUILD_DIR [SCREENSHOT_DIR]. The app runs on a D-Bus session bus of the test's
+own, over which its accessibility tree is read (AT-SPI). Exits 77 (skipped) when Xvfb,
+dbus-daemon, xdotool or pyatspi is missing."""
 
+import importlib.util
 import os
 import shutil
 import subprocess
@@ -18,8 +19,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import localdemo  # noqa: E402
-from desktop import (Accessible, screenshot, sign_in, start_xvfb, wait_for,  # noqa: E402
-                     x_environment)
+from desktop import (Accessible, PrivateSession, screenshot, sign_in,  # noqa: E402
+                     start_xvfb, wait_for, x_environment, xdotool)
 
 SKIP = 77
 UPLOAD_BOUND_S = 90  # hang guard: the engine syncs every 15 s
@@ -31,13 +32,11 @@ def main():
         return 2
     build = os.path.abspath(sys.argv[1])
     shots = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
-    for tool in ("Xvfb", "xdotool"):
+    for tool in ("Xvfb", "dbus-daemon", "xdotool"):
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed")
             return SKIP
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("pyatspi") is None:
         print("skipped: python3-pyatspi is not installed")
         return SKIP
 
@@ -45,11 +44,12 @@ def main():
     database = localdemo.prepare_home(home)
     xvfb, display = start_xvfb()
     backend = localdemo.Backend(os.path.join(build, "tests/fakes/ringlore_fake_backend"))
+    env = dict(x_environment(display), **backend.environment(),
+               **localdemo.home_environment(home))
+    session = PrivateSession(env)
     app = None
     try:
         backend.seed_demo_data()
-        env = dict(x_environment(display), **backend.environment(),
-                   **localdemo.home_environment(home))
         program = os.path.join(build, "src/app/ringlore")
         app = subprocess.Popen([program], env=env)
         tree = Accessible(app.pid)
@@ -63,6 +63,9 @@ def main():
         wait_for("the first load", lambda: any(t.startswith("Up to date")
                                                for t in tree.labels()), 60)
         screenshot(env, shots, "signed-in.png")
+        xdotool(env, "key", "ctrl+comma")
+        wait_for("the Settings window", lambda: tree.find("page tab", "Call Reading"), 30)
+        screenshot(env, shots, "settings.png")
 
         call_id = localdemo.append_call(database, "+12025550142", duration=65)
         wait_for("the upload of the new call",
@@ -79,6 +82,7 @@ def main():
             app.terminate()
             app.wait(timeout=10)
         backend.stop()
+        session.stop()
         xvfb.terminate()
         xvfb.wait(timeout=10)
         shutil.rmtree(home, ignore_errors=True)
