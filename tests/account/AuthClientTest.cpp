@@ -138,8 +138,8 @@ TEST_F(AuthClientTest, TransportFailuresAreNetworkErrorsWithoutTheKey)
 {
     backend.setApiKey(QStringLiteral("SECRET-api-key-123"));
     auto client = makeClient();
-    // Qt retries a request once its connection drops, so every attempt is dropped.
-    backend.scriptFault(1, FakeFault::dropped().repeated(5));
+    // Qt resends a request once when its connection drops: both attempts are dropped.
+    backend.scriptFault(1, FakeFault::dropped().repeated(2));
     const auto dropped = failureOf<AuthError>(client->signIn(email, password));
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->kind(), AuthError::Kind::Network);
@@ -281,7 +281,7 @@ TEST_F(AuthClientTest, FailedRefreshChangesNothing)
         {FakeFault::answer(500, ""), AuthError::Kind::Server},
         {FakeFault::answer(200, R"({"access_token":"a","expires_in":"3600","id_token":"i"})"),
          AuthError::Kind::Server},
-        {FakeFault::dropped().repeated(5), AuthError::Kind::Network},
+        {FakeFault::dropped().repeated(2), AuthError::Kind::Network},
     };
     storeSession(QStringLiteral("U1"), now);
     auto client = makeClient();

@@ -159,7 +159,7 @@ TEST_F(FirestoreClientTest, ListingFailuresFailTheWholeListing)
     backend.scriptFault(4, FakeFault::answer(200, "not json"));
     EXPECT_TRUE(failureOf<JsonError>(client->listDocuments(QStringLiteral("people"))));
 
-    backend.scriptFault(5, FakeFault::dropped().repeated(5));
+    backend.scriptFault(5, FakeFault::dropped().repeated(2));
     const auto dropped = failureOf<FirestoreError>(client->listDocuments(QStringLiteral("people")));
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->kind(), FirestoreError::Kind::Network);

@@ -46,7 +46,7 @@ struct FakeFault {
     int times = 1;                      // how many consecutive requests it applies to
 
     static FakeFault answer(int status, QByteArray body = {});
-    static FakeFault dropped(); // Qt retries a dropped request: use repeated() to fail it
+    static FakeFault dropped(); // Qt resends a dropped request once: repeated(2) fails it
     static FakeFault held();    // served as usual, answered on releaseHeld()
     static FakeFault delayed(std::chrono::milliseconds delay);
     FakeFault& holding();
