@@ -36,7 +36,8 @@ struct AuthEndpoints {
 
 // The one client of the identity service. Holds the signed-in session, keeps it in the
 // secret store across restarts and hands a valid ID token to every cloud request,
-// refreshing it shortly before it expires. Lives on the main thread.
+// refreshing it shortly before it expires. Lives on the main thread and must outlive every
+// operation it runs (one client lives as long as the process).
 class AuthClient : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +54,8 @@ public:
                QObject* parent = nullptr);
     ~AuthClient() override;
 
-    // Absent while signed out.
+    // Absent while signed out. Copy what you need before awaiting anything: a refresh,
+    // sign-in or sign-out may replace it meanwhile.
     const std::optional<AuthTokens>& tokens() const { return m_tokens; }
 
     // Each throws AuthError; a failure changes nothing.
