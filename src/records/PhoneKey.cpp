@@ -23,10 +23,10 @@ bool isAscii(const QString& text)
 }
 
 // Plain ASCII has no combining marks, so each digit is a character of its own.
-QString asciiKey(const QString& number)
+QString asciiKey(const QString& number, qsizetype length)
 {
     QString key;
-    for (qsizetype i = number.size(); i-- > 0 && key.size() < kKeyLength;) {
+    for (qsizetype i = number.size(); i-- > 0 && key.size() < length;) {
         if (number[i].isDigit())
             key.prepend(number[i]);
     }
@@ -78,16 +78,16 @@ struct Span {
     qsizetype length;
 };
 
-QString unicodeKey(const QString& number)
+// The last `length` characters that represent a number, oldest first.
+QString unicodeKey(const QString& number, qsizetype length)
 {
-    // The last ten kept characters, oldest first.
     QVarLengthArray<Span, kKeyLength> kept;
-    forEachCharacter(number, [&](qsizetype start, qsizetype length) {
+    forEachCharacter(number, [&](qsizetype start, qsizetype size) {
         if (!representsNumber(number, start))
             return;
-        if (kept.size() == kKeyLength)
+        if (kept.size() == length)
             kept.remove(0);
-        kept.append({start, length});
+        kept.append({start, size});
     });
     QString key;
     for (const Span& span : kept)
@@ -99,7 +99,13 @@ QString unicodeKey(const QString& number)
 
 QString phoneKey(const QString& number)
 {
-    return isAscii(number) ? asciiKey(number) : unicodeKey(number);
+    return isAscii(number) ? asciiKey(number, kKeyLength) : unicodeKey(number, kKeyLength);
+}
+
+QString phoneDigits(const QString& number)
+{
+    const qsizetype all = number.size(); // a character takes at least one code unit
+    return isAscii(number) ? asciiKey(number, all) : unicodeKey(number, all);
 }
 
 bool isIndexableKey(const QString& key)

@@ -9,6 +9,9 @@ namespace ringlore {
 // are matched only through this key.
 QString phoneKey(const QString& number);
 
+// Every character of a text that phoneKey keeps, uncut.
+QString phoneDigits(const QString& number);
+
 // Whether a key has at least seven characters: shorter ones (short codes, emergency
 // numbers) are never put in a map from key to person or name.
 bool isIndexableKey(const QString& key);

@@ -68,3 +68,24 @@ TEST(PhoneKeyTest, LoneSurrogatesAreDropped)
     number.append(QChar(0xDFCF));
     EXPECT_EQ(phoneKey(number), QStringLiteral("5551234"));
 }
+
+TEST(PhoneKeyTest, PhoneDigitsKeepsWhatTheKeyKeepsWithoutTheCut)
+{
+    struct Case {
+        const char* number;
+        const char* digits;
+    };
+    const Case cases[] = {
+        {"+44 (0) 20 7946 0958 ext. 12", "440207946095812"},
+        {"+1 ٥٥٥-١٢٣-٤٥٦٧ 89", "1٥٥٥١٢٣٤٥٦٧89"},
+        {"1\u20E3 2\u20E3 3\u20E3 4\u20E3 5\u20E3 6\u20E3 7\u20E3 8\u20E3 9\u20E3 0\u20E3 1\u20E3",
+         "1\u20E32\u20E33\u20E34\u20E35\u20E36\u20E37\u20E38\u20E39\u20E30\u20E31\u20E3"},
+        {"no digits", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QString number = QString::fromUtf8(c.number);
+        EXPECT_EQ(phoneDigits(number), QString::fromUtf8(c.digits));
+        EXPECT_TRUE(phoneDigits(number).endsWith(phoneKey(number)));
+    }
+}
