@@ -79,14 +79,6 @@ std::optional<QStringList> textMembers(const QByteArray& body, const QStringList
     return values;
 }
 
-QString formText(const QList<std::pair<QString, QString>>& pairs)
-{
-    QStringList items;
-    for (const auto& [name, value] : pairs)
-        items.append(percentEncoded(name) + u'=' + percentEncoded(value));
-    return items.join(u'&');
-}
-
 } // namespace
 
 // One token refresh that every caller finding the token stale at the same time awaits.
@@ -177,7 +169,7 @@ QCoro::Task<> AuthClient::signInWithGoogle(QString idToken, std::optional<QStrin
 QCoro::Task<> AuthClient::signInWithIdp(FormPairs pairs)
 {
     const QJsonObject body{{QStringLiteral("requestUri"), idpRequestUri},
-                           {QStringLiteral("postBody"), formText(pairs)},
+                           {QStringLiteral("postBody"), formEncoded(pairs)},
                            {QStringLiteral("returnSecureToken"), true}};
     const QUrl url =
         endpoint(m_endpoints.identityBase, QStringLiteral("/v1/accounts:signInWithIdp"));

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QStringList>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -85,6 +86,14 @@ std::optional<QString> serviceMessage(const QByteArray& body)
 QString percentEncoded(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString formEncoded(const QList<std::pair<QString, QString>>& pairs)
+{
+    QStringList items;
+    for (const auto& [name, value] : pairs)
+        items.append(percentEncoded(name) + u'=' + percentEncoded(value));
+    return items.join(u'&');
 }
 
 } // namespace ringlore

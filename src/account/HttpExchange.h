@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -36,5 +38,8 @@ std::optional<QString> serviceMessage(const QByteArray& body);
 // Percent-encodes everything but the unreserved characters, so "+", "/", "=", "&", "?"
 // and "#" survive as data inside a path segment or a query value.
 QString percentEncoded(const QString& text);
+
+// name=value pairs joined by "&", both sides percent-encoded as above, in the given order.
+QString formEncoded(const QList<std::pair<QString, QString>>& pairs);
 
 } // namespace ringlore
