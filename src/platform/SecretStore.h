@@ -29,14 +29,20 @@ class SecretStore {
 public:
     virtual ~SecretStore() = default;
 
-    // Stores the secret, replacing any secret under the same service and account.
-    // Throws SecretStoreError when it could not be stored.
-    virtual void store(const QString& service, const QString& account,
-                       const QByteArray& secret) = 0;
+    // Stores the secret, replacing any secret under the same service and account. The tag is
+    // a short text kept with it that is not secret (which vault a key belongs to, say) and
+    // can be read without the secret. Throws SecretStoreError when it could not be stored.
+    virtual void store(const QString& service, const QString& account, const QByteArray& secret,
+                       const QString& tag = {}) = 0;
 
     // The secret under service and account; std::nullopt when none is stored.
     // Throws SecretStoreError when the store cannot be read.
     virtual std::optional<QByteArray> load(const QString& service, const QString& account) = 0;
+
+    // The tag stored with the secret under service and account, read without the secret
+    // (empty when it was stored without one); std::nullopt when none is stored. Throws
+    // SecretStoreError when the store cannot be read.
+    virtual std::optional<QString> tag(const QString& service, const QString& account) = 0;
 
     // Deletes the secret under service and account; deleting nothing is not an error.
     // Throws SecretStoreError when the store cannot be reached.

@@ -9,16 +9,25 @@ void FakeSecretStore::requireAvailable() const
 }
 
 void FakeSecretStore::store(const QString& service, const QString& account,
-                            const QByteArray& secret)
+                            const QByteArray& secret, const QString& tag)
 {
     requireAvailable();
-    m_items[{service, account}] = secret;
+    m_items[{service, account}] = {secret, tag};
 }
 
 std::optional<QByteArray> FakeSecretStore::load(const QString& service, const QString& account)
 {
     requireAvailable();
     return peek(service, account);
+}
+
+std::optional<QString> FakeSecretStore::tag(const QString& service, const QString& account)
+{
+    requireAvailable();
+    const auto it = m_items.find({service, account});
+    if (it == m_items.end())
+        return std::nullopt;
+    return it->second.tag;
 }
 
 void FakeSecretStore::remove(const QString& service, const QString& account)
@@ -33,7 +42,7 @@ std::optional<QByteArray> FakeSecretStore::peek(const QString& service,
     const auto it = m_items.find({service, account});
     if (it == m_items.end())
         return std::nullopt;
-    return it->second;
+    return it->second.secret;
 }
 
 } // namespace ringlore::test

@@ -11,8 +11,10 @@ namespace ringlore::test {
 // keyring service.
 class FakeSecretStore : public SecretStore {
 public:
-    void store(const QString& service, const QString& account, const QByteArray& secret) override;
+    void store(const QString& service, const QString& account, const QByteArray& secret,
+               const QString& tag = {}) override;
     std::optional<QByteArray> load(const QString& service, const QString& account) override;
+    std::optional<QString> tag(const QString& service, const QString& account) override;
     void remove(const QString& service, const QString& account) override;
 
     void setAvailable(bool available) { m_available = available; }
@@ -22,7 +24,12 @@ public:
 private:
     void requireAvailable() const;
 
-    std::map<std::pair<QString, QString>, QByteArray> m_items;
+    struct Item {
+        QByteArray secret;
+        QString tag;
+    };
+
+    std::map<std::pair<QString, QString>, Item> m_items;
     bool m_available = true;
 };
 

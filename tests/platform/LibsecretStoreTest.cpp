@@ -62,6 +62,7 @@ TEST(LibsecretStoreTest, NoSecretServiceIsAFailureNotAnEmptyStore)
     EXPECT_THROW(store.store(uniqueService(), QStringLiteral("tokens"), "secret"),
                  SecretStoreError);
     EXPECT_THROW(store.remove(uniqueService(), QStringLiteral("tokens")), SecretStoreError);
+    EXPECT_THROW(store.tag(uniqueService(), QStringLiteral("tokens")), SecretStoreError);
     try {
         store.store(uniqueService(), QStringLiteral("tokens"), "do-not-show-me");
     } catch (const SecretStoreError& e) {
@@ -71,4 +72,32 @@ TEST(LibsecretStoreTest, NoSecretServiceIsAFailureNotAnEmptyStore)
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     else
         qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+}
+
+TEST(LibsecretStoreTest, TagIsKeptWithTheSecretAndReplacedWithIt)
+{
+    if (!keyringAvailable())
+        GTEST_SKIP() << "no test keyring (run through tools/test-session)";
+    LibsecretStore store;
+    const QString service = uniqueService();
+    const QString account = QStringLiteral("master_key");
+
+    EXPECT_EQ(store.tag(service, account), std::nullopt);
+    store.store(service, account, "untagged");
+    EXPECT_EQ(store.tag(service, account), QString());
+
+    // Storing again replaces the one item, whatever tag either has.
+    store.store(service, account, "first", QStringLiteral("vault-a"));
+    EXPECT_EQ(store.tag(service, account), QStringLiteral("vault-a"));
+    EXPECT_EQ(store.load(service, account), QByteArray("first"));
+    store.store(service, account, "second", QStringLiteral("vault-b"));
+    EXPECT_EQ(store.tag(service, account), QStringLiteral("vault-b"));
+    EXPECT_EQ(store.load(service, account), QByteArray("second"));
+    store.store(service, account, "third");
+    EXPECT_EQ(store.tag(service, account), QString());
+    EXPECT_EQ(store.load(service, account), QByteArray("third"));
+
+    store.remove(service, account);
+    EXPECT_EQ(store.tag(service, account), std::nullopt);
+    EXPECT_EQ(store.load(service, account), std::nullopt);
 }
