@@ -14,7 +14,7 @@ VaultKeychain::VaultKeychain(SecretStore& store, UserPresence& presence)
 {
 }
 
-bool VaultKeychain::saveMasterKey(ByteView key)
+bool VaultKeychain::saveMasterKey(ByteView key, const QString& vault)
 {
     if (key.size() != CryptoBackend::keyLength)
         return false;
@@ -23,7 +23,7 @@ bool VaultKeychain::saveMasterKey(ByteView key)
     QByteArray secret = toByteArray(key);
     bool saved = true;
     try {
-        m_store.store(service, account, secret);
+        m_store.store(service, account, secret, vault);
     } catch (const SecretStoreError&) {
         saved = false;
     }
@@ -49,6 +49,15 @@ bool VaultKeychain::hasMasterKey()
         return true;
     } catch (const SecretStoreError&) {
         return false;
+    }
+}
+
+std::optional<QString> VaultKeychain::masterKeyVault()
+{
+    try {
+        return m_store.tag(service, account);
+    } catch (const SecretStoreError&) {
+        return std::nullopt;
     }
 }
 

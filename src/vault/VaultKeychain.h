@@ -20,14 +20,17 @@ public:
 
     VaultKeychain(SecretStore& store, UserPresence& presence);
 
-    // Replaces any earlier copy with the key; true when the store now holds it. Only a
-    // 32-byte key is stored.
-    bool saveMasterKey(ByteView key);
+    // Replaces any earlier copy with the key, tagged with the vault it belongs to; true when
+    // the store now holds it. Only a 32-byte key is stored.
+    bool saveMasterKey(ByteView key, const QString& vault);
     // The stored key once the user confirmed presence; nothing when there is no copy, it is
     // not 32 bytes, the store cannot be read or the user did not confirm.
     std::optional<SecureBytes> loadMasterKey();
     // Whether a copy exists, without asking the user anything.
     bool hasMasterKey();
+    // The vault the copy was saved for (empty when saved without one), without asking the
+    // user anything; nothing when there is no copy or the store cannot be read.
+    std::optional<QString> masterKeyVault();
     // Removes the copy; failures are ignored.
     void deleteMasterKey();
 

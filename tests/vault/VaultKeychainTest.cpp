@@ -20,27 +20,44 @@ protected:
     test::FakeUserPresence presence;
     VaultKeychain keychain{secrets, presence};
     const SecureBytes key = SecureBytes(32, 0xA5);
+    const QString vault = QStringLiteral("vault-a");
 };
 
 } // namespace
 
 TEST_F(VaultKeychainTest, SavesOnlyExactly32BytesUnderServiceAndAccount)
 {
-    EXPECT_FALSE(keychain.saveMasterKey(SecureBytes(31, 1)));
-    EXPECT_FALSE(keychain.saveMasterKey(SecureBytes(33, 1)));
+    EXPECT_FALSE(keychain.saveMasterKey(SecureBytes(31, 1), vault));
+    EXPECT_FALSE(keychain.saveMasterKey(SecureBytes(33, 1), vault));
     EXPECT_FALSE(stored());
     EXPECT_FALSE(keychain.hasMasterKey());
 
-    ASSERT_TRUE(keychain.saveMasterKey(key));
+    ASSERT_TRUE(keychain.saveMasterKey(key, vault));
     EXPECT_EQ(stored(), toByteArray(key));
     EXPECT_TRUE(keychain.hasMasterKey());
     EXPECT_EQ(presence.prompts, 0);
 
     // A wrong-sized key leaves the stored copy alone; a new key replaces it.
-    EXPECT_FALSE(keychain.saveMasterKey(SecureBytes(31, 1)));
+    EXPECT_FALSE(keychain.saveMasterKey(SecureBytes(31, 1), vault));
     EXPECT_EQ(stored(), toByteArray(key));
-    ASSERT_TRUE(keychain.saveMasterKey(SecureBytes(32, 0x11)));
+    ASSERT_TRUE(keychain.saveMasterKey(SecureBytes(32, 0x11), vault));
     EXPECT_EQ(stored(), QByteArray(32, 0x11));
+}
+
+TEST_F(VaultKeychainTest, CopyCarriesTheVaultItWasSavedFor)
+{
+    EXPECT_EQ(keychain.masterKeyVault(), std::nullopt);
+    ASSERT_TRUE(keychain.saveMasterKey(key, vault));
+    EXPECT_EQ(keychain.masterKeyVault(), vault);
+    ASSERT_TRUE(keychain.saveMasterKey(key, QStringLiteral("vault-b")));
+    EXPECT_EQ(keychain.masterKeyVault(), QStringLiteral("vault-b"));
+    EXPECT_EQ(presence.prompts, 0);
+
+    secrets.setAvailable(false);
+    EXPECT_EQ(keychain.masterKeyVault(), std::nullopt);
+    secrets.setAvailable(true);
+    keychain.deleteMasterKey();
+    EXPECT_EQ(keychain.masterKeyVault(), std::nullopt);
 }
 
 TEST_F(VaultKeychainTest, LoadAsksForPresenceOnlyWhenThereIsAKey)
@@ -48,7 +65,7 @@ TEST_F(VaultKeychainTest, LoadAsksForPresenceOnlyWhenThereIsAKey)
     EXPECT_FALSE(keychain.loadMasterKey());
     EXPECT_EQ(presence.prompts, 0);
 
-    ASSERT_TRUE(keychain.saveMasterKey(key));
+    ASSERT_TRUE(keychain.saveMasterKey(key, vault));
     EXPECT_EQ(keychain.loadMasterKey(), key);
     EXPECT_EQ(presence.prompts, 1);
 
@@ -70,7 +87,7 @@ TEST_F(VaultKeychainTest, StoredValueOfAnotherLengthLoadsAsNothing)
 
 TEST_F(VaultKeychainTest, DeleteRemovesTheCopyAndNeverFails)
 {
-    ASSERT_TRUE(keychain.saveMasterKey(key));
+    ASSERT_TRUE(keychain.saveMasterKey(key, vault));
     keychain.deleteMasterKey();
     EXPECT_FALSE(keychain.hasMasterKey());
     EXPECT_FALSE(stored());
@@ -81,9 +98,9 @@ TEST_F(VaultKeychainTest, DeleteRemovesTheCopyAndNeverFails)
 // no copy reported.
 TEST_F(VaultKeychainTest, UnavailableStoreFailsEveryOperationQuietly)
 {
-    ASSERT_TRUE(keychain.saveMasterKey(key));
+    ASSERT_TRUE(keychain.saveMasterKey(key, vault));
     secrets.setAvailable(false);
-    EXPECT_FALSE(keychain.saveMasterKey(key));
+    EXPECT_FALSE(keychain.saveMasterKey(key, vault));
     EXPECT_FALSE(keychain.hasMasterKey());
     EXPECT_FALSE(keychain.loadMasterKey());
     EXPECT_EQ(presence.prompts, 0);
