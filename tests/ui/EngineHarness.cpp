@@ -1,4 +1,4 @@
-#include "EngineHarness.h"
+#include "ui/EngineHarness.h"
 
 #include "account/AuthClient.h"
 #include "account/AuthTokens.h"

@@ -1,6 +1,5 @@
 #include "ui/MainWindowView.h"
 
-#include "EngineHarness.h"
 #include "WidgetLookup.h"
 #include "account/AuthClient.h"
 #include "records/CloudStore.h"
@@ -8,6 +7,7 @@
 #include "support/RunTask.h"
 #include "sync/PendingCall.h"
 #include "ui/DetailStack.h"
+#include "ui/EngineHarness.h"
 #include "ui/MainWindowModel.h"
 #include "ui/SidebarView.h"
 #include "ui/SignInView.h"

@@ -1,10 +1,10 @@
 #include "ui/SettingsView.h"
 
-#include "EngineHarness.h"
 #include "WidgetLookup.h"
 #include "account/AuthClient.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
+#include "ui/EngineHarness.h"
 
 #include <QCheckBox>
 #include <QPushButton>

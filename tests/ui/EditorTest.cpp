@@ -1,0 +1,559 @@
+#include "EditorFixture.h"
+#include "ui/CallDurationText.h"
+#include "ui/CallEditor.h"
+#include "ui/FollowUpEditor.h"
+#include "ui/NoteEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace ringlore::test {
+namespace {
+
+const QString kInteractions = QStringLiteral("interactions");
+const QString kCommitments = QStringLiteral("commitments");
+
+class EditorTest : public EditorFixture {};
+
+// ---- the shared save sequence, through the note editor ----
+
+TEST_F(EditorTest, NoteEnableRuleUsesTheTextsAsTyped)
+{
+    struct Case {
+        QString summary;
+        QString sourceNote;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", "", false},   {" ", "", true},     {"\n", "", true},
+        {"", "src", true}, {"Hi", "src", true}, {"", "\t", true},
+    };
+    for (const Case& c : cases) {
+        NoteEditor editor(*store, person("P1", "Ann"));
+        editor.setSummary(c.summary);
+        editor.setSourceNote(c.sourceNote);
+        EXPECT_EQ(editor.canSave(), c.enabled) << c.summary << "|" << c.sourceNote;
+    }
+}
+
+TEST_F(EditorTest, NoteSaveWritesTheFieldsAsTypedThenDismissesBeforeSavingEnds)
+{
+    struct Case {
+        QString summary;
+        QString sourceNote;
+        std::optional<QString> channel; // none: the picker left alone
+    };
+    const Case cases[] = {
+        {" Talked \n about it\t", "", std::nullopt},
+        {"", "  from a letter ", QStringLiteral("inPerson")},
+    };
+    for (const Case& c : cases) {
+        NoteEditor editor(*store, person("P1", "Ann"));
+        editor.setSummary(c.summary);
+        editor.setSourceNote(c.sourceNote);
+        if (c.channel)
+            editor.setChannel(*c.channel);
+        std::vector<bool> savingAtDismiss;
+        QObject::connect(&editor, &EditorForm::dismissRequested,
+                         [&] { savingAtDismiss.push_back(editor.saving()); });
+        const int first = backend.requestCount();
+
+        runTask(editor.save());
+
+        const QJsonObject doc = writtenDocument(kInteractions, first);
+        EXPECT_EQ(doc.value("personId"), text("P1"));
+        EXPECT_EQ(doc.value("summary"), text(c.summary));
+        EXPECT_EQ(doc.value("sourceNote"), text(c.sourceNote));
+        EXPECT_EQ(doc.value("channel"), text(c.channel.value_or("other")));
+        EXPECT_EQ(savingAtDismiss, std::vector<bool>{true});
+        EXPECT_FALSE(editor.saving());
+        EXPECT_FALSE(editor.error());
+    }
+    EXPECT_EQ(store->interactions().size(), 2u); // each save reloaded the store
+}
+
+TEST_F(EditorTest, NoteChoicesAndHeader)
+{
+    QStringList labels, values;
+    for (const EditorForm::Choice& choice : NoteEditor::channelChoices()) {
+        labels << choice.label;
+        values << choice.value;
+    }
+    EXPECT_EQ(labels,
+              (QStringList{"Note", "In person", "Phone", "Video", "Email", "Text", "Event"}));
+    EXPECT_EQ(values,
+              (QStringList{"other", "inPerson", "phone", "video", "email", "text", "event"}));
+    EXPECT_EQ(NoteEditor(*store, person("P1", "Ann Lee")).header(), "New note — Ann Lee");
+}
+
+TEST_F(EditorTest, AFailureShowsTheErrorKeepsTheInputAndSaveCanBePressedAgain)
+{
+    NoteEditor editor(*store, person("P1", "Ann"));
+    editor.setSummary("Talked");
+    editor.setChannel("video");
+    int dismissals = 0;
+    QObject::connect(&editor, &EditorForm::dismissRequested, [&] { ++dismissals; });
+
+    failNextRequest(403, R"({"error":{"message":"nope"}})");
+    runTask(editor.save());
+    EXPECT_EQ(editor.error(), "Access denied: nope");
+    EXPECT_FALSE(editor.saving());
+    EXPECT_TRUE(editor.canSave());
+    EXPECT_EQ(editor.summary(), "Talked");
+    EXPECT_EQ(editor.channel(), "video");
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_TRUE(store->interactions().empty());
+
+    // Pressed again: the old error is gone while the new save runs.
+    holdNextRequest();
+    QCoro::Task<void> retry = editor.save();
+    ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }));
+    EXPECT_FALSE(editor.error());
+    EXPECT_TRUE(editor.saving());
+    EXPECT_FALSE(editor.canSave()); // no second save while one runs
+    backend.releaseHeld();
+    runTask(std::move(retry));
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_FALSE(editor.error());
+}
+
+TEST_F(EditorTest, ASecondSaveWhileOneRunsWritesNothing)
+{
+    NoteEditor editor(*store, person("P1", "Ann"));
+    editor.setSummary("Once");
+    holdNextRequest();
+    const int first = backend.requestCount();
+    QCoro::Task<void> running = editor.save();
+    ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }));
+    runTask(editor.save());
+    backend.releaseHeld();
+    runTask(std::move(running));
+    EXPECT_EQ(writesFrom(first).size(), 1u);
+}
+
+// The sheet closed (Cancel) while its write was on the way: the write and its reload still
+// happen, and nothing of the closed sheet is touched (the sanitizer build would see it).
+TEST_F(EditorTest, ASaveOutlivesItsClosedSheetAndStillReloads)
+{
+    auto editor = std::make_unique<NoteEditor>(*store, person("P1", "Ann"));
+    editor->setSummary("Written after Cancel");
+    holdNextRequest();
+    QCoro::Task<void> running = editor->save();
+    ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }));
+
+    editor.reset();
+    backend.releaseHeld();
+    runTask(std::move(running));
+
+    ASSERT_EQ(store->interactions().size(), 1u);
+    EXPECT_EQ(store->interactions()[0].summary, "Written after Cancel");
+}
+
+TEST_F(EditorTest, AFailedSaveOutlivesItsClosedSheetQuietly)
+{
+    auto editor = std::make_unique<NoteEditor>(*store, person("P1", "Ann"));
+    editor->setSummary("Lost");
+    backend.scriptFault(backend.requestCount() + 1, FakeFault::answer(500).holding());
+    QCoro::Task<void> running = editor->save();
+    ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }));
+    editor.reset();
+    backend.releaseHeld();
+    EXPECT_NO_THROW(runTask(std::move(running)));
+    EXPECT_FALSE(store->loadedAt()); // a failed write does not reload
+}
+
+// ---- follow-up editor ----
+
+TEST_F(EditorTest, FollowUpEnableRuleTrimsBlanksButNotLineBreaks)
+{
+    struct Case {
+        QString title;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", false},
+        {" \t ", false},
+        {QStringLiteral("\u3000\u00a0"), false}, // spaces of other widths
+        {"\n", true},                            // a line break is no blank
+        {"  Send the deck ", true},
+    };
+    for (const Case& c : cases) {
+        FollowUpEditor editor(*store, person("P1", "Ann"));
+        editor.setTitle(c.title);
+        EXPECT_EQ(editor.canSave(), c.enabled) << c.title;
+    }
+}
+
+TEST_F(EditorTest, FollowUpSaveWritesTitleUntrimmedDueDayAndDirection)
+{
+    const QDateTime opened(QDate(2024, 5, 1), QTime(15, 45), Qt::LocalTime);
+    struct Case {
+        const char* label;
+        bool hasDue;
+        std::optional<QDateTime> chosen; // none: the day the sheet started with
+        std::optional<QString> direction;
+        QJsonValue dueAt; // undefined: no dueAt written
+        QString writtenDirection;
+    };
+    const Case cases[] = {
+        {"due off, hidden picker ignored", false, std::nullopt, std::nullopt, QJsonValue::Undefined,
+         "mine"},
+        {"due on at once: the next day's start", true, std::nullopt, std::nullopt,
+         text("2024-05-02T00:00:00"), "mine"},
+        {"a chosen day loses its time of day", true,
+         QDateTime(QDate(2024, 6, 9), QTime(18, 30), Qt::LocalTime), QStringLiteral("theirs"),
+         text("2024-06-09T00:00:00"), "theirs"},
+    };
+    for (const Case& c : cases) {
+        FollowUpEditor editor(*store, person("P1", "Ann"), opened);
+        editor.setTitle(" Call back ");
+        if (c.chosen)
+            editor.setDueAt(*c.chosen);
+        editor.setHasDue(c.hasDue);
+        if (c.direction)
+            editor.setDirection(*c.direction);
+        const int first = backend.requestCount();
+
+        runTask(editor.save());
+
+        const QJsonObject doc = writtenDocument(kCommitments, first);
+        EXPECT_EQ(doc.value("title"), text(" Call back ")) << c.label;
+        EXPECT_EQ(doc.value("dueAt"), c.dueAt) << c.label;
+        EXPECT_EQ(doc.value("direction"), text(c.writtenDirection)) << c.label;
+        EXPECT_EQ(doc.value("personId"), text("P1")) << c.label;
+    }
+}
+
+TEST_F(EditorTest, FollowUpKeepsItsDayWhileDueIsOffAndChoices)
+{
+    const QDateTime opened(QDate(2024, 5, 1), QTime(9, 0), Qt::LocalTime);
+    FollowUpEditor editor(*store, person("P1", "Ann"), opened);
+    EXPECT_EQ(editor.dueAt(), opened.addSecs(86400));
+    editor.setDueAt(QDateTime(QDate(2024, 7, 4), QTime(9, 0), Qt::LocalTime));
+    editor.setHasDue(true);
+    editor.setHasDue(false);
+    EXPECT_FALSE(editor.dueDate());
+    editor.setHasDue(true);
+    EXPECT_EQ(editor.dueDate(), QDateTime(QDate(2024, 7, 4), QTime(0, 0), Qt::LocalTime));
+
+    EXPECT_EQ(editor.header(), "New follow-up — Ann");
+    ASSERT_EQ(FollowUpEditor::directionChoices().size(), 2);
+    EXPECT_EQ(FollowUpEditor::directionChoices()[0].label, "I will do it");
+    EXPECT_EQ(FollowUpEditor::directionChoices()[0].value, "mine");
+    EXPECT_EQ(FollowUpEditor::directionChoices()[1].label, "Waiting for them");
+    EXPECT_EQ(FollowUpEditor::directionChoices()[1].value, "theirs");
+}
+
+TEST_F(EditorTest, FollowUpFailureKeepsEveryInput)
+{
+    const QDateTime opened(QDate(2024, 5, 1), QTime(9, 0), Qt::LocalTime);
+    FollowUpEditor editor(*store, person("P1", "Ann"), opened);
+    editor.setTitle("Call back");
+    editor.setHasDue(true);
+    editor.setDirection("theirs");
+    failNextRequest(503);
+    runTask(editor.save());
+    EXPECT_TRUE(editor.error());
+    EXPECT_EQ(editor.title(), "Call back");
+    EXPECT_TRUE(editor.hasDue());
+    EXPECT_EQ(editor.dueAt(), opened.addSecs(86400));
+    EXPECT_EQ(editor.direction(), "theirs");
+    EXPECT_TRUE(editor.canSave());
+}
+
+// ---- call editor ----
+
+// 2024-05-01T11:00:00Z.
+constexpr double kCallDate = 736254000;
+
+RawCallRow callOf(const QString& uniqueID, int originated, int answered, double duration)
+{
+    RawCallRow row;
+    row.pk = 1;
+    row.uniqueID = uniqueID;
+    row.appleDate = kCallDate;
+    row.originated = originated;
+    row.answered = answered;
+    row.duration = duration;
+    row.address = "+1 (415) 555-0100";
+    return row;
+}
+
+class CallEditorTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        put("people", "P-ann", personDocument("Ann Lee", "+44 20 7946 0958"));
+        put("people", "P-jo", personDocument("Joanna", "0049 30 1234 5678"));
+        put("people", "P-bob", personDocument("Bob", "(415) 555-0100"));
+        put("people", "P-ruth", personDocument("Ruth 5678"));
+        runTask(store->reload());
+    }
+
+    QStringList matchedIds(CallEditor& editor, const QString& query)
+    {
+        editor.setQuery(query);
+        QStringList ids;
+        for (const CloudPerson& p : editor.matches())
+            ids << p.id;
+        return ids;
+    }
+};
+
+TEST_F(CallEditorTest, PersonSearch)
+{
+    CallEditor editor(*store, callOf("C1", 1, 1, 30), std::nullopt);
+    struct Case {
+        QString query;
+        QStringList ids; // in the store's order: by display name
+    };
+    const Case cases[] = {
+        {"", {"P-ann", "P-bob", "P-jo", "P-ruth"}},
+        {" \t\u3000", {"P-ann", "P-bob", "P-jo", "P-ruth"}}, // blanks only: everyone
+        {"ann", {"P-ann", "P-jo"}},                          // name, ignoring case
+        {"  ANN\t", {"P-ann", "P-jo"}},                      // blanks trimmed
+        {"(415) 555-0100", {"P-bob"}},                       // digits through the phone key
+        {"+1 415 555 0100", {"P-bob"}},                      // the query key: the last 10
+        {"5678", {"P-jo", "P-ruth"}},                        // a run in a key, or in a name
+        {"bo", {"P-bob"}},                                   // letters: no phone test
+        {"ann\n", {}},                                       // a line break is kept
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchedIds(editor, c.query), c.ids) << c.query;
+}
+
+TEST_F(CallEditorTest, SearchListsAtMostSixtyInTheStoreOrder)
+{
+    for (int i = 0; i < 75; ++i)
+        put("people", QStringLiteral("M%1").arg(i, 2, 10, QChar('0')),
+            personDocument(QStringLiteral("Match %1").arg(i, 2, 10, QChar('0'))));
+    runTask(store->reload());
+    CallEditor editor(*store, callOf("C1", 1, 1, 30), std::nullopt);
+    for (const QString query : {QString(), QStringLiteral("match")}) {
+        const QStringList ids = matchedIds(editor, query);
+        ASSERT_EQ(ids.size(), 60) << query;
+        if (!query.isEmpty()) {
+            EXPECT_EQ(ids.first(), "M00");
+            EXPECT_EQ(ids.last(), "M59");
+        }
+    }
+}
+
+TEST_F(CallEditorTest, PrefillCaptionAndEnableRule)
+{
+    put(kInteractions, "mac_SHOWN",
+        {{"personId", text("P-jo")}, {"summary", text("About the lease")}});
+    runTask(store->reload());
+    struct Case {
+        const char* label;
+        QString uniqueID;
+        std::optional<CloudPerson> suggested;
+        QString personId;
+        QString summary;
+        bool inAccount;
+    };
+    const Case cases[] = {
+        {"in the account", "SHOWN", person("P-bob", "Bob"), "P-jo", "About the lease", true},
+        {"suggested person", "NEW", person("P-bob", "Bob"), "P-bob", "", false},
+        {"nobody", "NEW", std::nullopt, "", "", false},
+    };
+    for (const Case& c : cases) {
+        CallEditor editor(*store, callOf(c.uniqueID, 0, 1, 30), c.suggested);
+        editor.setSummary("typed before the sheet showed");
+        editor.prefill();
+        EXPECT_EQ(editor.personId(), c.personId) << c.label;
+        EXPECT_EQ(editor.summary(), c.summary) << c.label;
+        EXPECT_EQ(editor.query(), "") << c.label;
+        EXPECT_EQ(editor.caption(),
+                  c.inAccount ? "This call is already in your account; only the person and "
+                                "note change."
+                              : "Saving creates this call in your Ringlore account; the iPhone "
+                                "shows it under the person.")
+            << c.label;
+        EXPECT_EQ(editor.canSave(), !c.personId.isEmpty() || !c.summary.isEmpty()) << c.label;
+    }
+
+    CallEditor editor(*store, callOf("NEW", 0, 1, 30), std::nullopt);
+    editor.prefill();
+    EXPECT_FALSE(editor.canSave());
+    editor.setSummary("   "); // blanks count as a note
+    EXPECT_TRUE(editor.canSave());
+    editor.setSummary("");
+    editor.setPersonId("P-ann");
+    EXPECT_TRUE(editor.canSave());
+}
+
+TEST_F(CallEditorTest, HeadlineAndDateLine)
+{
+    struct Case {
+        int originated;
+        int answered;
+        double duration;
+        QString headline;
+        QString suffix; // after the date
+    };
+    const Case cases[] = {
+        {1, 0, 0, "Outgoing call · +1 (415) 555-0100", ""}, // never "No answer" here
+        {0, 0, 0, "Incoming call · +1 (415) 555-0100", " · Missed"},
+        {2, 1, 75, "Incoming call · +1 (415) 555-0100", " · 1:15"},
+        {1, 1, 0.5, "Outgoing call · +1 (415) 555-0100", " · 0s"},
+    };
+    const QString date = formatDate(QStringLiteral("2024-05-01T11:00:00.000Z"));
+    for (const Case& c : cases) {
+        CallEditor editor(*store, callOf("C1", c.originated, c.answered, c.duration), std::nullopt);
+        EXPECT_EQ(editor.headline(), c.headline);
+        EXPECT_EQ(editor.dateLine(), date + c.suffix) << c.duration;
+    }
+}
+
+TEST(CallDurationText, SecondsThenMinutes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, QString> cases[] = {
+        {0.5, "0s"},
+        {59.9, "59s"},
+        {60, "1:00"},
+        {75, "1:15"},
+        {3725, "62:05"},
+        {nan, "0s"},
+        {inf, "153722867280912930:07"},
+        {-inf, "-9223372036854775808s"},
+    };
+    for (const auto& [seconds, expected] : cases) {
+        RawCallRow row;
+        row.duration = seconds;
+        EXPECT_EQ(durationText(row), expected) << seconds;
+    }
+}
+
+// What the editor passes decides the branch of the store's write; each case checks the
+// requests that went out and the stored result.
+TEST_F(CallEditorTest, SaveCreatesOrUpdatesTheCallDocument)
+{
+    struct Case {
+        const char* label;
+        std::optional<QJsonObject> document; // stored before the sheet opens
+        bool shown;                          // listed by the store when the sheet opens
+        std::optional<CloudPerson> suggested;
+        std::optional<QString> choose; // a person picked in the list; none: the prefill
+        QString note;
+        bool creates;     // a create-if-absent request goes first
+        QStringList mask; // of the update; empty: no update
+        QString personId; // stored afterwards
+        QString summary;  // stored afterwards
+        int fieldCount;   // of the stored document
+    };
+    const QJsonObject schema2{{"noteSchema", integer(2)},
+                              {"personId", text("P-ann")},
+                              {"summary", text("old")},
+                              {"links", array({map({{"personId", text("P-ann")}})})}};
+    const Case cases[] = {
+        {"new call, suggested person",
+         std::nullopt,
+         false,
+         person("P-bob", "Bob"),
+         std::nullopt,
+         "Hi",
+         true,
+         {},
+         "P-bob",
+         "Hi",
+         19},
+        {"already on the server though not shown",
+         QJsonObject{{"summary", text("phone")}},
+         false,
+         std::nullopt,
+         QStringLiteral("P-jo"),
+         "Hi",
+         true,
+         {"personId", "summary", "updatedAt"},
+         "P-jo",
+         "Hi",
+         3},
+        {"shown, schema 1: person and note change",
+         QJsonObject{{"personId", text("P-ann")}},
+         true,
+         person("P-bob", "Bob"),
+         QStringLiteral("P-jo"),
+         "Later",
+         false,
+         {"personId", "summary", "updatedAt"},
+         "P-jo",
+         "Later",
+         3},
+        {"shown, schema 2, no person",
+         schema2,
+         true,
+         std::nullopt,
+         QString(),
+         "New",
+         false,
+         {"summary", "updatedAt"},
+         "P-ann",
+         "New",
+         5},
+    };
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("CALL-") + QString::number(&c - cases);
+        const QString doc = "mac_" + id;
+        if (c.document && c.shown)
+            put(kInteractions, doc, *c.document);
+        runTask(store->reload());
+        if (c.document && !c.shown)
+            put(kInteractions, doc, *c.document);
+
+        CallEditor editor(*store, callOf(id, 1, 1, 65), c.suggested);
+        editor.prefill();
+        if (c.choose)
+            editor.setPersonId(*c.choose);
+        editor.setSummary(c.note);
+        const int first = backend.requestCount();
+        runTask(editor.save());
+
+        const std::vector<FakeRequest> writes = writesFrom(first);
+        ASSERT_EQ(writes.size(), std::size_t(c.creates) + !c.mask.isEmpty()) << c.label;
+        if (c.creates)
+            EXPECT_EQ(writes[0].queryValue("currentDocument.exists"), "false") << c.label;
+        if (!c.mask.isEmpty()) {
+            QStringList mask = writes.back().queryValues("updateMask.fieldPaths");
+            mask.sort();
+            QStringList expected = c.mask;
+            expected.sort();
+            EXPECT_EQ(mask, expected) << c.label;
+        }
+        const QJsonObject after = stored(kInteractions, doc);
+        EXPECT_EQ(after.value("personId"), text(c.personId)) << c.label;
+        EXPECT_EQ(after.value("summary"), text(c.summary)) << c.label;
+        EXPECT_EQ(after.size(), c.fieldCount) << c.label;
+        EXPECT_FALSE(editor.error()) << c.label;
+    }
+}
+
+TEST_F(CallEditorTest, APreselectedPersonOutsideTheMatchesStaysChosenAndIsSaved)
+{
+    CallEditor editor(*store, callOf("C9", 0, 1, 30), person("P-bob", "Bob"));
+    editor.prefill();
+    editor.setQuery("ann");
+    EXPECT_EQ(editor.personId(), "P-bob");
+    runTask(editor.save());
+    EXPECT_EQ(stored(kInteractions, "mac_C9").value("personId"), text("P-bob"));
+}
+
+TEST_F(CallEditorTest, AFailedSaveKeepsTheChoices)
+{
+    CallEditor editor(*store, callOf("C9", 0, 1, 30), person("P-bob", "Bob"));
+    editor.prefill();
+    editor.setQuery("jo");
+    editor.setSummary("offline");
+    failNextRequest(503, R"({"error":{"message":"unavailable"}})");
+    runTask(editor.save());
+    EXPECT_TRUE(editor.error());
+    EXPECT_FALSE(editor.saving());
+    EXPECT_EQ(editor.personId(), "P-bob");
+    EXPECT_EQ(editor.query(), "jo");
+    EXPECT_EQ(editor.summary(), "offline");
+}
+
+} // namespace
+} // namespace ringlore::test
