@@ -41,15 +41,8 @@ std::optional<SecureBytes> VaultKeychain::loadMasterKey()
 
 bool VaultKeychain::hasMasterKey()
 {
-    try {
-        std::optional<QByteArray> secret = m_store.load(service, account);
-        if (!secret)
-            return false;
-        cleanse(*secret);
-        return true;
-    } catch (const SecretStoreError&) {
-        return false;
-    }
+    // The tag is read without the secret, so the key does not leave the store here.
+    return masterKeyVault().has_value();
 }
 
 std::optional<QString> VaultKeychain::masterKeyVault()
