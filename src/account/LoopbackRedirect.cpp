@@ -78,7 +78,7 @@ QCoro::Task<std::optional<QUrl>> LoopbackRedirect::callback()
 {
     if (!m_done)
         co_await qCoro(this, &LoopbackRedirect::finished);
-    co_return m_url;
+    co_return std::optional<QUrl>(m_url); // a copy: QCoro moves from a co_returned lvalue
 }
 
 void LoopbackRedirect::cancel()
@@ -100,8 +100,12 @@ void LoopbackRedirect::read(QTcpSocket* socket)
     if (end < 0 && head.size() <= maxRequestHead)
         return;
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    if (end < 0) {
+        socket->abort(); // too long for a browser's redirect: not worth an answer
+        return;
+    }
     const QByteArray requestLine = head.left(head.indexOf("\r\n"));
-    if (end < 0 || m_done || !accepts(requestLine)) {
+    if (m_done || !accepts(requestLine)) {
         answer(socket, page(400, "Bad Request", "This is not a sign-in in progress."));
         return;
     }
@@ -132,7 +136,9 @@ void LoopbackRedirect::finish(std::optional<QUrl> url)
     m_url = std::move(url);
     m_timeout.stop();
     m_server->close();
-    emit finished();
+    // Signalled from the event loop, not from inside the socket or timer that ended the
+    // wait: the waiting sign-in may destroy this listener as soon as it resumes.
+    QMetaObject::invokeMethod(this, &LoopbackRedirect::finished, Qt::QueuedConnection);
 }
 
 } // namespace ringlore

@@ -1,5 +1,6 @@
 #include "fakes/FakeBackend.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -65,6 +66,8 @@ QByteArray reasonPhrase(int status)
         return "OK";
     case 204:
         return "No Content";
+    case 302:
+        return "Found";
     case 400:
         return "Bad Request";
     case 401:
@@ -98,6 +101,18 @@ const QRegularExpression pageTokenPattern(QStringLiteral("^pg\\+(\\d+)/x=$"));
 QString pageToken(int offset)
 {
     return QStringLiteral("pg+%1/x=").arg(offset);
+}
+
+QByteArray base64Url(const QByteArray& bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// Only loopback redirects, as for a desktop client.
+bool isLoopbackRedirect(const QString& uri)
+{
+    const QUrl url(uri, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == u"http" && url.host() == u"127.0.0.1" && url.port() > 0;
 }
 
 } // namespace
@@ -213,6 +228,12 @@ void FakeBackend::addIdpToken(const QString& providerId, const QString& idToken,
                               const QString& localId, const QString& email)
 {
     m_idpTokens.insert({providerId, idToken}, {localId, email});
+}
+
+void FakeBackend::setGoogleUser(const QString& localId, const QString& email)
+{
+    m_googleUser = {localId, email};
+    m_googleConsent = true;
 }
 
 FakeBackend::Session FakeBackend::mintSession(const QString& localId)
@@ -379,6 +400,10 @@ FakeBackend::Response FakeBackend::serve(const FakeRequest& request)
         if (path[1] == u"token")
             return refreshToken(request);
     }
+    if (request.method == "GET" && path == QStringList{"o", "oauth2", "v2", "auth"})
+        return googleAuthorize(request);
+    if (request.method == "POST" && path == QStringList{"token"})
+        return googleToken(request);
     // v1/projects/<p>/databases/(default)/documents/users/<user>/<collection>[/<id>]
     const bool documents = path.size() >= 8 && path[0] == u"v1" && path[1] == u"projects" &&
                            path[3] == u"databases" && path[4] == u"(default)" &&
@@ -453,6 +478,63 @@ FakeBackend::Response FakeBackend::refreshToken(const FakeRequest& request)
         {QStringLiteral("id_token"), idToken},
         {QStringLiteral("user_id"), localId}};
     return {200, json(answer)};
+}
+
+FakeBackend::Response FakeBackend::googleAuthorize(const FakeRequest& request)
+{
+    const auto value = [&request](const char* name) {
+        return request.queryValue(QString::fromLatin1(name)).value_or(QString());
+    };
+    const QString redirectUri = value("redirect_uri");
+    if (value("response_type") != u"code" || value("code_challenge_method") != u"S256" ||
+        value("code_challenge").isEmpty() || value("client_id").isEmpty() ||
+        !isLoopbackRedirect(redirectUri))
+        return {400, "invalid_request"};
+    QList<std::pair<QString, QString>> answer{{QStringLiteral("state"), value("state")}};
+    if (m_googleConsent) {
+        const QString code = QStringLiteral("4/fake-code-%1").arg(++m_issued);
+        m_googleCodes.insert(code, {value("client_id"), redirectUri, value("code_challenge")});
+        answer.append({QStringLiteral("code"), code});
+        answer.append({QStringLiteral("scope"), value("scope")});
+    } else {
+        answer.append({QStringLiteral("error"), QStringLiteral("access_denied")});
+    }
+    QStringList items;
+    for (const auto& [name, v] : answer)
+        items.append(name + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(v)));
+    return {302, {}, (redirectUri + u'?' + items.join(u'&')).toUtf8()};
+}
+
+FakeBackend::Response FakeBackend::googleToken(const FakeRequest& request)
+{
+    const auto form = parseForm(request.body);
+    const auto value = [&form](const char* name) {
+        return formValue(form, QString::fromLatin1(name));
+    };
+    const std::optional<GoogleGrant> grant = m_googleCodes.contains(value("code"))
+                                                 ? std::optional(m_googleCodes.take(value("code")))
+                                                 : std::nullopt;
+    const QByteArray challenge = base64Url(
+        QCryptographicHash::hash(value("code_verifier").toUtf8(), QCryptographicHash::Sha256));
+    if (!grant || value("grant_type") != u"authorization_code" ||
+        value("client_id") != grant->clientId || value("redirect_uri") != grant->redirectUri ||
+        QString::fromLatin1(challenge) != grant->challenge)
+        return {400, json({{QStringLiteral("error"), QStringLiteral("invalid_grant")},
+                           {QStringLiteral("error_description"), QStringLiteral("Bad Request")}})};
+
+    const auto& [localId, email] = m_googleUser;
+    QJsonObject claims{{QStringLiteral("iss"), QStringLiteral("https://accounts.google.com")},
+                       {QStringLiteral("aud"), grant->clientId},
+                       {QStringLiteral("sub"), localId}};
+    if (!email.isEmpty())
+        claims.insert(QStringLiteral("email"), email);
+    const QString idToken = QString::fromLatin1(base64Url(R"({"alg":"RS256","typ":"JWT"})") + '.' +
+                                                base64Url(json(claims)) + ".fake-signature");
+    addIdpToken(QStringLiteral("google.com"), idToken, localId, email);
+    return {200, json({{QStringLiteral("access_token"), QStringLiteral("fake-google-access")},
+                       {QStringLiteral("expires_in"), 3599},
+                       {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                       {QStringLiteral("id_token"), idToken}})};
 }
 
 std::optional<FakeBackend::Response> FakeBackend::checkBearer(const FakeRequest& request,
@@ -576,6 +658,8 @@ void FakeBackend::send(QTcpSocket* socket, const Response& response)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       reasonPhrase(response.status) + "\r\n";
     head += "Content-Type: application/json; charset=UTF-8\r\n";
+    if (!response.location.isEmpty())
+        head += "Location: " + response.location + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
     socket->write(head + response.body);
 }

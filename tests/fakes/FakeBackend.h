@@ -54,9 +54,9 @@ struct FakeFault {
 };
 
 // A loopback HTTP server that speaks the identity service (password and identity-provider
-// sign-in, token refresh) and the Firestore documents endpoints (list with pages, PATCH
-// with update masks and preconditions) for documents kept in memory per user. The paths
-// are served both bare and under the emulator's host prefixes, so the clients reach it
+// sign-in, token refresh), Google's OAuth endpoints and the Firestore documents endpoints (list
+// with pages, PATCH with update masks and preconditions) for documents kept in memory per user. The
+// paths are served both bare and under the emulator's host prefixes, so the clients reach it
 // through injected base URLs or through FIREBASE_AUTH_EMULATOR_HOST/FIRESTORE_EMULATOR_HOST.
 class FakeBackend : public QObject {
     Q_OBJECT
@@ -83,6 +83,14 @@ public:
     QString addAccount(const QString& email, const QString& password, QString localId = {});
     void addIdpToken(const QString& providerId, const QString& idToken, const QString& localId,
                      const QString& email = {});
+    // Google's OAuth endpoints. "/o/oauth2/v2/auth" sends the browser back to the request's
+    // loopback redirect_uri with its state and a code for the Google user set here, or with
+    // error=access_denied after refuseGoogleConsent(). "/token" trades such a code once, with
+    // the PKCE verifier of its challenge, for an ID token that signInWithIdp accepts for that
+    // user and whose payload holds the e-mail when one is given; else invalid_grant.
+    void setGoogleUser(const QString& localId, const QString& email = {});
+    void refuseGoogleConsent() { m_googleConsent = false; }
+
     // Tokens as a sign-in would issue them, for tests that start signed in.
     Session mintSession(const QString& localId);
     // The lifetime text of every sign-in ("expiresIn") and refresh ("expires_in").
@@ -107,8 +115,18 @@ public:
 
 private:
     struct Response {
-        int status = 200;
+        Response(int s = 200, QByteArray b = {}, QByteArray l = {})
+            : status(s), body(std::move(b)), location(std::move(l))
+        {
+        }
+        int status;
         QByteArray body;
+        QByteArray location; // sent as the Location header when set
+    };
+    struct GoogleGrant {
+        QString clientId;
+        QString redirectUri;
+        QString challenge;
     };
     struct Document {
         QJsonObject fields;
@@ -129,6 +147,8 @@ private:
     Response signInWithPassword(const FakeRequest& request);
     Response signInWithIdp(const FakeRequest& request);
     Response refreshToken(const FakeRequest& request);
+    Response googleAuthorize(const FakeRequest& request);
+    Response googleToken(const FakeRequest& request);
     Response listDocuments(const FakeRequest& request, const QString& user,
                            const QString& collection);
     Response patchDocument(const FakeRequest& request, const QString& user,
@@ -148,6 +168,9 @@ private:
     QMap<QString, QString> m_idTokens;      // ID token -> user id
     QMap<QString, QString> m_refreshTokens; // refresh token -> user id
     std::map<QString, std::map<QString, Collection>> m_documents;
+    std::pair<QString, QString> m_googleUser; // (user id, e-mail)
+    bool m_googleConsent = true;
+    QMap<QString, GoogleGrant> m_googleCodes; // issued and not yet traded
     std::map<int, FakeFault> m_faults;
     std::vector<Held> m_held;
     std::vector<FakeRequest> m_log;
