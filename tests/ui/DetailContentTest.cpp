@@ -46,10 +46,12 @@ TEST_F(DetailContentTest, ProfileComesFromThePersonCopy)
 TEST_F(DetailContentTest, RecordsAreCappedAndCounted)
 {
     for (int i = 0; i < 75; ++i) {
-        const QString stamp =
-            QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate);
+        const QString stamp = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)
+                                  .addSecs(i * 60)
+                                  .toString(Qt::ISODate);
         put("interactions", QStringLiteral("N%1").arg(i),
-            {{"personId", text("P1")}, {"summary", text(QStringLiteral("n%1").arg(i))},
+            {{"personId", text("P1")},
+             {"summary", text(QStringLiteral("n%1").arg(i))},
              {"occurredAt", text(stamp)}});
     }
     for (int i = 0; i < 15; ++i)
@@ -90,12 +92,12 @@ TEST_F(DetailContentTest, NoteAndFollowUpRowTexts)
     runTask(store->reload());
 
     const PersonRecords records = PersonRecords::of("P1", *store);
-    std::map<QString, std::pair<QString, QString>> notes;
+    std::map<QString, QStringList> notes; // id to title and date
     for (const PersonRecords::NoteRow& row : records.notes)
         notes[row.note.id] = {row.title, row.when};
-    EXPECT_EQ(notes["A"], std::pair<QString, QString>("Lunch", "—"));
-    EXPECT_EQ(notes["B"], std::pair<QString, QString>("From a letter", "—"));
-    EXPECT_EQ(notes["C"], std::pair<QString, QString>("Note", "not a date"));
+    EXPECT_EQ(notes["A"], (QStringList{"Lunch", "—"}));
+    EXPECT_EQ(notes["B"], (QStringList{"From a letter", "—"}));
+    EXPECT_EQ(notes["C"], (QStringList{"Note", "not a date"}));
 
     std::map<QString, QString> followUps;
     for (const PersonRecords::FollowUpRow& row : records.followUps)
@@ -141,7 +143,11 @@ TEST_F(DetailContentTest, NoteRowsAndTheirVisibility)
         {"contact name equal to the person", "P1", "", "Ann Lee", "Ann Lee", {"When", "Type"}},
         {"differing only in case", "P1", "", "ann lee", "Ann Lee", {"When", "Type", "Matched as"}},
         {"unknown person", "P9", "", "Ann Lee", "Unknown person", {"When", "Type", "Matched as"}},
-        {"unknown person, name equal to the header", "P9", "", "Unknown person", "Unknown person",
+        {"unknown person, name equal to the header",
+         "P9",
+         "",
+         "Unknown person",
+         "Unknown person",
          {"When", "Type"}},
         {"no person", "", "", "", "—", {"When", "Type"}},
     };
@@ -168,13 +174,14 @@ TEST_F(DetailContentTest, NoteRowsAndTheirVisibility)
 TEST_F(DetailContentTest, NoteTypeAndTexts)
 {
     const std::pair<QString, QString> types[] = {
-        {"phone", "Phone"}, {"inPerson", "Inperson"}, {"", "Note"}, {"in person", "In Person"},
-        {"EMAIL", "Email"}, {" video\tcall", " Video\tCall"},
+        {"phone", "Phone"},         {"inPerson", "Inperson"}, {"", "Note"},
+        {"in person", "In Person"}, {"EMAIL", "Email"},       {" video\tcall", " Video\tCall"},
     };
     for (const auto& [channel, shown] : types) {
         CloudInteraction note;
         note.channel = channel;
-        EXPECT_EQ(rowOf(NoteDetailContent::of(note, *store), "Type").value, shown) << channel;
+        EXPECT_EQ(rowOf(NoteDetailContent::of(note, *store), "Type").value, shown)
+            << channel.toStdString();
     }
 
     struct Case {
@@ -195,7 +202,7 @@ TEST_F(DetailContentTest, NoteTypeAndTexts)
         std::vector<std::pair<QString, bool>> texts;
         for (const NoteDetailContent::Text& t : NoteDetailContent::of(note, *store).texts)
             texts.emplace_back(t.text, t.secondary);
-        EXPECT_EQ(texts, c.texts) << c.summary << "|" << c.sourceNote;
+        EXPECT_EQ(texts, c.texts) << (c.summary + "|" + c.sourceNote).toStdString();
     }
 }
 

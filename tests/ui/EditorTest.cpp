@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "records/StoredDate.h"
 #include "ui/CallDurationText.h"
 #include "ui/CallEditor.h"
 #include "ui/FollowUpEditor.h"
@@ -31,7 +32,7 @@ TEST_F(EditorTest, NoteEnableRuleUsesTheTextsAsTyped)
         NoteEditor editor(*store, person("P1", "Ann"));
         editor.setSummary(c.summary);
         editor.setSourceNote(c.sourceNote);
-        EXPECT_EQ(editor.canSave(), c.enabled) << c.summary << "|" << c.sourceNote;
+        EXPECT_EQ(editor.canSave(), c.enabled) << (c.summary + "|" + c.sourceNote).toStdString();
     }
 }
 
@@ -179,7 +180,7 @@ TEST_F(EditorTest, FollowUpEnableRuleTrimsBlanksButNotLineBreaks)
     for (const Case& c : cases) {
         FollowUpEditor editor(*store, person("P1", "Ann"));
         editor.setTitle(c.title);
-        EXPECT_EQ(editor.canSave(), c.enabled) << c.title;
+        EXPECT_EQ(editor.canSave(), c.enabled) << c.title.toStdString();
     }
 }
 
@@ -319,7 +320,7 @@ TEST_F(CallEditorTest, PersonSearch)
         {"ann\n", {}},                                       // a line break is kept
     };
     for (const Case& c : cases)
-        EXPECT_EQ(matchedIds(editor, c.query), c.ids) << c.query;
+        EXPECT_EQ(matchedIds(editor, c.query), c.ids) << c.query.toStdString();
 }
 
 TEST_F(CallEditorTest, SearchListsAtMostSixtyInTheStoreOrder)
@@ -331,7 +332,7 @@ TEST_F(CallEditorTest, SearchListsAtMostSixtyInTheStoreOrder)
     CallEditor editor(*store, callOf("C1", 1, 1, 30), std::nullopt);
     for (const QString query : {QString(), QStringLiteral("match")}) {
         const QStringList ids = matchedIds(editor, query);
-        ASSERT_EQ(ids.size(), 60) << query;
+        ASSERT_EQ(ids.size(), 60) << query.toStdString();
         if (!query.isEmpty()) {
             EXPECT_EQ(ids.first(), "M00");
             EXPECT_EQ(ids.last(), "M59");
