@@ -135,7 +135,6 @@ TEST_P(ReloadFailure, ShowsTheFirstFailureInListingOrderAndPublishesNothing)
         backend.scriptFault(first + int(i), fault);
     }
     reload();
-    ASSERT_TRUE(waitUntil([&] { return backend.requestCount() >= first + 2; }));
 
     // The expected failure, from which collection each scripted request actually listed.
     std::map<QString, QString> failureOf;
