@@ -25,19 +25,6 @@ QNetworkAccessManager& sharedNetwork()
     return *network;
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const FirestoreError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // The listing's documents; on failure none, and the first failure judged is kept.
 QCoro::Task<std::vector<FirestoreDoc>> settle(QCoro::Task<std::vector<FirestoreDoc>> listing,
                                               std::exception_ptr* failure)
@@ -59,6 +46,19 @@ struct CloudStore::Listing {
     std::vector<FirestoreDoc> interactions;
     std::vector<FirestoreDoc> commitments;
 };
+
+QString CloudStore::describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FirestoreError& e) {
+        return e.errorDescription();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
 
 CloudStore::CloudStore(AuthClient& auth, QObject* parent)
     : CloudStore(auth, Environment{std::make_unique<FirestoreClient>(auth, sharedNetwork())},

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,9 @@ public:
                                   QString direction);
     QCoro::Task<void> setCommitmentDone(CloudCommitment commitment, bool done);
     QCoro::Task<void> saveCall(RawCallRow row, QString personId, QString summary);
+
+    // The text a failed reload or edit shows the user.
+    static QString describe(const std::exception_ptr& error);
 
 signals:
     void peopleChanged();
