@@ -1,6 +1,7 @@
 #include "vault/VaultCrypto.h"
 
 #include "argon2id/Argon2id.h"
+#include "argon2id/Argon2idError.h"
 #include "vault/Base64.h"
 #include "vault/VaultAuthError.h"
 #include "vault/VaultJson.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr qsizetype minPassphraseLength = 6;
 constexpr qsizetype maxPassphraseLength = 1024;
 constexpr int recoveryGroupLength = 4;
+const QLatin1StringView backupFormat("rlvault");
 
 // User-perceived characters.
 qsizetype characterCount(const QString& text)
@@ -260,6 +262,50 @@ VaultKeyring VaultCrypto::decodeKeyring(const QString& text)
     if (!kdf.isObject() || !passphraseSalt || !recoverySalt || !byPassphrase || !byRecovery)
         throw VaultAuthError();
     return {decodeKdf(kdf.toObject()), *passphraseSalt, *recoverySalt, *byPassphrase, *byRecovery};
+}
+
+QString VaultCrypto::makeBackupEnvelope(const QString& payload, const QString& secret,
+                                        bool isRecovery, std::int64_t memoryKiB,
+                                        std::int64_t iterations, std::int64_t parallelism) const
+{
+    const QByteArray salt = toByteArray(randomBytes(saltLength));
+    const SecureBytes key = deriveKek(isRecovery ? normalizeRecoveryKey(secret) : secret, salt,
+                                      {memoryKiB, iterations, parallelism});
+    const SecureBytes plaintext = utf8Bytes(payload);
+    const QJsonObject envelope{
+        {QStringLiteral("format"), backupFormat},
+        {QStringLiteral("v"), 1},
+        {QStringLiteral("kdf"), kdfObject(memoryKiB, iterations, parallelism)},
+        {QStringLiteral("salt"), Base64::encode(salt)},
+        {QStringLiteral("box"), boxObject(seal(plaintext, key))},
+    };
+    return QString::fromUtf8(VaultJson::compact(envelope));
+}
+
+QString VaultCrypto::openBackupEnvelope(const QString& envelope, const QString& secret,
+                                        bool isRecovery) const
+{
+    const std::optional<QJsonObject> object = VaultJson::parseObject(envelope.toUtf8());
+    if (!object)
+        throw VaultAuthError();
+    const QJsonValue format = object->value(QLatin1StringView("format"));
+    if (!format.isString() || format.toString() != backupFormat)
+        throw VaultAuthError();
+    const QJsonValue version = object->value(QLatin1StringView("v"));
+    if (!version.isDouble() || version.toDouble() != 1.0)
+        throw VaultAuthError();
+    const QJsonValue kdf = object->value(QLatin1StringView("kdf"));
+    const std::optional<QByteArray> salt = base64Member(*object, QLatin1StringView("salt"));
+    const std::optional<SealedBox> box = boxMember(*object, QLatin1StringView("box"));
+    if (!kdf.isObject() || !salt || !box)
+        throw VaultAuthError();
+    try {
+        const SecureBytes key = deriveKek(isRecovery ? normalizeRecoveryKey(secret) : secret, *salt,
+                                          decodeKdf(kdf.toObject()));
+        return utf8OrEmpty(open(*box, key));
+    } catch (const Argon2idError&) {
+        throw VaultAuthError();
+    }
 }
 
 SecureBytes VaultCrypto::randomBytes(std::size_t count) const

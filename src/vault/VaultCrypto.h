@@ -72,6 +72,19 @@ public:
     static QString encodeKeyring(const VaultKeyring& keyring);
     static VaultKeyring decodeKeyring(const QString& text);
 
+    // A backup file's text: the payload sealed under the key derived from the secret (the
+    // normalised recovery key when isRecovery) with a fresh salt and the given cost, in the
+    // compact envelope {"format": "rlvault", "v": 1, "kdf", "salt", "box"}. Throws
+    // VaultAuthError when the cost is out of range.
+    QString makeBackupEnvelope(const QString& payload, const QString& secret, bool isRecovery,
+                               std::int64_t memoryKiB, std::int64_t iterations,
+                               std::int64_t parallelism) const;
+    // The payload of a backup file's text. Throws VaultAuthError for every failure: not an
+    // envelope, another format or version, a member missing or mistyped, a cost out of
+    // range, a wrong secret, altered bytes.
+    QString openBackupEnvelope(const QString& envelope, const QString& secret,
+                               bool isRecovery) const;
+
 private:
     SecureBytes randomBytes(std::size_t count) const;
 
