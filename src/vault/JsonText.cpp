@@ -1,0 +1,190 @@
+#include "vault/JsonText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <algorithm>
+
+namespace ringlore::JsonText {
+
+namespace {
+
+bool isSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The text without white space outside strings.
+QString compact(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inString = false;
+    bool escaped = false;
+    for (const QChar c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+        } else if (isSpace(c)) {
+            continue;
+        } else {
+            inString = c == u'"';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Steps through text that is known to be valid JSON.
+class Scanner {
+public:
+    explicit Scanner(const QString& text) : m_text(text) {}
+
+    // Steps over the character c, after any white space; false when another one stands there.
+    bool take(QChar c)
+    {
+        while (m_at < m_text.size() && isSpace(m_text[m_at]))
+            ++m_at;
+        if (m_at >= m_text.size() || m_text[m_at] != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    // The text of the value that starts here, compact. It ends before the comma or the
+    // closing bracket that follows it.
+    QString value()
+    {
+        const qsizetype start = m_at;
+        int depth = 0;
+        bool inString = false;
+        for (; m_at < m_text.size(); ++m_at) {
+            const QChar c = m_text[m_at];
+            if (inString) {
+                if (c == u'\\')
+                    ++m_at;
+                else if (c == u'"')
+                    inString = false;
+            } else if (c == u'"') {
+                inString = true;
+            } else if (c == u'{' || c == u'[') {
+                ++depth;
+            } else if (c == u'}' || c == u']') {
+                if (depth-- == 0)
+                    break;
+            } else if (c == u',' && depth == 0) {
+                break;
+            }
+        }
+        return compact(QStringView(m_text).mid(start, m_at - start));
+    }
+
+private:
+    const QString& m_text;
+    qsizetype m_at = 0;
+};
+
+bool isValid(const QString& text, bool (QJsonDocument::*kind)() const)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError && (document.*kind)();
+}
+
+} // namespace
+
+std::optional<std::vector<Member>> objectMembers(const QString& text)
+{
+    if (!isValid(text, &QJsonDocument::isObject))
+        return std::nullopt;
+    Scanner scan(text);
+    std::vector<Member> members;
+    scan.take(u'{');
+    if (scan.take(u'}'))
+        return members;
+    do {
+        QString nameText = scan.value();
+        scan.take(u':');
+        QString value = scan.value();
+        QString name = stringValue(nameText).value_or(QString());
+        members.push_back({std::move(name), std::move(nameText), std::move(value)});
+    } while (scan.take(u','));
+    return members;
+}
+
+std::optional<std::vector<QString>> arrayElements(const QString& text)
+{
+    if (!isValid(text, &QJsonDocument::isArray))
+        return std::nullopt;
+    Scanner scan(text);
+    std::vector<QString> elements;
+    scan.take(u'[');
+    if (scan.take(u']'))
+        return elements;
+    do
+        elements.push_back(scan.value());
+    while (scan.take(u','));
+    return elements;
+}
+
+const Member* find(const std::vector<Member>& members, QStringView name)
+{
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (it->name == name)
+            return &*it;
+    return nullptr;
+}
+
+void set(std::vector<Member>& members, const QString& name, const QString& value)
+{
+    const auto last = std::find_if(members.rbegin(), members.rend(),
+                                   [&](const Member& m) { return m.name == name; });
+    if (last == members.rend()) {
+        members.push_back({name, quote(name), value});
+        return;
+    }
+    last->value = value;
+    // Earlier members of the name were hidden by the last one; they go.
+    const auto kept = std::prev(last.base());
+    members.erase(
+        std::remove_if(members.begin(), kept, [&](const Member& m) { return m.name == name; }),
+        kept);
+}
+
+QString objectText(const std::vector<Member>& members)
+{
+    QString out = QStringLiteral("{");
+    for (const Member& m : members) {
+        if (out.size() > 1)
+            out += u',';
+        out += m.nameText;
+        out += u':';
+        out += m.value;
+    }
+    out += u'}';
+    return out;
+}
+
+QString quote(const QString& text)
+{
+    // Compact JSON holds slashes only inside strings; the brackets of the array go.
+    const QByteArray array =
+        QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).replace("/", "\\/");
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+std::optional<QString> stringValue(const QString& valueText)
+{
+    if (!valueText.startsWith(u'"'))
+        return std::nullopt;
+    if (!valueText.contains(u'\\'))
+        return valueText.mid(1, valueText.size() - 2);
+    const QJsonDocument document = QJsonDocument::fromJson("[" + valueText.toUtf8() + "]");
+    return document.array().at(0).toString();
+}
+
+} // namespace ringlore::JsonText

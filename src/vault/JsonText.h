@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+namespace ringlore::JsonText {
+
+// Record objects come from the phone app and are rewritten here member by member, so that
+// what this program does not change stays exactly as written: numbers beyond 64 bits, "1.0"
+// and escapes included, which a parse and a new write would alter.
+
+// One member of a JSON object as it stands in the text.
+struct Member {
+    QString name;     // decoded
+    QString nameText; // the name's string literal as written
+    QString value;    // the value's text, compact (white space outside strings dropped)
+};
+
+// The members of the JSON object that the text holds, in order and with repeated names;
+// nothing when the text is not one valid JSON object.
+std::optional<std::vector<Member>> objectMembers(const QString& text);
+// The compact texts of the elements of the JSON array that the text holds; nothing when
+// the text is not one valid JSON array.
+std::optional<std::vector<QString>> arrayElements(const QString& text);
+
+// The last member of that name (the one JSON readers take), or null.
+const Member* find(const std::vector<Member>& members, QStringView name);
+// Gives the member of that name the value text where its last occurrence stands (earlier
+// ones go), or appends it.
+void set(std::vector<Member>& members, const QString& name, const QString& value);
+// The compact object text of the members.
+QString objectText(const std::vector<Member>& members);
+
+// The text as one JSON string literal, quotation marks included, escaped as the JSON writer
+// escapes it and with a backslash before every forward slash.
+QString quote(const QString& text);
+// The text of a string value, or nothing when the value text is not a string literal.
+std::optional<QString> stringValue(const QString& valueText);
+
+} // namespace ringlore::JsonText

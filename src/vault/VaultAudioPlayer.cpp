@@ -1,0 +1,116 @@
+#include "vault/VaultAudioPlayer.h"
+
+#include "platform/PrivateTempDir.h"
+#include "vault/QtAudioClipBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
+#include <algorithm>
+
+namespace ringlore {
+
+namespace {
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+}
+
+// The extension of the name's last path component, case kept, when it is 1 to 10 ASCII
+// letters or digits; "m4a" otherwise. A name from a backup never reaches the path itself.
+QString fileExtension(QString name)
+{
+    while (name.endsWith(u'/'))
+        name.chop(1);
+    const QString component = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = component.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? component.mid(dot + 1) : QString();
+    const bool usable = !extension.isEmpty() && extension.size() <= 10 &&
+                        std::all_of(extension.begin(), extension.end(), isAsciiLetterOrDigit);
+    return usable ? extension : QStringLiteral("m4a");
+}
+
+} // namespace
+
+VaultAudioPlayer::VaultAudioPlayer(QObject* parent)
+    : VaultAudioPlayer(std::make_unique<QtAudioClipBackend>(), parent)
+{
+}
+
+VaultAudioPlayer::VaultAudioPlayer(std::unique_ptr<AudioClipBackend> backend, QObject* parent)
+    : QObject(parent), m_backend(std::move(backend))
+{
+}
+
+VaultAudioPlayer::~VaultAudioPlayer()
+{
+    m_player.reset();
+    deleteTempFile();
+}
+
+void VaultAudioPlayer::setPlayingId(std::optional<QString> id)
+{
+    m_playingId = std::move(id);
+    emit playingIdChanged();
+}
+
+void VaultAudioPlayer::toggle(const QString& id, const QByteArray& bytes, const QString& name)
+{
+    const bool stopOnly = m_playingId == id;
+    cleanup();
+    if (stopOnly)
+        return;
+
+    const QString dir = PrivateTempDir::create(QStringLiteral("ringlore-audio-"));
+    if (dir.isEmpty()) {
+        setPlayingId(std::nullopt);
+        return;
+    }
+    m_tempPath = dir + QStringLiteral("/ringlore-vault-") +
+                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' +
+                 fileExtension(name);
+    const quint64 serial = ++m_serial;
+    const QPointer<VaultAudioPlayer> self(this);
+    // Queued: the clip's end arrives from inside the platform player, which cleanup drops.
+    auto ended = [self, serial] {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(), [self, serial] { self->clipEnded(serial); }, Qt::QueuedConnection);
+    };
+    if (PrivateTempDir::writePrivateFile(m_tempPath, bytes))
+        m_player = m_backend->play(m_tempPath, ended);
+    if (!m_player) {
+        deleteTempFile();
+        setPlayingId(std::nullopt);
+        return;
+    }
+    setPlayingId(id);
+}
+
+void VaultAudioPlayer::cleanup()
+{
+    m_player.reset();
+    setPlayingId(std::nullopt);
+    deleteTempFile();
+}
+
+void VaultAudioPlayer::clipEnded(quint64 serial)
+{
+    if (serial == m_serial && m_player)
+        cleanup();
+}
+
+void VaultAudioPlayer::deleteTempFile()
+{
+    if (m_tempPath.isEmpty())
+        return;
+    const QString path = std::exchange(m_tempPath, QString());
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).path());
+}
+
+} // namespace ringlore

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <map>
+
+namespace ringlore {
+
+// The vault's sealed records by collection name and record id, as the "records" object of
+// the vault file holds them. A member of that object that is not a sealed record (a value
+// that is not a string, or a collection that is not an object) is kept as it was read and
+// written back, so that one odd value never costs the records beside it.
+class VaultRecordMap {
+public:
+    using Collection = std::map<QString, QString>; // record id to sealed text
+
+    static VaultRecordMap fromJson(const QJsonObject& records);
+    // Collections without records are left out.
+    QJsonObject toJson() const;
+
+    const std::map<QString, Collection>& collections() const { return m_collections; }
+    const QString* find(const QString& collection, const QString& id) const;
+    // Stores the sealed text, replacing a record of the same id.
+    void put(const QString& collection, const QString& id, const QString& sealedText);
+    void remove(const QString& collection, const QString& id);
+
+private:
+    std::map<QString, Collection> m_collections;
+    // By collection name: the members of a collection object that are not strings, or the
+    // whole value of a collection that is not an object.
+    QJsonObject m_unread;
+};
+
+} // namespace ringlore

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "fakes/FakeSecretStore.h"
+#include "fakes/FakeUserPresence.h"
+#include "support/ScratchHome.h"
+#include "vault/VaultStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace ringlore::test {
+
+// The permission bits of a file or directory, -1 when it cannot be read.
+inline int permissionBits(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+// Counts the emissions of one signal.
+class SignalCount {
+public:
+    template <typename Object, typename Signal> SignalCount(Object* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &m_context, [this] { ++m_count; });
+    }
+    int count() const { return m_count; }
+
+private:
+    QObject m_context;
+    int m_count = 0;
+};
+
+// Cheap Argon2id parameters inside the accepted range.
+inline const VaultKdfParams cheapKdf{64, 1, 1};
+inline const QString passphrase = QStringLiteral("correct horse");
+
+// A scratch home with a vault location in it, a fake secret store and presence check, and
+// stores over that location.
+class VaultStoreTest : public testing::Test {
+protected:
+    QString vaultPath() const { return home.path() + QStringLiteral("/vault/vault.json"); }
+
+    std::unique_ptr<VaultStore> makeStore(VaultKdfParams kdf = cheapKdf)
+    {
+        VaultStore::Environment env;
+        env.secrets = secrets;
+        env.presence = presence;
+        return std::make_unique<VaultStore>(vaultPath(), kdf, std::move(env));
+    }
+
+    // A store with a new vault, unlocked.
+    std::unique_ptr<VaultStore> makeVault()
+    {
+        std::unique_ptr<VaultStore> store = makeStore();
+        store->setup(passphrase, passphrase);
+        EXPECT_FALSE(store->isLocked());
+        return store;
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(vaultPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QJsonObject fileObject() const { return QJsonDocument::fromJson(fileBytes()).object(); }
+
+    void writeFile(const QByteArray& bytes) const
+    {
+        QFile file(vaultPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    // Makes every later write of the vault file fail, as a full or read-only disk would (a
+    // directory in its place; permissions do not stop the root user that runs CI). Returns
+    // the file's contents to put back with unblockWrites.
+    QByteArray blockWrites() const
+    {
+        const QByteArray saved = fileBytes();
+        QFile::remove(vaultPath());
+        QDir().mkpath(vaultPath() + QStringLiteral("/blocked"));
+        return saved;
+    }
+
+    void unblockWrites(const QByteArray& saved) const
+    {
+        QDir(vaultPath()).removeRecursively();
+        writeFile(saved);
+    }
+
+    ScratchHome home;
+    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
+    std::shared_ptr<FakeUserPresence> presence = std::make_shared<FakeUserPresence>();
+};
+
+} // namespace ringlore::test
