@@ -164,3 +164,29 @@ def home_environment(home):
     return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local/share"),
             "XDG_RUNTIME_DIR": os.path.join(home, "runtime")}
+
+
+class PrivateSession:
+    """A D-Bus session bus of our own. The services it starts on demand (the accessibility
+    bus, a keyring) get the scratch home and no display: they keep their files out of the
+    user's home, and a keyring that would ask for a new password fails at once instead of
+    waiting on the screen (the app then keeps its session in memory only)."""
+
+    def __init__(self, env):
+        services_env = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        read_end, write_end = os.pipe()
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork",
+                                     f"--print-address={write_end}"], env=services_env,
+                                    pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.address = pipe.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address  # for AT-SPI in this process
+
+    def stop(self):
+        if self.bus.poll() is None:
+            self.bus.terminate()
+            self.bus.wait(timeout=10)

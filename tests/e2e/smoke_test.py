@@ -19,7 +19,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import localdemo  # noqa: E402
-from desktop import (Accessible, PrivateSession, screenshot, sign_in,  # noqa: E402
+from desktop import (Accessible, screenshot, sign_in,  # noqa: E402
                      start_xvfb, wait_for, x_environment, xdotool)
 
 SKIP = 77
@@ -46,7 +46,7 @@ def main():
     backend = localdemo.Backend(os.path.join(build, "tests/fakes/ringlore_fake_backend"))
     env = dict(x_environment(display), **backend.environment(),
                **localdemo.home_environment(home))
-    session = PrivateSession(env)
+    session = localdemo.PrivateSession(env)
     app = None
     try:
         backend.seed_demo_data()
