@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         return 0;
 
     ringlore::RingloreApp ringlore(ringlore::SyncEngine::defaultEnvironment(),
-                                   std::make_shared<ringlore::UnavailableProviders>(), {});
+                                   std::make_shared<ringlore::SystemSignInProviders>(), {});
     QObject::connect(&instance, &ringlore::SingleInstance::showRequested, &ringlore,
                      &ringlore::RingloreApp::showMainWindow);
     ringlore.start();

@@ -116,6 +116,9 @@ QWidget* SettingsView::buildSignedOutForm()
     connect(m_google, &QPushButton::clicked, this,
             [this] { start(m_model->form().signInWithGoogle()); });
     form->addRow(m_google);
+    m_cancelGoogle = new QPushButton(QStringLiteral("Cancel"), page);
+    connect(m_cancelGoogle, &QPushButton::clicked, &signIn, &SignInForm::cancelGoogleSignIn);
+    form->addRow(m_cancelGoogle);
     return page;
 }
 
@@ -190,6 +193,7 @@ void SettingsView::render()
     if (m_apple)
         m_apple->setEnabled(!form.busy());
     m_google->setEnabled(!form.busy());
+    m_cancelGoogle->setVisible(form.waitingForBrowser());
     m_signedInAs->setText(m_model->signedInAs());
     m_message->setText(form.message().value_or(QString()));
     m_message->setVisible(form.message().has_value());

@@ -43,6 +43,7 @@ private:
     QPushButton* m_signIn = nullptr;
     QPushButton* m_apple = nullptr;
     QPushButton* m_google = nullptr;
+    QPushButton* m_cancelGoogle = nullptr;
     QLabel* m_signedInAs = nullptr;
     QLabel* m_message = nullptr;
     QCheckBox* m_readIncoming = nullptr;

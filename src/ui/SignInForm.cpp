@@ -81,6 +81,12 @@ bool SignInForm::appleAvailable() const
     return m_services.providers && m_services.providers->appleAvailable();
 }
 
+void SignInForm::cancelGoogleSignIn()
+{
+    if (m_waitingForBrowser)
+        m_services.providers->cancelGoogle();
+}
+
 bool SignInForm::canSignInWithEmail() const
 {
     return !m_busy && !m_email.isEmpty() && !m_password.isEmpty();
@@ -119,7 +125,8 @@ QCoro::Task<void> SignInForm::signInWithApple()
 QCoro::Task<void> SignInForm::signInWithGoogle()
 {
     const std::shared_ptr<SignInProviders> providers = m_services.providers;
-    const std::function obtain = [providers] { return providers->googleIdToken(); };
+    const QPointer<SignInForm> form(this);
+    const std::function obtain = [providers, form] { return googleInBrowser(providers, form); };
     co_await signInWithProvider<GoogleCredential>(SignInMethod::google, obtain,
                                                   m_services.signInWithGoogle);
 }
@@ -156,6 +163,25 @@ SignInForm::signInWithProvider(SignInMethod method,
     co_await finishSignIn(form, syncNow, onSignedIn);
 }
 
+QCoro::Task<std::optional<GoogleCredential>>
+SignInForm::googleInBrowser(std::shared_ptr<SignInProviders> providers, QPointer<SignInForm> form)
+{
+    if (form)
+        form->setWaitingForBrowser(true);
+    std::optional<GoogleCredential> credential;
+    std::exception_ptr failure;
+    try {
+        credential = co_await providers->googleIdToken();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (form)
+        form->setWaitingForBrowser(false);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return credential;
+}
+
 QCoro::Task<void> SignInForm::finishSignIn(QPointer<SignInForm> form, Action syncNow,
                                            Action onSignedIn)
 {
@@ -185,6 +211,12 @@ void SignInForm::fail(SignInMethod method, std::exception_ptr error)
 void SignInForm::setBusy(bool busy)
 {
     m_busy = busy;
+    emit changed();
+}
+
+void SignInForm::setWaitingForBrowser(bool waiting)
+{
+    m_waitingForBrowser = waiting;
     emit changed();
 }
 

@@ -55,6 +55,10 @@ public:
     std::optional<QString> message() const { return m_message; }
 
     bool appleAvailable() const;
+    // True while a Google sign-in waits for the browser; cancelGoogleSignIn() ends it as the
+    // user's cancel.
+    bool waitingForBrowser() const { return m_waitingForBrowser; }
+    void cancelGoogleSignIn();
     // The e-mail button's rule: not busy and both fields non-empty, as typed.
     bool canSignInWithEmail() const;
 
@@ -63,7 +67,7 @@ public:
     QCoro::Task<void> signInWithGoogle();
 
 signals:
-    void changed(); // email, password, busy or message was assigned
+    void changed(); // email, password, busy, message or waitingForBrowser was assigned
 
 private:
     template <typename Credential>
@@ -71,11 +75,14 @@ private:
     signInWithProvider(SignInMethod method,
                        std::function<QCoro::Task<std::optional<Credential>>()> obtain,
                        std::function<QCoro::Task<void>(Credential)> signIn);
+    static QCoro::Task<std::optional<GoogleCredential>>
+    googleInBrowser(std::shared_ptr<SignInProviders> providers, QPointer<SignInForm> form);
     static QCoro::Task<void> finishSignIn(QPointer<SignInForm> form, Action syncNow,
                                           Action onSignedIn);
     void begin();
     void fail(SignInMethod method, std::exception_ptr error);
     void setBusy(bool busy);
+    void setWaitingForBrowser(bool waiting);
     void setMessage(std::optional<QString> message);
 
     Services m_services;
@@ -84,6 +91,7 @@ private:
     QString m_email;
     QString m_password;
     bool m_busy = false;
+    bool m_waitingForBrowser = false;
     std::optional<QString> m_message;
 };
 

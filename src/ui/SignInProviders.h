@@ -1,6 +1,11 @@
 #pragma once
 
+#include "account/AppleSignIn.h"
+#include "account/GoogleSignIn.h"
+
+#include <QNetworkAccessManager>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -26,14 +31,29 @@ public:
     // std::nullopt when the user cancelled; any other failure throws.
     virtual QCoro::Task<std::optional<AppleCredential>> appleIdentityToken() = 0;
     virtual QCoro::Task<std::optional<GoogleCredential>> googleIdToken() = 0;
+    // Ends a Google sign-in waiting for the browser as cancelled.
+    virtual void cancelGoogle() = 0;
 };
 
-// Neither provider can run in this build: Apple is not offered and Google fails.
-class UnavailableProviders : public SignInProviders {
+// The providers as this system offers them: Sign in with Apple only where the app is
+// entitled to it, Google in the system browser.
+class SystemSignInProviders : public SignInProviders {
 public:
-    bool appleAvailable() const override { return false; }
+    SystemSignInProviders();
+    SystemSignInProviders(std::unique_ptr<AppleAuthorizer> appleAuthorizer,
+                          GoogleSignIn::BrowserOpener openBrowser, GoogleOAuthClient googleClient,
+                          std::chrono::milliseconds googleTimeout = GoogleSignIn::defaultTimeout);
+
+    bool appleAvailable() const override { return m_apple.isAvailable(); }
     QCoro::Task<std::optional<AppleCredential>> appleIdentityToken() override;
     QCoro::Task<std::optional<GoogleCredential>> googleIdToken() override;
+    void cancelGoogle() override { m_google.cancel(); }
+
+private:
+    std::unique_ptr<AppleAuthorizer> m_appleAuthorizer;
+    AppleSignIn m_apple;
+    QNetworkAccessManager m_network;
+    GoogleSignIn m_google;
 };
 
 } // namespace ringlore

@@ -101,6 +101,10 @@ SignInView::SignInView(SyncEngine& engine, std::shared_ptr<SignInProviders> prov
 
     layout->addSpacing(8);
     layout->addWidget(buildProviderBlock());
+    // Outside the provider block, which is disabled while a sign-in runs.
+    m_cancelGoogle = wideButton(QStringLiteral("Cancel"), QString(), column);
+    connect(m_cancelGoogle, &QPushButton::clicked, m_form, &SignInForm::cancelGoogleSignIn);
+    layout->addWidget(m_cancelGoogle);
     layout->addWidget(buildSeparator());
     layout->addWidget(buildEmailForm());
 
@@ -210,6 +214,7 @@ void SignInView::render()
     if (m_password->text() != m_form->password())
         m_password->setText(m_form->password());
     m_providers->setEnabled(!m_form->busy());
+    m_cancelGoogle->setVisible(m_form->waitingForBrowser());
     m_emailButton->setText(m_form->busy() ? QStringLiteral("Signing in…")
                                           : QStringLiteral("Sign in with Email"));
     m_emailButton->setEnabled(m_form->canSignInWithEmail());

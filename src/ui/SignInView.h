@@ -40,6 +40,7 @@ private:
     SyncEngine& m_engine;
     SignInForm* m_form;
     QWidget* m_providers = nullptr;
+    QPushButton* m_cancelGoogle = nullptr;
     QLineEdit* m_email = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_emailButton = nullptr;

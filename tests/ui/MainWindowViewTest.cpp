@@ -44,7 +44,7 @@ QJsonObject commitment(const QString& status)
 
 struct Window {
     explicit Window(EngineHarness& h, PaneFactory panes = {})
-        : view(h.windowModel(), std::make_shared<UnavailableProviders>(), std::move(panes))
+        : view(h.windowModel(), std::make_shared<SystemSignInProviders>(), std::move(panes))
     {
         view.resize(1040, 700);
         view.show();

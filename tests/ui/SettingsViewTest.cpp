@@ -18,7 +18,8 @@ using namespace ringlore::test;
 namespace {
 
 struct Settings_ {
-    explicit Settings_(EngineHarness& h) : view(*h.engine, std::make_shared<UnavailableProviders>())
+    explicit Settings_(EngineHarness& h)
+        : view(*h.engine, std::make_shared<SystemSignInProviders>())
     {
         view.show();
     }

@@ -63,6 +63,7 @@ public:
             std::rethrow_exception(m_r.providerFailure);
         return credentialAfter<GoogleCredential>(nullptr, m_r.google);
     }
+    void cancelGoogle() override { m_r.calls << "cancelGoogle"; }
 
 private:
     Recorder& m_r;
@@ -309,10 +310,12 @@ TEST(SignInForm, AProviderFailureShowsTheFixedText)
     EXPECT_FALSE(f.r.calls.contains("syncNow"));
 }
 
-TEST(SignInForm, WithoutProvidersAppleIsNotOfferedAndGoogleFails)
+TEST(SignInForm, OnThisSystemAppleIsNotOfferedAndABrowserThatWillNotOpenFailsGoogle)
 {
-    SignInForm form({{}, {}, {}, {}, std::make_shared<UnavailableProviders>()},
-                    SignInWording::signInView);
+    const auto providers = std::make_shared<SystemSignInProviders>(
+        std::make_unique<UnentitledAppleAuthorizer>(), [](const QUrl&) { return false; },
+        GoogleOAuthClient::fromBuild());
+    SignInForm form({{}, {}, {}, {}, providers}, SignInWording::signInView);
     EXPECT_FALSE(form.appleAvailable());
     runTask(form.signInWithGoogle());
     EXPECT_EQ(form.message(), "Google sign-in failed.");
