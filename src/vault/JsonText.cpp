@@ -55,6 +55,18 @@ public:
         return true;
     }
 
+    // The string literal that starts here, after any white space.
+    QString string()
+    {
+        take(u'"');
+        const qsizetype start = m_at - 1;
+        for (; m_at < m_text.size() && m_text[m_at] != u'"'; ++m_at)
+            if (m_text[m_at] == u'\\')
+                ++m_at;
+        ++m_at;
+        return m_text.mid(start, m_at - start);
+    }
+
     // The text of the value that starts here, compact. It ends before the comma or the
     // closing bracket that follows it.
     QString value()
@@ -107,7 +119,7 @@ std::optional<std::vector<Member>> objectMembers(const QString& text)
     if (scan.take(u'}'))
         return members;
     do {
-        QString nameText = scan.value();
+        QString nameText = scan.string();
         scan.take(u':');
         QString value = scan.value();
         QString name = stringValue(nameText).value_or(QString());

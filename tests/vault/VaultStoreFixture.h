@@ -3,6 +3,7 @@
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "support/ScratchHome.h"
+#include "vault/VaultCrypto.h"
 #include "vault/VaultStore.h"
 
 #include <QDir>
@@ -78,6 +79,48 @@ protected:
         QFile file(vaultPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
+    }
+
+    // The master key of the vault in the file, unwrapped with the passphrase.
+    SecureBytes masterKey() const
+    {
+        return VaultCrypto().unwrapWithPassphrase(
+            VaultCrypto::decodeKeyring(fileObject().value(QStringLiteral("keyring")).toString()),
+            passphrase);
+    }
+
+    QJsonObject fileRecords(const QString& collection) const
+    {
+        return fileObject()
+            .value(QStringLiteral("records"))
+            .toObject()
+            .value(collection)
+            .toObject();
+    }
+
+    // The opened text of a record in the file.
+    QString openedRecord(const QString& collection, const QString& id) const
+    {
+        return VaultCrypto().openString(fileRecords(collection).value(id).toString(), masterKey());
+    }
+
+    // Seals the text with the vault's key and files it under the collection and id, as a
+    // record written elsewhere (the phone app, an import) would be.
+    void injectRecord(const QString& collection, const QString& id, const QString& text) const
+    {
+        setFileRecord(collection, id, VaultCrypto().sealString(text, masterKey()));
+    }
+
+    // Sets one member of a collection in the file's "records" to any JSON value.
+    void setFileRecord(const QString& collection, const QString& id, const QJsonValue& value) const
+    {
+        QJsonObject file = fileObject();
+        QJsonObject records = file.value(QStringLiteral("records")).toObject();
+        QJsonObject members = records.value(collection).toObject();
+        members.insert(id, value);
+        records.insert(collection, members);
+        file.insert(QStringLiteral("records"), records);
+        writeFile(QJsonDocument(file).toJson());
     }
 
     // Makes every later write of the vault file fail, as a full or read-only disk would (a

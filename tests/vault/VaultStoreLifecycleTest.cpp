@@ -142,11 +142,8 @@ TEST_F(VaultLifecycleTest, UnlocksByPassphraseAndEveryFormOfTheRecoveryKey)
     const QString bare = VaultCrypto::normalizeRecoveryKey(recoveryKey);
     const QString spaced = QString(recoveryKey).replace(u'-', u' ');
     const std::pair<bool, QString> secrets[] = {
-        {false, passphrase},
-        {true, recoveryKey},
-        {true, recoveryKey.toLower()},
-        {true, bare},
-        {true, spaced},
+        {false, passphrase}, {true, recoveryKey}, {true, recoveryKey.toLower()},
+        {true, bare},        {true, spaced},
     };
     for (const auto& [isRecovery, secret] : secrets) {
         SCOPED_TRACE(secret.toStdString());
@@ -205,8 +202,7 @@ TEST_F(VaultLifecycleTest, KeyringCostOutOfRangeIsAWrongPassphrase)
     makeLockedVaultWithNote();
     QJsonObject file = fileObject();
     QJsonObject keyring =
-        QJsonDocument::fromJson(file.value(QStringLiteral("keyring")).toString().toUtf8())
-            .object();
+        QJsonDocument::fromJson(file.value(QStringLiteral("keyring")).toString().toUtf8()).object();
     keyring.insert(QStringLiteral("kdf"), VaultCrypto::kdfObject(131072, 1, 1));
     file.insert(QStringLiteral("keyring"),
                 QString::fromUtf8(QJsonDocument(keyring).toJson(QJsonDocument::Compact)));
@@ -351,10 +347,9 @@ TEST(VaultStoreDefaultTest, MakeDefaultUsesTheDataDirectoryAndTheFullCost)
 {
     ScratchHome home;
     // No secret service: the keychain check reports no copy, and removing one does nothing.
-    const std::optional<QByteArray> bus =
-        qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
-            ? std::optional(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
-            : std::nullopt;
+    const std::optional<QByteArray> bus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
+                                              ? std::optional(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+                                              : std::nullopt;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ringlore-test-bus");
 
     std::unique_ptr<VaultStore> store = VaultStore::makeDefault();
@@ -368,13 +363,12 @@ TEST(VaultStoreDefaultTest, MakeDefaultUsesTheDataDirectoryAndTheFullCost)
     EXPECT_FALSE(store->isLocked());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonObject keyring =
-        QJsonDocument::fromJson(QJsonDocument::fromJson(file.readAll())
-                                    .object()
-                                    .value(QStringLiteral("keyring"))
-                                    .toString()
-                                    .toUtf8())
-            .object();
+    const QJsonObject keyring = QJsonDocument::fromJson(QJsonDocument::fromJson(file.readAll())
+                                                            .object()
+                                                            .value(QStringLiteral("keyring"))
+                                                            .toString()
+                                                            .toUtf8())
+                                    .object();
     EXPECT_EQ(VaultCrypto::decodeKdf(keyring.value(QStringLiteral("kdf")).toObject()),
               (VaultKdfParams{65536, 3, 4}));
 

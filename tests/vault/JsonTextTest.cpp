@@ -1,0 +1,86 @@
+#include "vault/JsonText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace ringlore;
+
+namespace {
+
+std::vector<std::pair<QString, QString>> pairs(const std::vector<JsonText::Member>& members)
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const JsonText::Member& m : members)
+        out.emplace_back(m.name, m.value);
+    return out;
+}
+
+} // namespace
+
+TEST(JsonTextTest, MembersKeepTheirValuesAsWrittenWithoutWhiteSpace)
+{
+    const auto members = JsonText::objectMembers(QStringLiteral(
+        " {\n \"a\" : 1.50 , \"b\\u0022\":\"x, }] \\\" y\",\"c\": [ 1 , {\"d\" : null} ],"
+        "\"e\":{ },\"big\" :-12345678901234567890123e-2 } "));
+    ASSERT_TRUE(members);
+    EXPECT_EQ(pairs(*members),
+              (std::vector<std::pair<QString, QString>>{
+                  {QStringLiteral("a"), QStringLiteral("1.50")},
+                  {QStringLiteral("b\""), QStringLiteral("\"x, }] \\\" y\"")},
+                  {QStringLiteral("c"), QStringLiteral("[1,{\"d\":null}]")},
+                  {QStringLiteral("e"), QStringLiteral("{}")},
+                  {QStringLiteral("big"), QStringLiteral("-12345678901234567890123e-2")},
+              }));
+    EXPECT_EQ((*members)[1].nameText, QStringLiteral("\"b\\u0022\""));
+    EXPECT_EQ(JsonText::objectText(*members),
+              QStringLiteral("{\"a\":1.50,\"b\\u0022\":\"x, }] \\\" y\",\"c\":[1,{\"d\":null}],"
+                             "\"e\":{},\"big\":-12345678901234567890123e-2}"));
+    EXPECT_TRUE(JsonText::objectMembers(QStringLiteral("{}"))->empty());
+}
+
+TEST(JsonTextTest, OnlyOneValidValueOfTheRightKindIsRead)
+{
+    for (const char* text : {"", "[]", "\"s\"", "{", "{\"a\":1", "{\"a\":1}{}", "{\"a\":01}",
+                             "{'a':1}", "{\"a\":1,}", "{\"a\"}"})
+        EXPECT_FALSE(JsonText::objectMembers(QString::fromUtf8(text))) << text;
+    for (const char* text : {"", "{}", "[1,]", "[1", "[1]]"})
+        EXPECT_FALSE(JsonText::arrayElements(QString::fromUtf8(text))) << text;
+}
+
+TEST(JsonTextTest, ArrayElements)
+{
+    const auto elements =
+        JsonText::arrayElements(QStringLiteral("[ {\"a\" : \"]\"} , \"s\" ,3, [ ] ,true]"));
+    ASSERT_TRUE(elements);
+    EXPECT_EQ(*elements, (std::vector<QString>{QStringLiteral("{\"a\":\"]\"}"),
+                                               QStringLiteral("\"s\""), QStringLiteral("3"),
+                                               QStringLiteral("[]"), QStringLiteral("true")}));
+    EXPECT_TRUE(JsonText::arrayElements(QStringLiteral(" [ ] "))->empty());
+}
+
+TEST(JsonTextTest, SetReplacesTheLastOccurrenceInPlaceOrAppends)
+{
+    auto members = *JsonText::objectMembers(QStringLiteral("{\"x\":1,\"a\":2,\"x\":3,\"b\":4}"));
+    EXPECT_EQ(JsonText::find(members, u"x")->value, QStringLiteral("3"));
+    EXPECT_EQ(JsonText::find(members, u"none"), nullptr);
+    JsonText::set(members, QStringLiteral("x"), QStringLiteral("5"));
+    EXPECT_EQ(JsonText::objectText(members), QStringLiteral("{\"a\":2,\"x\":5,\"b\":4}"));
+    JsonText::set(members, QStringLiteral("new/"), QStringLiteral("true"));
+    EXPECT_EQ(JsonText::objectText(members),
+              QStringLiteral("{\"a\":2,\"x\":5,\"b\":4,\"new\\/\":true}"));
+}
+
+TEST(JsonTextTest, QuoteEscapesAsTheWriterAndReadsBack)
+{
+    const QString text =
+        QStringLiteral("q\" b\\ s/ n\n t\t c\u0001 \u00e9 \U0001F600 \u2028 </script>");
+    const QString quoted = JsonText::quote(text);
+    EXPECT_EQ(quoted, QStringLiteral("\"q\\\" b\\\\ s\\/ n\\n t\\t c\\u0001 \u00e9 \U0001F600 "
+                                     "\u2028 <\\/script>\""));
+    EXPECT_EQ(JsonText::stringValue(quoted), text);
+    EXPECT_EQ(QJsonDocument::fromJson("[" + quoted.toUtf8() + "]").array().at(0).toString(), text);
+    EXPECT_EQ(JsonText::quote(QString()), QStringLiteral("\"\""));
+    EXPECT_EQ(JsonText::stringValue(QStringLiteral("\"plain\"")), QStringLiteral("plain"));
+    EXPECT_EQ(JsonText::stringValue(QStringLiteral("12")), std::nullopt);
+}

@@ -1,0 +1,274 @@
+#include "VaultStoreFixture.h"
+#include "vault/VaultAuthError.h"
+
+#include <QJsonArray>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+class VaultFileTest : public VaultStoreTest {
+protected:
+    // Replaces the file's records by legacy entries sealed with the vault's key.
+    void writeLegacyFile(const QJsonArray& entries)
+    {
+        QJsonObject file = fileObject();
+        file.remove(QStringLiteral("records"));
+        file.insert(QStringLiteral("entries"), entries);
+        writeFile(QJsonDocument(file).toJson());
+    }
+
+    QJsonObject legacyEntry(const QString& opened, const QJsonValue& ownId = QJsonValue())
+    {
+        QJsonObject entry{
+            {QStringLiteral("sealed"), VaultCrypto().sealString(opened, masterKey())}};
+        if (!ownId.isUndefined() && !ownId.isNull())
+            entry.insert(QStringLiteral("id"), ownId);
+        return entry;
+    }
+
+    static std::map<QString, QString> notesById(const VaultStore& store)
+    {
+        std::map<QString, QString> notes;
+        for (const VaultNoteItem& note : store.notes())
+            notes[note.id] = note.text;
+        return notes;
+    }
+
+    QString legacyPath() const { return vaultPath() + QStringLiteral(".legacy"); }
+};
+
+} // namespace
+
+TEST_F(VaultFileTest, NewVaultFileIsPrivatePrettyJsonWithKeyringAndNoRecords)
+{
+    std::unique_ptr<VaultStore> store = makeVault();
+    EXPECT_EQ(permissionBits(vaultPath()), 0600);
+    EXPECT_EQ(permissionBits(QFileInfo(vaultPath()).path()), 0700);
+    const QByteArray bytes = fileBytes();
+    EXPECT_TRUE(bytes.contains("\n    \"keyring\": "));
+
+    const QJsonObject file = fileObject();
+    EXPECT_EQ(file.value(QStringLiteral("v")), QJsonValue(1));
+    EXPECT_EQ(file.value(QStringLiteral("records")), QJsonValue(QJsonObject()));
+    EXPECT_FALSE(file.contains(QStringLiteral("entries")));
+    const VaultKeyring keyring =
+        VaultCrypto::decodeKeyring(file.value(QStringLiteral("keyring")).toString());
+    EXPECT_EQ(keyring.kdf, cheapKdf);
+
+    // Nothing but the file is left in the directory after writes.
+    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    EXPECT_EQ(QDir(QFileInfo(vaultPath()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("vault.json")});
+    EXPECT_EQ(permissionBits(vaultPath()), 0600);
+}
+
+TEST_F(VaultFileTest, CollectionLeavesTheFileWithItsLastRecord)
+{
+    std::unique_ptr<VaultStore> store = makeVault();
+    ASSERT_TRUE(store->addNote(QStringLiteral("only")));
+    EXPECT_EQ(fileRecords(QStringLiteral("private_notes")).size(), 1);
+    ASSERT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), store->notes()[0].id));
+    EXPECT_FALSE(fileObject()
+                     .value(QStringLiteral("records"))
+                     .toObject()
+                     .contains(QStringLiteral("private_notes")));
+    EXPECT_TRUE(store->notes().empty());
+}
+
+// What the file holds beside readable records survives every save untouched: collections
+// unknown here, records that no longer open, and values of another type, which must not
+// cost the records beside them.
+TEST_F(VaultFileTest, ValuesThatAreNotRecordsOfTheFiveAreKeptThroughSaves)
+{
+    makeVault()->addNote(QStringLiteral("readable"));
+    injectRecord(QStringLiteral("phone_only"), QStringLiteral("F1"),
+                 QStringLiteral("{\"id\":\"F1\",\"x\":1}"));
+    setFileRecord(
+        QStringLiteral("private_notes"), QStringLiteral("damaged"),
+        QStringLiteral("{\"n\":\"AAAAAAAAAAAAAAAA\",\"c\":\"AAAAAAAAAAAAAAAAAAAAAA==\"}"));
+    setFileRecord(QStringLiteral("private_notes"), QStringLiteral("number"), 5);
+    setFileRecord(QStringLiteral("private_notes"), QStringLiteral("nested"),
+                  QJsonObject{{QStringLiteral("a"), QJsonArray{1, 2}}});
+    QJsonObject file = fileObject();
+    QJsonObject records = file.value(QStringLiteral("records")).toObject();
+    records.insert(QStringLiteral("odd_collection"), QJsonArray{1, QStringLiteral("two")});
+    file.insert(QStringLiteral("records"), records);
+    writeFile(QJsonDocument(file).toJson());
+    const QJsonObject before = fileObject().value(QStringLiteral("records")).toObject();
+
+    std::unique_ptr<VaultStore> store = makeStore();
+    store->unlock(passphrase);
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes()[0].text, QStringLiteral("readable"));
+
+    ASSERT_TRUE(store->addNote(QStringLiteral("second")));
+    const QJsonObject after = fileObject().value(QStringLiteral("records")).toObject();
+    for (const QString& collection :
+         {QStringLiteral("phone_only"), QStringLiteral("odd_collection")})
+        EXPECT_EQ(after.value(collection), before.value(collection)) << collection.toStdString();
+    const QJsonObject notes = after.value(QStringLiteral("private_notes")).toObject();
+    EXPECT_EQ(notes.size(), before.value(QStringLiteral("private_notes")).toObject().size() + 1);
+    for (const QString& id :
+         {QStringLiteral("damaged"), QStringLiteral("number"), QStringLiteral("nested")})
+        EXPECT_EQ(notes.value(id),
+                  before.value(QStringLiteral("private_notes")).toObject().value(id));
+    EXPECT_EQ(store->notes().size(), 2u);
+}
+
+TEST_F(VaultFileTest, LegacyEntriesBecomeNotesOnceAndTheOldFileIsKept)
+{
+    makeVault();
+    writeLegacyFile({
+        legacyEntry(QStringLiteral("{\"title\":\"Title\",\"body\":\"Body\",\"id\":\"E1\"}")),
+        legacyEntry(QStringLiteral("{\"title\":\"Only title\"}"), QStringLiteral("E2")),
+        legacyEntry(QStringLiteral("{\"body\":\"Only body\",\"id\":\"E3\"}"), QStringLiteral("X")),
+        legacyEntry(QStringLiteral("{\"title\":\"\",\"body\":\"\",\"id\":\"E4\"}")),
+        legacyEntry(QStringLiteral("{\"title\":5,\"body\":\"Not a string title\",\"id\":\"\"}")),
+        legacyEntry(QStringLiteral("[\"not an object\"]"), QStringLiteral("E6")),
+        QJsonObject{{QStringLiteral("sealed"), QStringLiteral("damaged")},
+                    {QStringLiteral("id"), QStringLiteral("E7")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("E8")}},
+    });
+    const QByteArray legacyBytes = fileBytes();
+
+    std::unique_ptr<VaultStore> store = makeStore();
+    store->unlock(passphrase);
+    const std::map<QString, QString> expected{
+        {QStringLiteral("E1"), QStringLiteral("Title\n\nBody")},
+        {QStringLiteral("E2"), QStringLiteral("Only title")},
+        {QStringLiteral("E3"), QStringLiteral("Only body")},
+        // An empty id of its own is still its id; the store lists the record id instead.
+        {QString(), QStringLiteral("Not a string title")},
+    };
+    std::map<QString, QString> notes;
+    for (const auto& id : fileRecords(QStringLiteral("private_notes")).keys())
+        notes[id] =
+            QJsonDocument::fromJson(openedRecord(QStringLiteral("private_notes"), id).toUtf8())
+                .object()
+                .value(QStringLiteral("text"))
+                .toString();
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(notesById(*store), expected);
+    EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), QStringLiteral("E1")),
+              QStringLiteral("{\"id\":\"E1\",\"text\":\"Title\\n\\nBody\"}"));
+    EXPECT_FALSE(fileObject().contains(QStringLiteral("entries")));
+
+    QFile copy(legacyPath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), legacyBytes);
+    EXPECT_EQ(permissionBits(legacyPath()), 0600);
+
+    // Converted once: the next unlock finds plain records.
+    const QByteArray converted = fileBytes();
+    store->lock();
+    store->unlock(passphrase);
+    EXPECT_EQ(notesById(*store), expected);
+    EXPECT_EQ(fileBytes(), converted);
+}
+
+TEST_F(VaultFileTest, LegacyEntryWithoutAnyIdGetsANewOne)
+{
+    makeVault();
+    writeLegacyFile({legacyEntry(QStringLiteral("{\"title\":\"t\"}"))});
+    std::unique_ptr<VaultStore> store = makeStore();
+    store->unlock(passphrase);
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes()[0].id.size(), 36);
+    EXPECT_EQ(store->notes()[0].id, store->notes()[0].id.toUpper());
+}
+
+// Without a copy of the old file nothing may replace it: the entries stay in the file, and
+// a change that would drop them fails like any other failed save.
+TEST_F(VaultFileTest, LegacyFileIsNeverRewrittenWithoutItsCopy)
+{
+    makeVault();
+    writeLegacyFile({legacyEntry(QStringLiteral("{\"title\":\"kept\",\"id\":\"E1\"}"))});
+    const QByteArray legacyBytes = fileBytes();
+    QDir().mkpath(legacyPath() + QStringLiteral("/blocked"));
+
+    std::unique_ptr<VaultStore> store = makeStore();
+    store->unlock(passphrase);
+    ASSERT_FALSE(store->isLocked());
+    EXPECT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(fileBytes(), legacyBytes);
+
+    EXPECT_FALSE(store->addNote(QStringLiteral("new")));
+    EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+    EXPECT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(fileBytes(), legacyBytes);
+
+    QDir(legacyPath()).removeRecursively();
+    EXPECT_TRUE(store->addNote(QStringLiteral("new")));
+    EXPECT_EQ(store->notes().size(), 2u);
+    EXPECT_FALSE(fileObject().contains(QStringLiteral("entries")));
+}
+
+TEST_F(VaultFileTest, EntriesOfAnotherFormAreNotConvertedButStillKeptAside)
+{
+    makeVault();
+    QJsonObject file = fileObject();
+    file.insert(QStringLiteral("entries"), QJsonArray{QStringLiteral("not an object")});
+    writeFile(QJsonDocument(file).toJson());
+    const QByteArray original = fileBytes();
+
+    std::unique_ptr<VaultStore> store = makeStore();
+    store->unlock(passphrase);
+    EXPECT_TRUE(store->notes().empty());
+    EXPECT_EQ(fileBytes(), original);
+    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    QFile copy(legacyPath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original);
+}
+
+// A change whose save fails is undone: it is neither listed nor written by a later save, and
+// the operation says so.
+TEST_F(VaultFileTest, FailedSaveUndoesTheChange)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(VaultStore&)> change;
+    };
+    const Case cases[] = {
+        {"add note", [](VaultStore& s) { return s.addNote(QStringLiteral("lost")); }},
+        {"add promise", [](VaultStore& s) { return s.addPromise(QStringLiteral("lost")); }},
+        {"add contact",
+         [](VaultStore& s) { return s.addContact(QStringLiteral("Lost"), QString()); }},
+        {"update note",
+         [](VaultStore& s) { return s.updateNote(s.notes()[0].id, QStringLiteral("lost")); }},
+        {"toggle promise", [](VaultStore& s) { return s.togglePromise(s.promises()[0].id); }},
+        {"delete note",
+         [](VaultStore& s) {
+             return s.deleteRecord(QStringLiteral("private_notes"), s.notes()[0].id);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(vaultPath());
+        std::unique_ptr<VaultStore> store = makeVault();
+        ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
+        ASSERT_TRUE(store->addPromise(QStringLiteral("open")));
+        const auto notes = store->notes();
+        const auto promises = store->promises();
+        const auto contacts = store->contacts();
+
+        const QByteArray saved = blockWrites();
+        EXPECT_FALSE(c.change(*store));
+        EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        EXPECT_EQ(store->contacts(), contacts);
+        unblockWrites(saved);
+
+        // The next save writes what the lists showed, nothing of the failed change.
+        ASSERT_TRUE(store->addContact(QStringLiteral("Next"), QString()));
+        store->lock();
+        store->unlock(passphrase);
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        ASSERT_EQ(store->contacts().size(), 1u);
+        EXPECT_EQ(store->contacts()[0].name, QStringLiteral("Next"));
+    }
+}

@@ -1,0 +1,191 @@
+#include "VaultStoreFixture.h"
+
+#include <QRegularExpression>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+class VaultRecordsTest : public VaultStoreTest {
+protected:
+    void SetUp() override { store = makeVault(); }
+
+    // Writes a record the way the phone app would, then opens the vault again.
+    void injectAndReopen(const QString& collection, const QString& id, const QString& text)
+    {
+        store->lock();
+        injectRecord(collection, id, text);
+        store->unlock(passphrase);
+        ASSERT_FALSE(store->isLocked());
+    }
+
+    std::unique_ptr<VaultStore> store;
+};
+
+const QRegularExpression
+    upperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+
+} // namespace
+
+TEST_F(VaultRecordsTest, NewRecordsAreCompactObjectsUnderANewUpperCaseUuid)
+{
+    ASSERT_TRUE(store->addNote(QStringLiteral("  \n a note\t\n")));
+    ASSERT_TRUE(store->addPromise(QStringLiteral(" a promise ")));
+    ASSERT_TRUE(store->addContact(QStringLiteral("  Ada  "), QStringLiteral(" +44 20 7946 0000 ")));
+
+    const QString noteId = store->notes().at(0).id;
+    EXPECT_TRUE(upperUuid.match(noteId).hasMatch()) << noteId.toStdString();
+    EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), noteId),
+              QStringLiteral("{\"id\":\"%1\",\"text\":\"a note\"}").arg(noteId));
+    const QString promiseId = store->promises().at(0).id;
+    EXPECT_EQ(
+        openedRecord(QStringLiteral("private_promises"), promiseId),
+        QStringLiteral("{\"id\":\"%1\",\"text\":\"a promise\",\"done\":false}").arg(promiseId));
+    const QString contactId = store->contacts().at(0).id;
+    // The name is trimmed, the phone kept as typed.
+    EXPECT_EQ(openedRecord(QStringLiteral("private_contacts"), contactId),
+              QStringLiteral("{\"id\":\"%1\",\"name\":\"Ada\",\"phone\":\" +44 20 7946 0000 \"}")
+                  .arg(contactId));
+    EXPECT_NE(noteId, promiseId);
+}
+
+TEST_F(VaultRecordsTest, BlankTextsStoreNothing)
+{
+    EXPECT_FALSE(store->addNote(QStringLiteral(" \n\t ")));
+    EXPECT_FALSE(store->addPromise(QString()));
+    EXPECT_FALSE(store->addContact(QStringLiteral("   "), QStringLiteral("123")));
+    EXPECT_TRUE(fileRecords(QStringLiteral("private_notes")).isEmpty());
+    EXPECT_TRUE(store->notes().empty());
+    EXPECT_EQ(store->error(), std::nullopt);
+}
+
+TEST_F(VaultRecordsTest, AwkwardTextsReadBackUnchanged)
+{
+    const QString text =
+        QStringLiteral("say \"hi\" \\ to a/b\nnext line \u0001 caf\u00e9 \U0001F600");
+    ASSERT_TRUE(store->addNote(text));
+    EXPECT_EQ(store->notes().at(0).text, text);
+    // Slashes are escaped as the phone app's writer escapes them.
+    EXPECT_TRUE(openedRecord(QStringLiteral("private_notes"), store->notes().at(0).id)
+                    .contains(QStringLiteral("a\\/b")));
+    store->lock();
+    store->unlock(passphrase);
+    EXPECT_EQ(store->notes().at(0).text, text);
+}
+
+TEST_F(VaultRecordsTest, ContactsByNameIgnoringCaseAndOpenPromisesFirst)
+{
+    for (const char* name : {"bob", "Alice", "carol"})
+        ASSERT_TRUE(store->addContact(QString::fromUtf8(name), QString()));
+    std::vector<QString> names;
+    for (const VaultContactItem& c : store->contacts())
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Alice"), QStringLiteral("bob"),
+                                           QStringLiteral("carol")}));
+
+    for (const char* text : {"a", "b", "c"})
+        ASSERT_TRUE(store->addPromise(QString::fromUtf8(text)));
+    const QString doneId = store->promises().at(0).id;
+    ASSERT_TRUE(store->togglePromise(doneId));
+    ASSERT_EQ(store->promises().size(), 3u);
+    EXPECT_FALSE(store->promises()[0].done);
+    EXPECT_FALSE(store->promises()[1].done);
+    EXPECT_TRUE(store->promises()[2].done);
+    EXPECT_EQ(store->promises()[2].id, doneId);
+}
+
+// A record written by the phone app carries members this program does not read, numbers
+// that a double cannot hold and texts written in their own way: an edit changes one member
+// and leaves every other exactly as it was written.
+TEST_F(VaultRecordsTest, UpdateAndToggleChangeOneMemberAndKeepTheRestAsWritten)
+{
+    injectAndReopen(QStringLiteral("private_notes"), QStringLiteral("N1"),
+                    QStringLiteral("{ \"id\": \"N1\", \"text\": \"old\", \"personRef\": \"p\\/1\", "
+                                   "\"big\": 123456789012345678901234, \"f\": 1.0, "
+                                   "\"nested\": {\"a\": [1, 2.50]} }"));
+    ASSERT_TRUE(store->updateNote(QStringLiteral("N1"), QStringLiteral("  new text ")));
+    EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), QStringLiteral("N1")),
+              QStringLiteral("{\"id\":\"N1\",\"text\":\"  new text \",\"personRef\":\"p\\/1\","
+                             "\"big\":123456789012345678901234,\"f\":1.0,"
+                             "\"nested\":{\"a\":[1,2.50]}}"));
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes()[0], (VaultNoteItem{QStringLiteral("N1"), QStringLiteral("  new text "),
+                                                QStringLiteral("p/1"), QString()}));
+
+    injectAndReopen(QStringLiteral("private_promises"), QStringLiteral("P1"),
+                    QStringLiteral("{\"text\":\"t\",\"due\":18446744073709551616}"));
+    ASSERT_TRUE(store->togglePromise(QStringLiteral("P1")));
+    EXPECT_EQ(openedRecord(QStringLiteral("private_promises"), QStringLiteral("P1")),
+              QStringLiteral("{\"text\":\"t\",\"due\":18446744073709551616,\"done\":true}"));
+    ASSERT_TRUE(store->togglePromise(QStringLiteral("P1")));
+    EXPECT_EQ(openedRecord(QStringLiteral("private_promises"), QStringLiteral("P1")),
+              QStringLiteral("{\"text\":\"t\",\"due\":18446744073709551616,\"done\":false}"));
+}
+
+TEST_F(VaultRecordsTest, ToggleNegatesWhatTheReaderCallsDone)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"true", "false"}, {"1", "false"}, {"1.0", "false"},     {"false", "true"},
+        {"0", "true"},     {"2", "true"},  {"\"true\"", "true"}, {"null", "true"},
+    };
+    for (const auto& [stored, toggled] : cases) {
+        SCOPED_TRACE(stored);
+        injectAndReopen(QStringLiteral("private_promises"), QStringLiteral("P"),
+                        QStringLiteral("{\"done\":%1}").arg(QString::fromUtf8(stored)));
+        ASSERT_TRUE(store->togglePromise(QStringLiteral("P")));
+        EXPECT_EQ(openedRecord(QStringLiteral("private_promises"), QStringLiteral("P")),
+                  QStringLiteral("{\"done\":%1}").arg(QString::fromUtf8(toggled)));
+    }
+}
+
+// JSON readers take the last of repeated members; an edit writes one member in its place.
+TEST_F(VaultRecordsTest, RepeatedMemberIsWrittenOnceWhereReadersFindIt)
+{
+    injectAndReopen(QStringLiteral("private_notes"), QStringLiteral("N"),
+                    QStringLiteral("{\"text\":\"first\",\"a\":1,\"text\":\"second\",\"b\":2}"));
+    EXPECT_EQ(store->notes().at(0).text, QStringLiteral("second"));
+    ASSERT_TRUE(store->updateNote(QStringLiteral("N"), QStringLiteral("third")));
+    EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), QStringLiteral("N")),
+              QStringLiteral("{\"a\":1,\"text\":\"third\",\"b\":2}"));
+}
+
+TEST_F(VaultRecordsTest, EditsOfMissingOrUnreadableRecordsDoNothing)
+{
+    injectAndReopen(QStringLiteral("private_notes"), QStringLiteral("array"),
+                    QStringLiteral("[1,2]"));
+    const QByteArray before = fileBytes();
+    EXPECT_FALSE(store->updateNote(QStringLiteral("missing"), QStringLiteral("x")));
+    EXPECT_FALSE(store->updateNote(QStringLiteral("array"), QStringLiteral("x")));
+    EXPECT_FALSE(store->togglePromise(QStringLiteral("missing")));
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(store->error(), std::nullopt);
+    EXPECT_TRUE(store->notes().empty());
+}
+
+TEST_F(VaultRecordsTest, DeleteNeedsAnUnlockedStore)
+{
+    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    const QString id = store->notes().at(0).id;
+    store->lock();
+    const QByteArray before = fileBytes();
+    EXPECT_FALSE(store->deleteRecord(QStringLiteral("private_notes"), id));
+    EXPECT_EQ(fileBytes(), before);
+
+    store->unlock(passphrase);
+    EXPECT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), QStringLiteral("no such")));
+    EXPECT_EQ(store->notes().size(), 1u);
+    EXPECT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), id));
+    EXPECT_TRUE(store->notes().empty());
+}
+
+TEST_F(VaultRecordsTest, ChangesAnnounceEveryListAndKeepTheErrorText)
+{
+    store->setError(QStringLiteral("earlier"));
+    SignalCount contacts(store.get(), &VaultStore::contactsChanged);
+    SignalCount audios(store.get(), &VaultStore::audiosChanged);
+    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    EXPECT_EQ(contacts.count(), 1);
+    EXPECT_EQ(audios.count(), 1);
+    EXPECT_EQ(store->error(), QStringLiteral("earlier"));
+}
