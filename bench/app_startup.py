@@ -37,6 +37,13 @@ def rss_kib(pid):
     raise RuntimeError("no VmRSS")
 
 
+def cpu_ms(pid):
+    """User and system CPU time the process has used so far."""
+    with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
 def stop(app):
     app.terminate()
     app.wait(timeout=10)
@@ -62,6 +69,7 @@ def main():
         quiet = dict(env)
         quiet.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
         times = []
+        cpu = []
         for _ in range(runs):
             started = time.monotonic()
             app = subprocess.Popen([program], env=quiet)
@@ -69,6 +77,7 @@ def main():
                 if time.monotonic() - started > 30:
                     raise AssertionError("the main window did not show")
             times.append((time.monotonic() - started) * 1000)
+            cpu.append(cpu_ms(app.pid))
             stop(app)
 
         app = subprocess.Popen([program], env=env)
@@ -85,6 +94,8 @@ def main():
         print(f"start to main window shown: median {statistics.median(times):.0f} ms, "
               f"min {min(times):.0f} ms, max {max(times):.0f} ms over {runs} launches "
               "(the polling adds a few ms)")
+        print(f"CPU time used by then: median {statistics.median(cpu):.0f} ms (unaffected by "
+              "other load on the machine)")
         print(f"idle RSS after the first sync and one upload: {rss / 1024:.1f} MiB "
               "(accessibility bridge on)")
         return 0
