@@ -1,0 +1,276 @@
+#include "vault/VaultAudioPlayer.h"
+
+#include "support/RunTask.h"
+#include "support/ScratchHome.h"
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QtEndian>
+#include <deque>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace ringlore;
+
+namespace {
+
+int permissionBits(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+// A platform player that plays nothing: it records what it was asked and lets the test end
+// a clip, as the platform does at the end of the audio.
+class FakeClipBackend : public AudioClipBackend {
+public:
+    struct Clip {
+        QString path;
+        QByteArray bytesAtStart;
+        int filesAtStart = 0;
+        std::function<void()> ended;
+        bool dropped = false;
+    };
+
+    class Playing : public AudioClip {
+    public:
+        explicit Playing(Clip& clip) : m_clip(clip) {}
+        ~Playing() override { m_clip.dropped = true; }
+
+    private:
+        Clip& m_clip;
+    };
+
+    explicit FakeClipBackend(QString runtimeDir) : m_runtimeDir(std::move(runtimeDir)) {}
+
+    std::unique_ptr<AudioClip> play(const QString& path, std::function<void()> ended) override
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        clips->push_back({path, file.readAll(), filesUnder(m_runtimeDir), std::move(ended)});
+        if (!starts)
+            return nullptr;
+        return std::make_unique<Playing>(clips->back());
+    }
+
+    static int filesUnder(const QString& dir)
+    {
+        int count = 0;
+        for (QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext(); it.next())
+            ++count;
+        return count;
+    }
+
+    // Shared with the test, so that it outlives the player that owns the backend.
+    std::shared_ptr<std::deque<Clip>> clips = std::make_shared<std::deque<Clip>>();
+    bool starts = true;
+
+private:
+    QString m_runtimeDir;
+};
+
+// What the player made in the runtime directory; the sound server's client may keep its own
+// things there.
+QStringList clipDirectories(const QString& runtimeDir)
+{
+    return QDir(runtimeDir)
+        .entryList({QStringLiteral("ringlore-audio-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+// A short WAV file: 8 kHz, 8-bit mono silence.
+QByteArray shortWav(int samples = 800)
+{
+    QByteArray wav;
+    auto u32 = [&](quint32 v) {
+        const quint32 le = qToLittleEndian(v);
+        wav.append(reinterpret_cast<const char*>(&le), 4);
+    };
+    auto u16 = [&](quint16 v) {
+        const quint16 le = qToLittleEndian(v);
+        wav.append(reinterpret_cast<const char*>(&le), 2);
+    };
+    wav.append("RIFF");
+    u32(36 + samples);
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);    // PCM
+    u16(1);    // mono
+    u32(8000); // sample rate
+    u32(8000); // byte rate
+    u16(1);    // block align
+    u16(8);    // bits per sample
+    wav.append("data");
+    u32(samples);
+    wav.append(QByteArray(samples, char(0x80)));
+    return wav;
+}
+
+class VaultAudioPlayerTest : public testing::Test {
+protected:
+    VaultAudioPlayerTest()
+    {
+        auto made = std::make_unique<FakeClipBackend>(home.runtimeDir());
+        backend = made.get();
+        clips = made->clips;
+        player = std::make_unique<VaultAudioPlayer>(std::move(made));
+    }
+
+    int files() const { return FakeClipBackend::filesUnder(home.runtimeDir()); }
+
+    // Everything the player made under the runtime directory is gone, directories included.
+    bool runtimeDirEmpty() const
+    {
+        return QDir(home.runtimeDir())
+            .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    test::ScratchHome home;
+    FakeClipBackend* backend = nullptr;
+    std::shared_ptr<std::deque<FakeClipBackend::Clip>> clips;
+    std::unique_ptr<VaultAudioPlayer> player;
+    const QByteArray wav = shortWav();
+};
+
+} // namespace
+
+TEST_F(VaultAudioPlayerTest, PlaysFromAPrivateFileThatIsGoneWhenToggledOff)
+{
+    player->toggle(QStringLiteral("A"), wav, QStringLiteral("memo.wav"));
+    EXPECT_EQ(player->playingId(), QStringLiteral("A"));
+    ASSERT_EQ(clips->size(), 1u);
+    const FakeClipBackend::Clip& clip = clips->front();
+    EXPECT_EQ(clip.bytesAtStart, wav);
+    const QFileInfo file(clip.path);
+    EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("ringlore-vault-")));
+    EXPECT_TRUE(file.fileName().endsWith(QStringLiteral(".wav")));
+    EXPECT_EQ(file.fileName().size(), QStringLiteral("ringlore-vault-.wav").size() + 36);
+    EXPECT_EQ(permissionBits(clip.path), 0600);
+    EXPECT_EQ(permissionBits(file.path()), 0700);
+    EXPECT_EQ(file.dir().absolutePath().section(u'/', 0, -2),
+              QDir(home.runtimeDir()).absolutePath());
+
+    player->toggle(QStringLiteral("A"), wav, QStringLiteral("memo.wav"));
+    EXPECT_EQ(player->playingId(), std::nullopt);
+    EXPECT_TRUE(clip.dropped);
+    EXPECT_EQ(clips->size(), 1u);
+    EXPECT_TRUE(runtimeDirEmpty());
+}
+
+TEST_F(VaultAudioPlayerTest, SwitchingStopsTheFirstClipAndDeletesItsFileBeforeTheNextStarts)
+{
+    player->toggle(QStringLiteral("A"), wav, QStringLiteral("a.wav"));
+    player->toggle(QStringLiteral("B"), wav, QStringLiteral("b.m4a"));
+    ASSERT_EQ(clips->size(), 2u);
+    EXPECT_TRUE((*clips)[0].dropped);
+    EXPECT_FALSE(QFileInfo::exists((*clips)[0].path));
+    EXPECT_EQ((*clips)[1].filesAtStart, 1);
+    EXPECT_EQ(player->playingId(), QStringLiteral("B"));
+    EXPECT_EQ(files(), 1);
+}
+
+TEST_F(VaultAudioPlayerTest, ClipEndingByItselfLeavesNothing)
+{
+    int announced = 0;
+    QObject::connect(player.get(), &VaultAudioPlayer::playingIdChanged, [&] { ++announced; });
+    player->toggle(QStringLiteral("A"), wav, QStringLiteral("a.wav"));
+    clips->front().ended();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player->playingId(), std::nullopt);
+    EXPECT_TRUE(runtimeDirEmpty());
+    EXPECT_GE(announced, 2);
+
+    // The end of a clip that was already replaced does not stop its successor.
+    player->toggle(QStringLiteral("B"), wav, QStringLiteral("b.wav"));
+    player->toggle(QStringLiteral("C"), wav, QStringLiteral("c.wav"));
+    (*clips)[1].ended();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player->playingId(), QStringLiteral("C"));
+    EXPECT_EQ(files(), 1);
+}
+
+TEST_F(VaultAudioPlayerTest, PlayerThatGoesSilencesItsClipAndDeletesTheFile)
+{
+    player->toggle(QStringLiteral("A"), wav, QStringLiteral("a.wav"));
+    ASSERT_EQ(files(), 1);
+    player.reset();
+    EXPECT_TRUE(clips->front().dropped);
+    EXPECT_TRUE(runtimeDirEmpty());
+    // A late end from the platform finds no player and does nothing.
+    clips->front().ended();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(VaultAudioPlayerTest, ClipThatCannotStartLeavesThePlayerIdleWithoutAFile)
+{
+    player->toggle(QStringLiteral("A"), wav, QStringLiteral("a.wav"));
+    backend->starts = false;
+    player->toggle(QStringLiteral("B"), QByteArray("not audio"), QStringLiteral("b.wav"));
+    EXPECT_EQ(player->playingId(), std::nullopt);
+    EXPECT_TRUE(clips->front().dropped);
+    EXPECT_TRUE(runtimeDirEmpty());
+}
+
+// The file name takes only a plain extension from a clip's name; a name from a backup can
+// never steer where the file goes.
+TEST_F(VaultAudioPlayerTest, ExtensionComesFromThePlainEndOfTheName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"memo.wav", ".wav"},
+        {"MEMO.WAV", ".WAV"},
+        {"archive.tar.mp3", ".mp3"},
+        {"memo", ".m4a"},
+        {"", ".m4a"},
+        {".wav", ".m4a"},
+        {"memo.", ".m4a"},
+        {"dir.d/memo", ".m4a"},
+        {"memo.mp3/", ".mp3"},
+        {"memo.abcdefghij", ".abcdefghij"},
+        {"memo.abcdefghijk", ".m4a"},
+        {"memo.w v", ".m4a"},
+        {"memo.wäv", ".m4a"},
+        {"x.../../../etc/passwd", ".m4a"},
+        {"x./../../tmp/evil", ".m4a"},
+    };
+    for (const auto& [name, suffix] : cases) {
+        player->toggle(QString::fromUtf8(name), wav, QString::fromUtf8(name));
+        const QFileInfo file(clips->back().path);
+        EXPECT_TRUE(file.fileName().endsWith(QString::fromUtf8(suffix)))
+            << name << " -> " << file.fileName().toStdString();
+        EXPECT_EQ(file.dir().absolutePath().section(u'/', 0, -2),
+                  QDir(home.runtimeDir()).absolutePath())
+            << name;
+    }
+}
+
+// Real playback needs a sound device; without one it is skipped.
+TEST(VaultAudioPlayerPlaybackTest, ShortWavPlaysToItsEndAndLeavesNoFile)
+{
+    test::ScratchHome home;
+    VaultAudioPlayer player;
+    if (QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "no audio output device";
+    player.toggle(QStringLiteral("A"), shortWav(), QStringLiteral("clip.wav"));
+    ASSERT_EQ(player.playingId(), QStringLiteral("A"));
+    EXPECT_TRUE(test::waitUntil([&] { return !player.playingId(); }));
+    EXPECT_TRUE(clipDirectories(home.runtimeDir()).isEmpty());
+}
+
+// Bytes that are no audio end the clip whether or not a sound device exists: the platform
+// player reports them (or its missing output) as an error.
+TEST(VaultAudioPlayerPlaybackTest, BytesThatAreNoAudioLeaveThePlayerIdleWithoutAFile)
+{
+    test::ScratchHome home;
+    VaultAudioPlayer player;
+    player.toggle(QStringLiteral("A"), QByteArray(), QStringLiteral("empty.wav"));
+    EXPECT_EQ(player.playingId(), std::nullopt);
+    player.toggle(QStringLiteral("B"), QByteArray(4096, 'x'), QStringLiteral("noise.wav"));
+    EXPECT_TRUE(test::waitUntil([&] { return !player.playingId(); }));
+    EXPECT_TRUE(clipDirectories(home.runtimeDir()).isEmpty());
+}
