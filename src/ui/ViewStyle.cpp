@@ -24,9 +24,19 @@ QFont largeTitle()
     return scaled(2.0, QFont::Bold);
 }
 
+QFont title3()
+{
+    return scaled(1.15);
+}
+
 QFont headline()
 {
     return scaled(1.0, QFont::DemiBold);
+}
+
+QFont subheadline()
+{
+    return scaled(0.9);
 }
 
 QFont callout()

@@ -11,7 +11,9 @@ namespace ringlore::ViewStyle {
 
 // Text styles of the views, relative to the application font.
 QFont largeTitle();
+QFont title3();
 QFont headline();
+QFont subheadline();
 QFont callout();
 QFont caption();
 

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "records/CloudPerson.h"
+#include "sync/RawCallRow.h"
+#include "ui/CallRowView.h"
+#include "ui/PaneOverlay.h"
+#include "ui/SidebarItem.h"
+
+#include <QAbstractListModel>
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ringlore {
+
+class CloudStore;
+class MacContacts;
+
+// One day section of the call list.
+struct CallDayGroup {
+    QDate day; // in the calendar's time zone
+    QString title;
+    std::vector<RawCallRow> rows; // newest first
+};
+
+// The four call panes (Missed Calls, All Calls, Incoming, Outgoing): the window's recent
+// calls for the item, by day, each named from the account's people or the contacts. A flat
+// list of day headers and calls. Recomputed whenever the calls, the
+// store's people or interactions, or the contacts change; holds only the two editor targets.
+class CallsPaneModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    // The user's calendar: its time zone and the current moment.
+    struct Calendar {
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    };
+
+    struct Entry {
+        enum class Kind { day, call };
+        Kind kind;
+        QString text;     // the day's title
+        CallRowView call; // for a call
+    };
+
+    enum class State { unavailable, list, empty };
+    enum class Action { editCall, addNote };
+    struct MenuEntry {
+        QString text;
+        Action action;
+        bool operator==(const MenuEntry&) const = default;
+    };
+
+    // Only for the four call items.
+    CallsPaneModel(SidebarItem item, CloudStore& store, MacContacts& contacts,
+                   QObject* parent = nullptr);
+    CallsPaneModel(SidebarItem item, CloudStore& store, MacContacts& contacts, Calendar calendar,
+                   QObject* parent = nullptr);
+
+    static bool isCallItem(SidebarItem item);
+    // The calls an item lists, in the window's order.
+    static std::vector<RawCallRow> callsFor(SidebarItem item, const std::vector<RawCallRow>& calls);
+    static std::vector<CallDayGroup> dayGroups(const std::vector<RawCallRow>& rows,
+                                               const QTimeZone& zone, QDate today);
+
+    static QString bannerText()
+    {
+        return QStringLiteral("Allow Contacts access to show names instead of numbers.");
+    }
+
+    // The window's whole call list and its message; the item's filter applies here.
+    void setCalls(const std::vector<RawCallRow>& calls, const std::optional<QString>& message);
+
+    QString title() const;
+    QString emptyText() const;
+    QString subtitle() const; // "<n> calls", empty with no calls
+    State state() const;
+    // The unavailable or empty state; its button reads "Open System Settings" when unavailable.
+    ContentUnavailable placeholder() const;
+
+    // The list's rows: each day's title followed by its calls.
+    const std::vector<Entry>& entries() const { return m_entries; }
+    // Over the list while contacts access is refused.
+    bool showsBanner() const;
+    std::vector<MenuEntry> menu(int entry) const;
+    void trigger(int entry, Action action);
+    // The row's note button: always the call editor.
+    void noteButton(int entry) { trigger(entry, Action::editCall); }
+
+    std::optional<CloudPerson> noteTarget() const { return m_noteTarget; }
+    std::optional<RawCallRow> callTarget() const { return m_callTarget; }
+    // The person whose phone matches the call target's number, if any.
+    std::optional<CloudPerson> callSuggestion() const { return m_suggestion; }
+    void noteEditorClosed();
+    void callEditorClosed();
+
+    const Calendar& calendar() const { return m_calendar; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void changed(); // title line or state
+    void noteTargetChanged();
+    void callTargetChanged();
+
+private:
+    void rebuild();
+    std::optional<CloudPerson> suggestionFor(const RawCallRow& call) const;
+
+    SidebarItem m_item;
+    CloudStore& m_store;
+    MacContacts& m_contacts;
+    Calendar m_calendar;
+    std::vector<RawCallRow> m_rows;
+    std::optional<QString> m_message;
+    std::vector<Entry> m_entries;
+    std::optional<CloudPerson> m_noteTarget;
+    std::optional<RawCallRow> m_callTarget;
+    std::optional<CloudPerson> m_suggestion;
+};
+
+} // namespace ringlore

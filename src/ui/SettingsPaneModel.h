@@ -1,0 +1,53 @@
+#pragma once
+
+#include "sync/SyncStatus.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace ringlore {
+
+class SyncEngine;
+
+// The in-window Settings pane: the two call-reading switches (stored in the user defaults),
+// the call history access row with its re-check, and the sync state with Sync Now.
+class SettingsPaneModel : public QObject {
+    Q_OBJECT
+
+public:
+    SettingsPaneModel(SyncEngine& engine, std::function<void()> onSyncNow,
+                      QObject* parent = nullptr);
+
+    static QString title() { return QStringLiteral("Settings"); }
+    // This pane's own words for the engine's state.
+    static QString statusText(const SyncStatus& status);
+    // Sync Now is offered in every state but syncing.
+    static bool canSyncNow(const SyncStatus& status);
+
+    bool readIncoming() const;
+    void setReadIncoming(bool on);
+    bool readOutgoing() const;
+    void setReadOutgoing(bool on);
+
+    QString accessValue() const; // "Granted" or "Not granted"
+    QString status() const;
+    std::optional<QString> lastCall() const;
+    QString waitingToUpload() const;
+    bool canSyncNow() const;
+
+    // Probes the call history and stores the answer in the engine's accessOK.
+    void recheckAccess();
+    void syncNow();
+
+signals:
+    // The engine published a change.
+    void changed();
+
+private:
+    SyncEngine& m_engine;
+    std::function<void()> m_onSyncNow;
+};
+
+} // namespace ringlore

@@ -1,0 +1,139 @@
+#include "EngineHarness.h"
+#include "account/AuthClient.h"
+#include "records/CloudStore.h"
+#include "records/StoredDate.h"
+#include "support/CallHistoryFixture.h"
+#include "support/RunTask.h"
+#include "ui/AccountPaneModel.h"
+#include "ui/MainWindowModel.h"
+#include "ui/SettingsPaneModel.h"
+
+#include <gtest/gtest.h>
+
+namespace ringlore::test {
+namespace {
+
+QJsonObject titled(const QString& status)
+{
+    return {{"title", QJsonObject{{"stringValue", "Call back"}}},
+            {"status", QJsonObject{{"stringValue", status}}}};
+}
+
+QJsonObject named(const QString& first)
+{
+    return {{"firstName", QJsonObject{{"stringValue", first}}}};
+}
+
+TEST(AccountPaneTest, CountsAndDatesFollowTheStore)
+{
+    EngineHarness h(EngineHarness::Start::signedIn);
+    const auto window = h.windowModel();
+    AccountPaneModel pane(*h.engine, window->store());
+    EXPECT_EQ(pane.title(), "Profile");
+    EXPECT_EQ(pane.peopleCount(), "0");
+    EXPECT_EQ(pane.notesCount(), "0");
+    EXPECT_EQ(pane.openFollowUpsCount(), "0");
+    EXPECT_EQ(pane.lastRefreshed(), "—");
+    EXPECT_FALSE(pane.error());
+
+    for (const char* id : {"p1", "p2"})
+        h.backend.putDocument(EngineHarness::userId, "people", id, named(id));
+    h.backend.putDocument(EngineHarness::userId, "interactions", "n1", {});
+    h.backend.putDocument(EngineHarness::userId, "commitments", "c1", titled("done"));
+    h.backend.putDocument(EngineHarness::userId, "commitments", "c2", titled("Done"));
+    h.backend.putDocument(EngineHarness::userId, "commitments", "c3", titled("open"));
+    int changes = 0;
+    QObject::connect(&pane, &AccountPaneModel::changed, [&] { ++changes; });
+    runTask(window->store().reload());
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(pane.peopleCount(), "2");
+    EXPECT_EQ(pane.notesCount(), "1");
+    EXPECT_EQ(pane.openFollowUpsCount(), "2");
+    EXPECT_EQ(pane.lastRefreshed(), formatDate(storedDateText(*window->store().loadedAt())));
+
+    for (int i = 1; i <= 3; ++i)
+        h.backend.scriptFault(h.backend.requestCount() + i,
+                              FakeFault::answer(500, R"({"error":{"message":"down"}})"));
+    runTask(window->store().reload());
+    EXPECT_EQ(pane.error(), window->store().error());
+    EXPECT_TRUE(pane.error().has_value());
+    EXPECT_EQ(pane.peopleCount(), "2"); // the last good load stays
+}
+
+TEST(AccountPaneTest, TheAccountNameIsTheStoredTextOrAFallback)
+{
+    EngineHarness h(EngineHarness::Start::signedIn);
+    const auto window = h.windowModel();
+    AccountPaneModel pane(*h.engine, window->store());
+    EXPECT_EQ(pane.accountName(), EngineHarness::email);
+    h.settings->setValue(AuthClient::accountEmailKey, QStringLiteral("Apple ID"));
+    EXPECT_EQ(pane.accountName(), "Apple ID");
+    h.settings->remove(AuthClient::accountEmailKey);
+    EXPECT_EQ(pane.accountName(), "Ringlore account");
+    EXPECT_EQ(AccountPaneModel::lastRefreshedText(std::nullopt), "—");
+}
+
+TEST(AccountPaneTest, SignOutForgetsTheSessionAtOnceAndTheCycleShowsSignedOut)
+{
+    EngineHarness h(EngineHarness::Start::signedIn);
+    const auto window = h.windowModel();
+    AccountPaneModel pane(*h.engine, window->store());
+    pane.signOut();
+    EXPECT_FALSE(h.engine->auth().tokens());
+    EXPECT_FALSE(h.secrets->peek(AuthClient::keyringService, AuthClient::keyringAccount));
+    EXPECT_FALSE(h.settings->contains(AuthClient::accountEmailKey));
+    ASSERT_TRUE(waitUntil([&] { return h.engine->status() == SyncStatus::signedOut(); }));
+    pane.signOut(); // again: nothing more to forget
+    EXPECT_FALSE(h.engine->auth().tokens());
+}
+
+TEST(SettingsPaneTest, StatusWordsAndWhenSyncNowIsOffered)
+{
+    struct Case {
+        SyncStatus status;
+        const char* text;
+        bool canSync;
+    };
+    const Case cases[] = {
+        {SyncStatus::needsPermission(), "Needs Full Disk Access", true},
+        {SyncStatus::signedOut(), "Signed out", true},
+        {SyncStatus::idle(), "Up to date", true},
+        {SyncStatus::syncing(), "Syncing…", false},
+        {SyncStatus::offline(), "Offline", true},
+        {SyncStatus::error("HTTP 500: down"), "HTTP 500: down", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SettingsPaneModel::statusText(c.status), QString::fromUtf8(c.text));
+        EXPECT_EQ(SettingsPaneModel::canSyncNow(c.status), c.canSync);
+    }
+}
+
+TEST(SettingsPaneTest, SwitchesAccessAndSyncRowsReadTheEngine)
+{
+    EngineHarness h(EngineHarness::Start::signedIn);
+    int syncs = 0;
+    SettingsPaneModel pane(*h.engine, [&] { ++syncs; });
+    EXPECT_EQ(pane.title(), "Settings");
+    EXPECT_TRUE(pane.readIncoming()); // absent keys read as on
+    EXPECT_TRUE(pane.readOutgoing());
+    pane.setReadOutgoing(false);
+    EXPECT_EQ(h.settings->boolValue("readOutgoing"), false);
+    EXPECT_FALSE(pane.readOutgoing());
+    EXPECT_TRUE(pane.readIncoming());
+
+    EXPECT_EQ(pane.status(), "Signed out");
+    EXPECT_FALSE(pane.lastCall());
+    EXPECT_EQ(pane.waitingToUpload(), "0");
+    pane.syncNow();
+    EXPECT_EQ(syncs, 1);
+
+    EXPECT_EQ(pane.accessValue(), "Not granted");
+    writeCallHistory(h.home.callHistoryPath(), {});
+    pane.recheckAccess();
+    EXPECT_TRUE(h.engine->accessOK());
+    EXPECT_EQ(pane.accessValue(), "Granted");
+}
+
+} // namespace
+} // namespace ringlore::test
