@@ -76,6 +76,7 @@ protected:
 
     void writeFile(const QByteArray& bytes) const
     {
+        QDir().mkpath(QFileInfo(vaultPath()).path());
         QFile file(vaultPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
