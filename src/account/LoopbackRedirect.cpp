@@ -59,8 +59,6 @@ LoopbackRedirect::LoopbackRedirect(QString state, std::chrono::milliseconds time
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackRedirect::acceptConnections);
 }
 
-LoopbackRedirect::~LoopbackRedirect() = default;
-
 bool LoopbackRedirect::listen()
 {
     if (!m_server->listen(QHostAddress::LocalHost, 0))
@@ -112,8 +110,7 @@ void LoopbackRedirect::read(QTcpSocket* socket)
     const QByteArray target = requestLine.split(' ').value(1);
     // The accepted answer must outlive this listener, which goes when the sign-in ends.
     socket->setParent(nullptr);
-    answer(socket,
-           page(200, "OK", "You are signed in to Ringlore. You can close this window now."));
+    answer(socket, page(200, "OK", "You can close this window and return to Ringlore."));
     finish(QUrl::fromEncoded(redirectUri().toLatin1().chopped(1) + target, QUrl::StrictMode));
 }
 

@@ -26,7 +26,6 @@ class LoopbackRedirect : public QObject {
     Q_OBJECT
 public:
     LoopbackRedirect(QString state, std::chrono::milliseconds timeout, QObject* parent = nullptr);
-    ~LoopbackRedirect() override;
 
     // Starts listening and the timeout; false when no port could be had.
     bool listen();
