@@ -24,7 +24,7 @@ AccountPane::AccountPane(SyncEngine& engine, CloudStore& store, QWidget* parent)
     palette.setColor(QPalette::ButtonText, ViewStyle::errorText());
     signOut->setPalette(palette);
     connect(signOut, &QPushButton::clicked, m_model, &AccountPaneModel::signOut);
-    signOutSection->form()->addRow(signOut);
+    signOutSection->addControlRow({signOut});
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(20, 4, 20, 20);

@@ -135,7 +135,7 @@ private:
             QFont font = caption;
             if (status->emphasised)
                 font.setWeight(QFont::Medium);
-            const int width = QFontMetrics(font).horizontalAdvance(status->text);
+            const int width = QFontMetrics(font).horizontalAdvance(status->text) + 2;
             RowPainting::line(painter, QRect(right - width, row.top(), width, row.height()),
                               status->text, font, colourOf(status->tone, option),
                               Qt::AlignRight | Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 #include "ui/SymbolIcons.h"
 #include "ui/ViewStyle.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,25 +17,34 @@ ContentUnavailableView::ContentUnavailableView(QWidget* parent)
     QFont title = ViewStyle::title3();
     title.setBold(true);
     m_title->setFont(title);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
-    m_description->setAlignment(Qt::AlignCenter);
-    m_description->setWordWrap(true);
-    m_description->setMaximumWidth(420);
+    for (QLabel* label : {m_symbol, m_title, m_description}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+    }
     ViewStyle::setTextColour(m_description, ViewStyle::secondaryText());
-    m_symbol->setAlignment(Qt::AlignCenter);
     m_button->hide();
 
+    // The texts keep to a readable width, centred in whatever room the pane has.
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(420);
+    auto* texts = new QVBoxLayout(column);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(8);
+    texts->addWidget(m_symbol);
+    texts->addSpacing(4);
+    texts->addWidget(m_title);
+    texts->addWidget(m_description);
+    texts->addSpacing(6);
+    texts->addWidget(m_button, 0, Qt::AlignHCenter);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(8);
     layout->addStretch();
-    layout->addWidget(m_symbol);
-    layout->addSpacing(4);
-    layout->addWidget(m_title);
-    layout->addWidget(m_description, 0, Qt::AlignHCenter);
-    layout->addSpacing(6);
-    layout->addWidget(m_button, 0, Qt::AlignHCenter);
+    layout->addLayout(row);
     layout->addStretch();
 }
 

@@ -3,6 +3,7 @@
 #include "ui/ViewStyle.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace ringlore {
@@ -24,6 +25,17 @@ QLabel* FormSection::addValueRow(const QString& label)
     value->setAccessibleName(label);
     m_form->addRow(ViewStyle::plainLabel(label, this), value);
     return value;
+}
+
+void FormSection::addControlRow(std::initializer_list<QWidget*> controls)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (QWidget* control : controls)
+        row->addWidget(control, 0, Qt::AlignVCenter);
+    row->addStretch();
+    m_form->addRow(row);
 }
 
 } // namespace ringlore

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <initializer_list>
 
 class QFormLayout;
 class QLabel;
@@ -17,6 +18,8 @@ public:
     QFormLayout* form() const { return m_form; }
     // A row whose value is plain text; returns the value's label, named after the row.
     QLabel* addValueRow(const QString& label);
+    // A row of controls at the leading edge, each at its natural width.
+    void addControlRow(std::initializer_list<QWidget*> controls);
 
 private:
     QFormLayout* m_form;

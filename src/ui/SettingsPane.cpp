@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -62,17 +61,11 @@ QWidget* SettingsPane::buildAccess()
 {
     auto* section = new FormSection(QStringLiteral("Call history access"), this);
     m_access = section->addValueRow(QStringLiteral("Full Disk Access"));
-    auto* buttons = new QWidget(section);
-    auto* recheck = new QPushButton(QStringLiteral("Re-check"), buttons);
-    auto* open = new QPushButton(QStringLiteral("Open System Settings"), buttons);
+    auto* recheck = new QPushButton(QStringLiteral("Re-check"), section);
+    auto* open = new QPushButton(QStringLiteral("Open System Settings"), section);
     connect(recheck, &QPushButton::clicked, m_model, &SettingsPaneModel::recheckAccess);
     connect(open, &QPushButton::clicked, this, &FullDiskAccess::openSettings);
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(recheck);
-    row->addWidget(open);
-    row->addStretch();
-    section->form()->addRow(buttons);
+    section->addControlRow({recheck, open});
     return section;
 }
 
@@ -84,7 +77,7 @@ QWidget* SettingsPane::buildSync()
     m_waiting = m_sync->addValueRow(QStringLiteral("Waiting to upload"));
     m_syncNow = new QPushButton(QStringLiteral("Sync Now"), m_sync);
     connect(m_syncNow, &QPushButton::clicked, m_model, &SettingsPaneModel::syncNow);
-    m_sync->form()->addRow(m_syncNow);
+    m_sync->addControlRow({m_syncNow});
     return m_sync;
 }
 
