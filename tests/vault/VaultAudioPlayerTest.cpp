@@ -16,6 +16,12 @@
 
 using namespace ringlore;
 
+// The sound server's client library keeps its context for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\n";
+}
+
 namespace {
 
 int permissionBits(const QString& path)
