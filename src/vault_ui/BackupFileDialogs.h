@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+namespace ringlore::vaultui::BackupFileDialogs {
+
+// The file name the save dialog proposes.
+inline const QString defaultFileName = QStringLiteral("Ringlore-PrivateSpace.rlvault");
+
+// A window-modal picker of one existing backup file (".rlvault"), deleted once closed.
+QFileDialog* openDialog(QWidget* parent);
+// A window-modal save dialog for a backup file, proposing defaultFileName and adding the
+// extension when the user leaves it out; deleted once closed.
+QFileDialog* saveDialog(QWidget* parent);
+
+} // namespace ringlore::vaultui::BackupFileDialogs

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace ringlore {
+class VaultStore;
+}
+
+namespace ringlore::vaultui {
+
+// The export sheet: a passphrase typed twice seals every readable record into backup text,
+// which is saved where the user chooses. Choosing the place is asked for with
+// saveLocationRequested() and answered with saveLocationChosen(), so no event loop runs
+// inside an action.
+class ExportForm : public QObject {
+    Q_OBJECT
+
+public:
+    static const QString failureText; // "Export failed."
+
+    explicit ExportForm(VaultStore& store, QObject* parent = nullptr);
+
+    QString secret() const { return m_secret; }
+    void setSecret(const QString& secret);
+    QString confirm() const { return m_confirm; }
+    void setConfirm(const QString& confirm);
+    std::optional<QString> error() const { return m_error; }
+    bool busy() const { return m_busy; }
+
+    // At least 6 characters counted untrimmed, the confirmation exactly equal, not busy.
+    bool canExport() const;
+    QString exportTitle() const; // "Export", "Exporting…" while busy
+
+    // Seals the backup with the passphrase as typed, then asks where to save it.
+    void runExport();
+    // The save dialog's answer: nothing (cancelled) drops the backup and clears busy with no
+    // message; a path gets the backup written atomically as UTF-8, then the sheet dismissed.
+    void saveLocationChosen(const std::optional<QString>& path);
+
+signals:
+    void changed();
+    void saveLocationRequested();
+    void dismissRequested();
+
+private:
+    void fail();
+
+    VaultStore& m_store;
+    QString m_secret;
+    QString m_confirm;
+    std::optional<QString> m_error;
+    bool m_busy = false;
+    std::optional<QString> m_backup; // sealed text waiting for its place
+};
+
+} // namespace ringlore::vaultui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "vault/VaultStore.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace ringlore::vaultui {
+
+// The import sheet of a picked backup file: the passphrase or recovery key it was exported
+// with, one attempt at a time, and one sentence for every failure.
+class ImportForm : public QObject {
+    Q_OBJECT
+
+public:
+    using OnDone = std::function<void(const VaultStore::RestoreSummary&)>;
+
+    static const QString failureText; // "Could not open backup — wrong passphrase or ..."
+
+    ImportForm(VaultStore& store, QString path, OnDone onDone, QObject* parent = nullptr);
+
+    QString fileName() const; // the file's last path component, verbatim
+    QString secret() const { return m_secret; }
+    void setSecret(const QString& secret);
+    bool isRecovery() const { return m_isRecovery; }
+    std::optional<QString> error() const { return m_error; }
+    bool busy() const { return m_busy; }
+
+    bool canImport() const;      // a secret (no trimming) and not busy
+    QString importTitle() const; // "Import", "Importing…" while busy
+    QString modeTitle() const;   // "Use recovery key", or "Use passphrase" in recovery mode
+
+    // Switches between passphrase and recovery key; keeps the secret, clears the error.
+    void toggleRecoveryMode();
+    // Reads the file as UTF-8 and merges it into the vault with the secret as typed. On
+    // success asks for the sheet to be dismissed, then hands the summary to onDone (busy
+    // stays set); on any failure shows failureText and clears busy.
+    void runImport();
+
+signals:
+    void changed();
+    void dismissRequested();
+
+private:
+    void fail();
+
+    VaultStore& m_store;
+    QString m_path;
+    OnDone m_onDone;
+    QString m_secret;
+    bool m_isRecovery = false;
+    std::optional<QString> m_error;
+    bool m_busy = false;
+};
+
+} // namespace ringlore::vaultui

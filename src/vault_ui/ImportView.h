@@ -1,0 +1,30 @@
+#pragma once
+
+#include "vault_ui/ImportForm.h"
+#include "vault_ui/VaultSheet.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ringlore::vaultui {
+
+// The sheet that imports a picked backup file with its passphrase or recovery key.
+class ImportView : public VaultSheet {
+    Q_OBJECT
+
+public:
+    ImportView(VaultStore& store, const QString& path, ImportForm::OnDone onDone, QWidget* parent);
+
+    ImportForm& form() const { return *m_form; }
+
+private:
+    void render();
+
+    ImportForm* m_form;
+    QLineEdit* m_secret;
+    QLabel* m_error;
+    QPushButton* m_mode;
+};
+
+} // namespace ringlore::vaultui

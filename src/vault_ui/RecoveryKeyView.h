@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QClipboard;
+class QPushButton;
+
+namespace ringlore {
+class VaultStore;
+}
+
+namespace ringlore::vaultui {
+
+class RecoveryKeyForm;
+
+// The one showing of a new vault's recovery key. Return acts as "I saved it".
+class RecoveryKeyView : public QWidget {
+    Q_OBJECT
+
+public:
+    RecoveryKeyView(VaultStore& store, QClipboard& clipboard, QWidget* parent = nullptr);
+
+    RecoveryKeyForm& form() const { return *m_form; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void render();
+
+    RecoveryKeyForm* m_form;
+    QPushButton* m_copy;
+    QPushButton* m_saved;
+};
+
+} // namespace ringlore::vaultui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace ringlore {
+class VaultStore;
+}
+
+namespace ringlore::vaultui {
+
+class SetupForm;
+
+// The create form shown while no vault exists.
+class SetupView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SetupView(VaultStore& store, QWidget* parent = nullptr);
+
+    SetupForm& form() const { return *m_form; }
+
+private:
+    void render();
+
+    SetupForm* m_form;
+    QLabel* m_error;
+    QPushButton* m_create;
+};
+
+} // namespace ringlore::vaultui

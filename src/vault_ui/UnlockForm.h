@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace ringlore {
+class UserPresence;
+class VaultStore;
+} // namespace ringlore
+
+namespace ringlore::vaultui {
+
+// The locked screen: unlock by passphrase, by recovery key, or through the keyring copy of
+// the master key once the user proved presence. The two texts are kept apart, so switching
+// modes keeps what was typed in each; no attempt clears them.
+class UnlockForm : public QObject {
+    Q_OBJECT
+
+public:
+    // Whether presence can be checked is asked here and again whenever the store's
+    // biometricEnabled changes, never while typing.
+    UnlockForm(VaultStore& store, UserPresence& presence, QObject* parent = nullptr);
+
+    QString passphrase() const { return m_passphrase; }
+    void setPassphrase(const QString& passphrase);
+    QString recoveryKey() const { return m_recoveryKey; }
+    void setRecoveryKey(const QString& recoveryKey);
+    bool useRecovery() const { return m_useRecovery; }
+
+    // "Unlock": the field shown is not empty (a single space counts).
+    bool canUnlock() const;
+    // The fingerprint button: a keyring copy is enabled, presence can be checked, and the
+    // passphrase field is shown.
+    bool offersTouchId() const;
+    QString modeTitle() const; // "Use recovery key", or "Use passphrase" in recovery mode
+
+    // Each clears the store's error first; a failure leaves the store's text.
+    void unlock();
+    void unlockWithTouchId();
+    // Changes nothing but the mode.
+    void toggleRecoveryMode();
+
+    std::optional<QString> error() const;
+
+signals:
+    void changed();
+
+private:
+    void checkPresence();
+
+    VaultStore& m_store;
+    UserPresence& m_presence;
+    QString m_passphrase;
+    QString m_recoveryKey;
+    bool m_useRecovery = false;
+    bool m_presenceAvailable = false;
+};
+
+} // namespace ringlore::vaultui

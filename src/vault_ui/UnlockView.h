@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ringlore {
+class UserPresence;
+class VaultStore;
+} // namespace ringlore
+
+namespace ringlore::vaultui {
+
+class UnlockForm;
+
+// The locked screen. Return in the passphrase field tries the passphrase as it stands, even
+// an empty one; elsewhere Return acts as "Unlock" when that is enabled.
+class UnlockView : public QWidget {
+    Q_OBJECT
+
+public:
+    UnlockView(VaultStore& store, UserPresence& presence, QWidget* parent = nullptr);
+
+    UnlockForm& form() const { return *m_form; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void render();
+
+    UnlockForm* m_form;
+    QLineEdit* m_passphrase;
+    QLineEdit* m_recoveryKey;
+    QLabel* m_error;
+    QPushButton* m_touchId;
+    QPushButton* m_mode;
+    QPushButton* m_unlock;
+};
+
+} // namespace ringlore::vaultui

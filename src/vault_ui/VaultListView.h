@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QButtonGroup;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace ringlore {
+class UserPresence;
+class VaultAudioPlayer;
+class VaultStore;
+} // namespace ringlore
+
+namespace ringlore::vaultui {
+
+class SectionList;
+class VaultBrowser;
+
+// The unlocked Private Space: header with the backup menu, the fingerprint switch and the
+// lock button; the section picker; the import notice and the store's last error; the
+// selected section's list. Presents the item editors, the backup sheets and the file picker.
+class VaultListView : public QWidget {
+    Q_OBJECT
+
+public:
+    VaultListView(VaultStore& store, UserPresence& presence,
+                  std::unique_ptr<VaultAudioPlayer> player, QWidget* parent = nullptr);
+    ~VaultListView() override;
+
+    VaultBrowser& browser() const { return *m_browser; }
+    // The sheet or picker on screen, if any.
+    QDialog* presented() const { return m_presented; }
+
+private:
+    QWidget* header();
+    QWidget* sectionPicker();
+    void render();
+    void showSection();
+    void present();
+
+    VaultBrowser* m_browser;
+    QToolButton* m_touchId = nullptr;
+    QButtonGroup* m_sections = nullptr;
+    QLabel* m_notice;
+    QLabel* m_error;
+    QVBoxLayout* m_layout;
+    SectionList* m_list = nullptr;
+    QPointer<QDialog> m_presented;
+};
+
+} // namespace ringlore::vaultui

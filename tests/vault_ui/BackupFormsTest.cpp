@@ -1,0 +1,252 @@
+#include "VaultUiFixture.h"
+#include "vault/VaultCrypto.h"
+#include "vault_ui/BackupFileDialogs.h"
+#include "vault_ui/ExportForm.h"
+#include "vault_ui/ImportForm.h"
+
+#include <QFileDialog>
+
+using namespace ringlore;
+using namespace ringlore::test;
+using namespace ringlore::vaultui;
+
+namespace {
+
+const QString backupSecret = QStringLiteral("export secret");
+const QString twoNotes = QStringLiteral(
+    "{\"collections\":{\"private_notes\":[{\"id\":\"A\",\"text\":\"a\"},{\"id\":\"B\",\"text\":"
+    "\"b\"}],\"private_contacts\":[{\"id\":\"C\",\"name\":\"Ada\",\"phone\":\"\"}]}}");
+
+class BackupFormsTest : public VaultUiTest {
+protected:
+    QString backupFile(const QString& secret, bool isRecovery) const
+    {
+        const QString text =
+            VaultCrypto().makeBackupEnvelope(twoNotes, secret, isRecovery, 64, 1, 1);
+        return writeFile(QStringLiteral("backup.rlvault"), text.toUtf8());
+    }
+
+    // The order in which the sheet's dismissal and the browser's callback came.
+    struct Run {
+        std::vector<QString> events;
+        std::optional<VaultStore::RestoreSummary> summary;
+    };
+
+    std::unique_ptr<ImportForm> importForm(const QString& path, Run& run)
+    {
+        auto form = std::make_unique<ImportForm>(*store, path,
+                                                 [&run](const VaultStore::RestoreSummary& summary) {
+                                                     run.events.push_back(QStringLiteral("onDone"));
+                                                     run.summary = summary;
+                                                 });
+        QObject::connect(form.get(), &ImportForm::dismissRequested, form.get(),
+                         [&run] { run.events.push_back(QStringLiteral("dismiss")); });
+        return form;
+    }
+
+    std::unique_ptr<VaultStore> store = makeVault();
+};
+
+} // namespace
+
+TEST_F(BackupFormsTest, ImportNeedsASecretAndNoRunningImport)
+{
+    Run run;
+    auto form = importForm(QStringLiteral("/nowhere/backup.rlvault"), run);
+    EXPECT_EQ(form->fileName(), QStringLiteral("backup.rlvault"));
+    EXPECT_FALSE(form->canImport());
+    form->setSecret(QStringLiteral(" "));
+    EXPECT_TRUE(form->canImport());
+    EXPECT_EQ(form->importTitle(), QStringLiteral("Import"));
+
+    bool busyDuringImport = false;
+    QObject::connect(store.get(), &VaultStore::errorChanged, form.get(), [&] {
+        busyDuringImport = form->busy() && !form->canImport() &&
+                           form->importTitle() == QStringLiteral("Importing…");
+    });
+    form->runImport();
+    EXPECT_TRUE(busyDuringImport);
+}
+
+TEST_F(BackupFormsTest, EveryImportFailureGivesTheSameSentenceAndKeepsTheSheet)
+{
+    const QString wrongSecret = backupFile(backupSecret, false);
+    const struct {
+        QString what;
+        QString path;
+        QString secret;
+    } cases[] = {
+        {"missing file", home.path() + QStringLiteral("/missing.rlvault"), backupSecret},
+        {"not UTF-8", writeFile(QStringLiteral("latin1.rlvault"), QByteArray("{\"a\":\"\xE9\"}")),
+         backupSecret},
+        {"not a backup", writeFile(QStringLiteral("text.rlvault"), "hello"), backupSecret},
+        {"wrong passphrase", wrongSecret, QStringLiteral("not the secret")},
+    };
+    for (const auto& c : cases) {
+        Run run;
+        auto form = importForm(c.path, run);
+        form->setSecret(c.secret);
+        form->runImport();
+        EXPECT_EQ(form->error(),
+                  QStringLiteral("Could not open backup — wrong passphrase or corrupted file."))
+            << c.what.toStdString();
+        EXPECT_FALSE(form->busy());
+        EXPECT_EQ(form->secret(), c.secret);
+        EXPECT_FALSE(form->isRecovery());
+        EXPECT_TRUE(run.events.empty());
+    }
+    EXPECT_TRUE(store->notes().empty());
+}
+
+TEST_F(BackupFormsTest, SwitchingModesClearsTheErrorAndKeepsTheSecret)
+{
+    Run run;
+    auto form = importForm(backupFile(backupSecret, false), run);
+    form->setSecret(QStringLiteral("typed"));
+    form->runImport();
+    ASSERT_TRUE(form->error());
+    form->toggleRecoveryMode();
+    EXPECT_FALSE(form->error());
+    EXPECT_TRUE(form->isRecovery());
+    EXPECT_EQ(form->modeTitle(), QStringLiteral("Use passphrase"));
+    form->toggleRecoveryMode();
+    EXPECT_EQ(form->modeTitle(), QStringLiteral("Use recovery key"));
+    EXPECT_EQ(form->secret(), QStringLiteral("typed"));
+}
+
+TEST_F(BackupFormsTest, ASuccessfulImportDismissesFirstThenReports)
+{
+    Run run;
+    auto form = importForm(backupFile(backupSecret, false), run);
+    form->setSecret(backupSecret);
+    form->runImport();
+    EXPECT_EQ(run.events, (std::vector<QString>{"dismiss", "onDone"}));
+    EXPECT_EQ(run.summary, (VaultStore::RestoreSummary{3, 2}));
+    EXPECT_TRUE(form->busy()); // the sheet is gone; nothing resets it
+    EXPECT_EQ(store->notes().size(), 2u);
+    EXPECT_EQ(store->contacts().size(), 1u);
+}
+
+TEST_F(BackupFormsTest, ARecoveryKeyBackupImportsWithTheKeyAsTyped)
+{
+    const QString key = VaultCrypto().generateRecoveryKey();
+    Run run;
+    auto form = importForm(backupFile(key, true), run);
+    form->toggleRecoveryMode();
+    form->setSecret(key.toLower().remove(u'-'));
+    form->runImport();
+    EXPECT_FALSE(form->error());
+    EXPECT_EQ(run.summary, (VaultStore::RestoreSummary{3, 2}));
+}
+
+TEST_F(BackupFormsTest, ExportNeedsSixCharactersAndAnExactConfirmation)
+{
+    ExportForm form(*store);
+    const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");
+    const struct {
+        QString secret;
+        QString confirm;
+        bool enabled;
+    } cases[] = {
+        {"12345", "12345", false},
+        {"123456", "123456", true},
+        {"  abcd", "  abcd", true}, // spaces count and are kept
+        {thumbs.repeated(5), thumbs.repeated(5), false},
+        {thumbs.repeated(6), thumbs.repeated(6), true},
+        {"Secret", "secret", false},
+        {"secret", "secret ", false},
+        {"secret", "", false},
+    };
+    for (const auto& c : cases) {
+        form.setSecret(c.secret);
+        form.setConfirm(c.confirm);
+        EXPECT_EQ(form.canExport(), c.enabled)
+            << c.secret.toStdString() << "|" << c.confirm.toStdString();
+    }
+}
+
+TEST_F(BackupFormsTest, ACancelledSaveDialogWritesNothingAndKeepsTheFields)
+{
+    ExportForm form(*store);
+    int asked = 0;
+    QObject::connect(&form, &ExportForm::saveLocationRequested, &form, [&] {
+        ++asked;
+        EXPECT_TRUE(form.busy());
+        EXPECT_EQ(form.exportTitle(), QStringLiteral("Exporting…"));
+        EXPECT_FALSE(form.canExport());
+    });
+    bool dismissed = false;
+    QObject::connect(&form, &ExportForm::dismissRequested, &form, [&] { dismissed = true; });
+    form.setSecret(QStringLiteral(" passphrase "));
+    form.setConfirm(QStringLiteral(" passphrase "));
+    form.runExport();
+    ASSERT_EQ(asked, 1);
+    form.saveLocationChosen(std::nullopt);
+
+    EXPECT_FALSE(form.busy());
+    EXPECT_FALSE(form.error());
+    EXPECT_FALSE(dismissed);
+    EXPECT_EQ(form.secret(), QStringLiteral(" passphrase "));
+    EXPECT_EQ(form.confirm(), QStringLiteral(" passphrase "));
+    EXPECT_EQ(QDir(home.path()).entryList(QStringList{QStringLiteral("*.rlvault")}, QDir::Files),
+              QStringList());
+}
+
+TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphraseAsTyped)
+{
+    ASSERT_TRUE(store->addNote(QStringLiteral("exported")));
+    ExportForm form(*store);
+    bool dismissed = false;
+    QObject::connect(&form, &ExportForm::dismissRequested, &form, [&] { dismissed = true; });
+    form.setSecret(QStringLiteral(" spaced secret "));
+    form.setConfirm(QStringLiteral(" spaced secret "));
+    form.runExport();
+    const QString path = writeFile(QStringLiteral("replaced.rlvault"), "old contents");
+    form.saveLocationChosen(path);
+    EXPECT_TRUE(dismissed);
+    EXPECT_FALSE(form.error());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString payload = VaultCrypto().openBackupEnvelope(
+        QString::fromUtf8(file.readAll()), QStringLiteral(" spaced secret "), false);
+    EXPECT_TRUE(payload.contains(QStringLiteral("exported")));
+    form.saveLocationChosen(path); // a stray second answer has nothing to write
+}
+
+TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
+{
+    ExportForm unwritable(*store);
+    unwritable.setSecret(backupSecret);
+    unwritable.setConfirm(backupSecret);
+    unwritable.runExport();
+    unwritable.saveLocationChosen(home.path() + QStringLiteral("/no/such/dir/b.rlvault"));
+    EXPECT_EQ(unwritable.error(), QStringLiteral("Export failed."));
+    EXPECT_FALSE(unwritable.busy());
+
+    store->lock();
+    ExportForm locked(*store);
+    bool asked = false;
+    QObject::connect(&locked, &ExportForm::saveLocationRequested, &locked, [&] { asked = true; });
+    locked.setSecret(backupSecret);
+    locked.setConfirm(backupSecret);
+    locked.runExport();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(locked.error(), QStringLiteral("Export failed."));
+    EXPECT_FALSE(locked.busy());
+}
+
+TEST(BackupFileDialogs, LimitedToBackupFilesAndProposingTheDefaultName)
+{
+    std::unique_ptr<QFileDialog> save(BackupFileDialogs::saveDialog(nullptr));
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(save->nameFilters(), QStringList{"Private Space backup (*.rlvault)"});
+    EXPECT_EQ(save->defaultSuffix(), QStringLiteral("rlvault"));
+    ASSERT_FALSE(save->selectedFiles().isEmpty());
+    EXPECT_TRUE(save->selectedFiles().first().endsWith(u"/Ringlore-PrivateSpace.rlvault"));
+
+    std::unique_ptr<QFileDialog> open(BackupFileDialogs::openDialog(nullptr));
+    EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(open->nameFilters(), QStringList{"Private Space backup (*.rlvault)"});
+}

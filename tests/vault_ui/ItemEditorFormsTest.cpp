@@ -1,0 +1,128 @@
+#include "vault_ui/ItemEditorForms.h"
+
+#include "VaultUiFixture.h"
+
+using namespace ringlore;
+using namespace ringlore::test;
+using namespace ringlore::vaultui;
+
+namespace {
+
+class ItemEditorTest : public VaultUiTest {
+protected:
+    // Saves the form and tells whether it asked to be dismissed.
+    static bool saveAndClose(ItemEditorForm& form)
+    {
+        bool dismissed = false;
+        QObject::connect(&form, &ItemEditorForm::dismissRequested, &form,
+                         [&] { dismissed = true; });
+        form.save();
+        return dismissed;
+    }
+
+    std::unique_ptr<VaultStore> store = makeVault();
+};
+
+} // namespace
+
+TEST_F(ItemEditorTest, SaveRulesTrimTheirOwnCharacters)
+{
+    const struct {
+        QString text;
+        bool note;    // blanks and line breaks removed
+        bool promise; // blanks removed only
+    } cases[] = {
+        {QString(), false, false},
+        {QStringLiteral(" \t "), false, false},
+        {QStringLiteral("\n\n"), false, true},
+        {QStringLiteral(" \r\n\t"), false, true},
+        {QStringLiteral("  x  "), true, true},
+    };
+    for (const auto& c : cases) {
+        NoteEditorForm note(*store, std::nullopt);
+        note.setText(c.text);
+        EXPECT_EQ(note.canSave(), c.note) << c.text.toStdString();
+        PromiseEditorForm promise(*store);
+        promise.setText(c.text);
+        EXPECT_EQ(promise.canSave(), c.promise) << c.text.toStdString();
+        ContactEditorForm contact(*store);
+        contact.setName(c.text);
+        contact.setPhone(QStringLiteral("+1 202 555 0142"));
+        EXPECT_EQ(contact.canSave(), c.promise) << c.text.toStdString();
+    }
+    ContactEditorForm phoneOnly(*store);
+    phoneOnly.setPhone(QStringLiteral("+1 202 555 0142"));
+    EXPECT_FALSE(phoneOnly.canSave());
+}
+
+TEST_F(ItemEditorTest, TitlesAndStartingTexts)
+{
+    const VaultNoteItem note{"N", " kept as stored \n", "", ""};
+    EXPECT_EQ(NoteEditorForm(*store, note).title(), QStringLiteral("Edit private note"));
+    EXPECT_EQ(NoteEditorForm(*store, note).text(), note.text);
+    EXPECT_EQ(NoteEditorForm(*store, std::nullopt).title(), QStringLiteral("New private note"));
+    EXPECT_TRUE(NoteEditorForm(*store, std::nullopt).text().isEmpty());
+    EXPECT_EQ(PromiseEditorForm(*store).title(), QStringLiteral("New private promise"));
+    EXPECT_EQ(ContactEditorForm(*store).title(), QStringLiteral("New private contact"));
+}
+
+TEST_F(ItemEditorTest, ANewNoteIsStoredTrimmedAnEditedOneAsTyped)
+{
+    NoteEditorForm add(*store, std::nullopt);
+    add.setText(QStringLiteral("  first line\n\n"));
+    EXPECT_TRUE(saveAndClose(add));
+    ASSERT_EQ(store->notes().size(), 1u);
+    const VaultNoteItem stored = store->notes().at(0);
+    EXPECT_EQ(stored.text, QStringLiteral("first line"));
+
+    NoteEditorForm edit(*store, stored);
+    edit.setText(QStringLiteral("  changed  \n\n"));
+    EXPECT_TRUE(saveAndClose(edit));
+    EXPECT_EQ(store->notes().at(0).id, stored.id);
+    EXPECT_EQ(store->notes().at(0).text, QStringLiteral("  changed  \n\n"));
+
+    NoteEditorForm unchanged(*store, store->notes().at(0));
+    EXPECT_TRUE(saveAndClose(unchanged));
+    EXPECT_EQ(store->notes().at(0).text, QStringLiteral("  changed  \n\n"));
+}
+
+TEST_F(ItemEditorTest, PromisesAndContactsAsTyped)
+{
+    PromiseEditorForm lineBreaks(*store);
+    lineBreaks.setText(QStringLiteral("\n\n"));
+    EXPECT_TRUE(saveAndClose(lineBreaks)); // the store stores nothing; the sheet still closes
+    EXPECT_TRUE(store->promises().empty());
+
+    PromiseEditorForm promise(*store);
+    promise.setText(QStringLiteral(" send the photos "));
+    EXPECT_TRUE(saveAndClose(promise));
+    ASSERT_EQ(store->promises().size(), 1u);
+    EXPECT_EQ(store->promises().at(0).text, QStringLiteral("send the photos"));
+    EXPECT_FALSE(store->promises().at(0).done);
+
+    ContactEditorForm contact(*store);
+    contact.setName(QStringLiteral("Ada"));
+    EXPECT_TRUE(saveAndClose(contact));
+    ASSERT_EQ(store->contacts().size(), 1u);
+    EXPECT_EQ(store->contacts().at(0).name, QStringLiteral("Ada"));
+    EXPECT_TRUE(store->contacts().at(0).phone.isEmpty());
+}
+
+TEST_F(ItemEditorTest, SaveWhileDisabledDoesNothingAndSaveClearsAnOldError)
+{
+    PromiseEditorForm empty(*store);
+    EXPECT_FALSE(saveAndClose(empty));
+
+    store->setError(QStringLiteral("Could not save vault"));
+    ContactEditorForm contact(*store);
+    contact.setName(QStringLiteral("Grace"));
+    EXPECT_TRUE(saveAndClose(contact));
+    EXPECT_FALSE(store->error());
+
+    blockWrites();
+    NoteEditorForm note(*store, std::nullopt);
+    note.setText(QStringLiteral("lost?"));
+    EXPECT_TRUE(saveAndClose(note)); // the editor closes; the browser shows the failure
+    EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+    EXPECT_TRUE(store->notes().empty());
+}

@@ -1,0 +1,285 @@
+#include "VaultUiFixture.h"
+#include "vault_ui/RecoveryKeyForm.h"
+#include "vault_ui/SetupForm.h"
+#include "vault_ui/UnlockForm.h"
+#include "vault_ui/VaultScreen.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRegularExpression>
+
+using namespace ringlore;
+using namespace ringlore::test;
+using namespace ringlore::vaultui;
+
+namespace {
+
+const QRegularExpression recoveryKeyForm(QStringLiteral("^[A-Z2-7]{4}(-[A-Z2-7]{4}){7}$"));
+
+class SetupTest : public VaultUiTest {
+protected:
+    void fill(const QString& pass, const QString& confirm)
+    {
+        form.setPassphrase(pass);
+        form.setConfirm(confirm);
+    }
+
+    std::unique_ptr<VaultStore> store = makeStore();
+    SetupForm form{*store};
+};
+
+} // namespace
+
+TEST_F(SetupTest, CreateNeedsSixCharactersAsTypedAndAnyConfirmation)
+{
+    const struct {
+        QString passphrase;
+        QString confirm;
+        bool enabled;
+    } cases[] = {
+        {QStringLiteral("12345"), QStringLiteral("12345"), false},
+        {QStringLiteral("123456"), QString(), false},
+        {QStringLiteral("123456"), QStringLiteral("x"), true},
+        {QStringLiteral("  abcd"), QStringLiteral("x"), true}, // spaces count
+        // Five thumbs with a skin tone are ten code points and five characters.
+        {QStringLiteral("\U0001F44D\U0001F3FD").repeated(5), QStringLiteral("x"), false},
+        {QStringLiteral("\U0001F44D\U0001F3FD").repeated(6), QStringLiteral("x"), true},
+    };
+    for (const auto& c : cases) {
+        fill(c.passphrase, c.confirm);
+        EXPECT_EQ(form.canCreate(), c.enabled) << c.passphrase.toStdString();
+    }
+}
+
+TEST_F(SetupTest, FailuresShowTheStoresTextAndKeepTheFields)
+{
+    fill(QStringLiteral("secret phrase"), QStringLiteral("secret phrase "));
+    form.createVault();
+    EXPECT_EQ(form.error(), QStringLiteral("Passphrases do not match"));
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::setup);
+    EXPECT_FALSE(QFile::exists(vaultPath()));
+    EXPECT_EQ(form.passphrase(), QStringLiteral("secret phrase"));
+    EXPECT_EQ(form.confirm(), QStringLiteral("secret phrase "));
+
+    // Six characters typed, fewer than six once trimmed: enabled, refused by the store.
+    fill(QStringLiteral(" abcd "), QStringLiteral(" abcd "));
+    ASSERT_TRUE(form.canCreate());
+    form.createVault();
+    EXPECT_EQ(form.error(), QStringLiteral("Could not create vault"));
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::setup);
+}
+
+TEST_F(SetupTest, PressingCreateAgainClearsTheEarlierCaption)
+{
+    fill(QStringLiteral("secret phrase"), QStringLiteral("other phrase"));
+    form.createVault();
+    ASSERT_TRUE(form.error());
+    std::vector<std::optional<QString>> seen;
+    QObject::connect(store.get(), &VaultStore::errorChanged, store.get(),
+                     [&] { seen.push_back(store->error()); });
+
+    fill(QStringLiteral("secret phrase"), QStringLiteral("secret phrase"));
+    form.createVault();
+    EXPECT_EQ(seen, (std::vector<std::optional<QString>>{std::nullopt}));
+    EXPECT_FALSE(form.error());
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::recoveryKey);
+    EXPECT_TRUE(recoveryKeyForm.match(store->lastRecoveryKey().value()).hasMatch());
+}
+
+TEST_F(VaultUiTest, TheRecoveryKeyIsShownOnceThenTheBrowser)
+{
+    std::unique_ptr<VaultStore> store = makeStore();
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::setup);
+    store->setup(passphrase, passphrase);
+    ASSERT_EQ(vaultScreen(*store), VaultScreen::recoveryKey);
+
+    RecoveryKeyForm form(*store, *QGuiApplication::clipboard());
+    EXPECT_EQ(form.key(), store->lastRecoveryKey());
+    form.confirmSaved();
+    EXPECT_FALSE(store->lastRecoveryKey());
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::browser);
+    store->lock();
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::unlock);
+}
+
+// Leaving the pane while the key is shown and coming back: a new store over the file that
+// setup wrote is locked and has no key to show.
+TEST_F(VaultUiTest, ANewStoreOverAnExistingVaultOpensLockedWithoutTheKey)
+{
+    std::unique_ptr<VaultStore> first = makeStore();
+    first->setup(passphrase, passphrase);
+    ASSERT_TRUE(first->lastRecoveryKey());
+    std::unique_ptr<VaultStore> again = makeStore();
+    EXPECT_EQ(vaultScreen(*again), VaultScreen::unlock);
+    EXPECT_FALSE(again->lastRecoveryKey());
+}
+
+TEST_F(VaultUiTest, CopyPutsTheKeyOnTheClipboardMarkedSecretAndISavedItTakesItOff)
+{
+    std::unique_ptr<VaultStore> store = makeStore();
+    store->setup(passphrase, passphrase);
+    const QString key = store->lastRecoveryKey().value();
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    clipboard.setText(QStringLiteral("something else"));
+
+    RecoveryKeyForm form(*store, clipboard);
+    EXPECT_EQ(form.copyTitle(), QStringLiteral("Copy"));
+    form.copyKey();
+    EXPECT_EQ(form.copyTitle(), QStringLiteral("Copied"));
+    EXPECT_EQ(clipboard.text(), key);
+    const QMimeData* data = clipboard.mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+
+    form.copyKey(); // again: the same text, still "Copied"
+    EXPECT_EQ(clipboard.text(), key);
+    EXPECT_TRUE(form.copied());
+
+    form.confirmSaved();
+    EXPECT_TRUE(clipboard.text().isEmpty());
+    EXPECT_FALSE(store->lastRecoveryKey());
+}
+
+TEST_F(VaultUiTest, ISavedItLeavesTheClipboardAloneOnceItHoldsSomethingElse)
+{
+    std::unique_ptr<VaultStore> store = makeStore();
+    store->setup(passphrase, passphrase);
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    RecoveryKeyForm form(*store, clipboard);
+    form.copyKey();
+    clipboard.setText(QStringLiteral("copied later"));
+    form.confirmSaved();
+    EXPECT_EQ(clipboard.text(), QStringLiteral("copied later"));
+}
+
+namespace {
+
+class UnlockTest : public VaultUiTest {
+protected:
+    void SetUp() override
+    {
+        std::unique_ptr<VaultStore> setup = makeStore();
+        setup->setup(passphrase, passphrase);
+        recoveryKey = setup->lastRecoveryKey().value();
+        setup->enableBiometrics();
+        ASSERT_TRUE(keychainHoldsKey());
+        store = makeStore();
+        form = std::make_unique<UnlockForm>(*store, *presence);
+    }
+
+    QString recoveryKey;
+    std::unique_ptr<VaultStore> store;
+    std::unique_ptr<UnlockForm> form;
+};
+
+} // namespace
+
+TEST_F(UnlockTest, UnlockNeedsTheShownFieldNotEmptyWithoutTrimming)
+{
+    EXPECT_FALSE(form->canUnlock());
+    form->setPassphrase(QStringLiteral(" "));
+    EXPECT_TRUE(form->canUnlock());
+    form->toggleRecoveryMode();
+    EXPECT_FALSE(form->canUnlock());
+    form->setRecoveryKey(QStringLiteral("x"));
+    EXPECT_TRUE(form->canUnlock());
+}
+
+TEST_F(UnlockTest, WrongSecretsLeaveTheirTextsAndTheFields)
+{
+    form->unlock(); // Return in the empty passphrase field still tries it
+    EXPECT_EQ(form->error(), QStringLiteral("Wrong passphrase"));
+
+    form->setPassphrase(QStringLiteral("not it"));
+    form->unlock();
+    EXPECT_EQ(form->error(), QStringLiteral("Wrong passphrase"));
+    EXPECT_EQ(form->passphrase(), QStringLiteral("not it"));
+    EXPECT_TRUE(store->isLocked());
+
+    form->toggleRecoveryMode();
+    EXPECT_EQ(form->error(), QStringLiteral("Wrong passphrase")); // kept until the next try
+    form->setRecoveryKey(QStringLiteral("AAAA-AAAA"));
+    form->unlock();
+    EXPECT_EQ(form->error(), QStringLiteral("Wrong recovery key"));
+    EXPECT_TRUE(store->isLocked());
+
+    form->toggleRecoveryMode();
+    EXPECT_EQ(form->passphrase(), QStringLiteral("not it"));
+    EXPECT_EQ(form->recoveryKey(), QStringLiteral("AAAA-AAAA"));
+}
+
+TEST_F(UnlockTest, EachSecretUnlocks)
+{
+    form->setPassphrase(QStringLiteral("x"));
+    form->unlock();
+    form->setPassphrase(passphrase);
+    form->unlock();
+    EXPECT_FALSE(store->isLocked());
+    EXPECT_FALSE(form->error());
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::browser);
+
+    for (const QString& typed : {recoveryKey, recoveryKey.toLower().remove(u'-'),
+                                 recoveryKey.toLower().replace(u'-', u' ')}) {
+        store->lock();
+        UnlockForm again(*store, *presence);
+        again.toggleRecoveryMode();
+        again.setRecoveryKey(typed);
+        again.unlock();
+        EXPECT_FALSE(store->isLocked()) << typed.toStdString();
+    }
+
+    store->lock();
+    UnlockForm touch(*store, *presence);
+    touch.unlockWithTouchId();
+    EXPECT_FALSE(store->isLocked());
+    EXPECT_EQ(presence->prompts, 1);
+}
+
+TEST_F(UnlockTest, TouchIdWithoutAKeyringCopyClearsTheCaptionAndAddsNone)
+{
+    form->unlock();
+    ASSERT_TRUE(form->error());
+    secrets->remove(VaultKeychain::service, VaultKeychain::account);
+    form->unlockWithTouchId();
+    EXPECT_FALSE(form->error());
+    EXPECT_TRUE(store->isLocked());
+
+    // A cancelled prompt ends the same way.
+    presence->confirms = false;
+    std::unique_ptr<VaultStore> other = makeStore();
+    UnlockForm cancelled(*other, *presence);
+    cancelled.unlockWithTouchId();
+    EXPECT_FALSE(cancelled.error());
+    EXPECT_TRUE(other->isLocked());
+}
+
+TEST_F(UnlockTest, TheTouchIdButtonNeedsACopyPresenceAndThePassphraseMode)
+{
+    const QByteArray key = secrets->peek(VaultKeychain::service, VaultKeychain::account).value();
+    const QString tag = secrets->tag(VaultKeychain::service, VaultKeychain::account).value();
+    const struct {
+        bool copy;
+        bool available;
+        bool recovery;
+        bool offered;
+    } cases[] = {
+        {true, true, false, true},
+        {false, true, false, false},
+        {true, false, false, false},
+        {true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        secrets->remove(VaultKeychain::service, VaultKeychain::account);
+        if (c.copy)
+            secrets->store(VaultKeychain::service, VaultKeychain::account, key, tag);
+        presence->available = c.available;
+        std::unique_ptr<VaultStore> fresh = makeStore();
+        UnlockForm screen(*fresh, *presence);
+        if (c.recovery)
+            screen.toggleRecoveryMode();
+        EXPECT_EQ(screen.offersTouchId(), c.offered) << c.copy << c.available << c.recovery;
+        EXPECT_EQ(screen.modeTitle(), c.recovery ? QStringLiteral("Use passphrase")
+                                                 : QStringLiteral("Use recovery key"));
+    }
+}

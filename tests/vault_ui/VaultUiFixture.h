@@ -1,0 +1,87 @@
+#pragma once
+
+#include "fakes/FakeSecretStore.h"
+#include "fakes/FakeUserPresence.h"
+#include "support/ScratchHome.h"
+#include "vault/VaultAudioPlayer.h"
+#include "vault/VaultKeychain.h"
+#include "vault/VaultStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ringlore::test {
+
+// Cheap Argon2id parameters inside the accepted range.
+inline const VaultKdfParams cheapKdf{64, 1, 1};
+inline const QString passphrase = QStringLiteral("correct horse");
+
+// A platform player that plays nothing; the clips stay "playing" until stopped.
+class SilentClipBackend : public AudioClipBackend {
+public:
+    std::unique_ptr<AudioClip> play(const QString&, std::function<void()>) override
+    {
+        ++started;
+        return std::make_unique<AudioClip>();
+    }
+    int started = 0;
+};
+
+inline std::unique_ptr<VaultAudioPlayer> silentPlayer()
+{
+    return std::make_unique<VaultAudioPlayer>(std::make_unique<SilentClipBackend>());
+}
+
+// A scratch home with a vault location in it, a fake secret store and presence check, and
+// stores over that location.
+class VaultUiTest : public testing::Test {
+protected:
+    QString vaultPath() const { return home.path() + QStringLiteral("/vault/vault.json"); }
+
+    std::unique_ptr<VaultStore> makeStore()
+    {
+        VaultStore::Environment env;
+        env.secrets = secrets;
+        env.presence = presence;
+        return std::make_unique<VaultStore>(vaultPath(), cheapKdf, std::move(env));
+    }
+
+    // A store with a new vault, unlocked, its recovery key confirmed.
+    std::unique_ptr<VaultStore> makeVault()
+    {
+        std::unique_ptr<VaultStore> store = makeStore();
+        store->setup(passphrase, passphrase);
+        EXPECT_FALSE(store->isLocked());
+        store->setLastRecoveryKey(std::nullopt);
+        return store;
+    }
+
+    bool keychainHoldsKey() const
+    {
+        return secrets->peek(VaultKeychain::service, VaultKeychain::account).has_value();
+    }
+
+    // Every later write of the vault file fails: a directory stands in its place.
+    void blockWrites() const
+    {
+        QFile::remove(vaultPath());
+        QDir().mkpath(vaultPath() + QStringLiteral("/blocked"));
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = home.path() + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    ScratchHome home;
+    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
+    std::shared_ptr<FakeUserPresence> presence = std::make_shared<FakeUserPresence>();
+};
+
+} // namespace ringlore::test

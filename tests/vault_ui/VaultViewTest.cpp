@@ -1,0 +1,318 @@
+#include "vault_ui/VaultView.h"
+
+#include "VaultUiFixture.h"
+#include "support/RunTask.h"
+#include "vault/Base64.h"
+#include "vault/VaultCrypto.h"
+#include "vault_ui/ExportView.h"
+#include "vault_ui/ImportView.h"
+#include "vault_ui/ItemEditors.h"
+#include "vault_ui/VaultBrowser.h"
+#include "vault_ui/VaultListView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace ringlore;
+using namespace ringlore::test;
+using namespace ringlore::vaultui;
+
+namespace {
+
+// The visible child of root of type W whose accessible name (or, for buttons and labels,
+// text) is name.
+template <typename W> W* findNamed(QWidget* root, const QString& name)
+{
+    for (W* widget : root->findChildren<W*>()) {
+        QString text = widget->accessibleName();
+        if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_same_v<QLabel, W>) {
+            if (text.isEmpty())
+                text = widget->text();
+        }
+        if (text == name && widget->isVisibleTo(root))
+            return widget;
+    }
+    ADD_FAILURE() << "no widget named " << name.toStdString();
+    return nullptr;
+}
+
+bool showsText(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text && label->isVisibleTo(root))
+            return true;
+    }
+    return false;
+}
+
+// Controls that assistive technology could not name: no accessible name, and for buttons no
+// text either.
+QStringList unnamedControls(QWidget* root)
+{
+    QStringList unnamed;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) ||
+                             qobject_cast<QLineEdit*>(widget) ||
+                             qobject_cast<QPlainTextEdit*>(widget);
+        if (!control || !widget->isVisibleTo(root) || !widget->accessibleName().isEmpty())
+            continue;
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (!button || button->text().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className());
+    }
+    return unnamed;
+}
+
+// Labels that would read outside text as markup.
+int richLabels(QWidget* root)
+{
+    int rich = 0;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        rich += label->textFormat() != Qt::PlainText;
+    return rich;
+}
+
+class VaultViewTest : public VaultUiTest {
+protected:
+    std::unique_ptr<VaultView> makeView(std::unique_ptr<VaultStore> store)
+    {
+        auto view =
+            std::make_unique<VaultView>(std::move(store), presence, [] { return silentPlayer(); });
+        view->resize(820, 600);
+        view->show();
+        return view;
+    }
+
+    static bool turnsTo(VaultView& view, VaultScreen screen)
+    {
+        return waitUntil([&] { return view.screen() == screen; }, std::chrono::seconds(5));
+    }
+
+    static void type(QWidget* screen, const QString& field, const QString& text)
+    {
+        QTest::keyClicks(findNamed<QLineEdit>(screen, field), text);
+    }
+};
+
+} // namespace
+
+TEST_F(VaultViewTest, CreateShowTheKeyOnceBrowseLockAndUnlock)
+{
+    auto view = makeView(makeStore());
+    ASSERT_EQ(view->screen(), VaultScreen::setup);
+    QWidget* setup = view->screenWidget();
+    EXPECT_TRUE(unnamedControls(setup).isEmpty())
+        << unnamedControls(setup).join(u',').toStdString();
+    auto* create = findNamed<QPushButton>(setup, "Create Vault");
+    type(setup, "Passphrase (min 6 characters)", passphrase);
+    EXPECT_FALSE(create->isEnabled());
+    type(setup, "Confirm passphrase", passphrase + u'!');
+    create->click();
+    EXPECT_TRUE(showsText(setup, "Passphrases do not match"));
+    QTest::keyClick(findNamed<QLineEdit>(setup, "Confirm passphrase"), Qt::Key_Backspace);
+    create->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
+
+    QWidget* key = view->screenWidget();
+    EXPECT_TRUE(unnamedControls(key).isEmpty());
+    EXPECT_EQ(findNamed<QLabel>(key, "Recovery key")->text(), view->store().lastRecoveryKey());
+    QPushButton* copy = findNamed<QPushButton>(key, "Copy");
+    copy->click();
+    EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    QTest::keyClick(copy, Qt::Key_Return); // Return is "I saved it"
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
+    EXPECT_FALSE(view->store().lastRecoveryKey());
+
+    QWidget* browser = view->screenWidget();
+    EXPECT_TRUE(unnamedControls(browser).isEmpty())
+        << unnamedControls(browser).join(u',').toStdString();
+    findNamed<QToolButton>(browser, "Lock Private Space")->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::unlock));
+
+    QWidget* locked = view->screenWidget();
+    EXPECT_TRUE(unnamedControls(locked).isEmpty());
+    auto* unlock = findNamed<QPushButton>(locked, "Unlock");
+    EXPECT_FALSE(unlock->isEnabled());
+    QLineEdit* field = findNamed<QLineEdit>(locked, "Passphrase");
+    QTest::keyClick(field, Qt::Key_Return); // tries the empty passphrase
+    EXPECT_TRUE(showsText(locked, "Wrong passphrase"));
+    QTest::keyClicks(field, passphrase);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
+}
+
+TEST_F(VaultViewTest, TheRecoveryKeyFieldAndItsButtons)
+{
+    std::unique_ptr<VaultStore> first = makeStore();
+    first->setup(passphrase, passphrase);
+    const QString key = first->lastRecoveryKey().value();
+    first.reset();
+
+    auto view = makeView(makeStore());
+    ASSERT_EQ(view->screen(), VaultScreen::unlock);
+    QWidget* locked = view->screenWidget();
+    EXPECT_FALSE(findNamed<QPushButton>(locked, "Use recovery key") == nullptr);
+    type(locked, "Passphrase", QStringLiteral("typed"));
+    findNamed<QPushButton>(locked, "Use recovery key")->click();
+    QLineEdit* recovery = findNamed<QLineEdit>(locked, "Recovery key");
+    EXPECT_EQ(recovery->echoMode(), QLineEdit::Normal);
+    EXPECT_FALSE(findNamed<QPushButton>(locked, "Unlock")->isEnabled());
+    QTest::keyClicks(recovery, key.toLower());
+    findNamed<QPushButton>(locked, "Use passphrase")->click();
+    EXPECT_EQ(findNamed<QLineEdit>(locked, "Passphrase")->text(), QStringLiteral("typed"));
+    findNamed<QPushButton>(locked, "Use recovery key")->click();
+    findNamed<QPushButton>(locked, "Unlock")->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
+}
+
+TEST_F(VaultViewTest, EnteringAgainMakesANewLockedStore)
+{
+    auto first = makeView(makeVault());
+    ASSERT_EQ(first->screen(), VaultScreen::browser);
+    first.reset();
+    auto again = makeView(makeStore());
+    EXPECT_EQ(again->screen(), VaultScreen::unlock);
+    EXPECT_TRUE(again->store().isLocked());
+}
+
+namespace {
+
+class BrowserViewTest : public VaultViewTest {
+protected:
+    void SetUp() override
+    {
+        std::unique_ptr<VaultStore> store = makeVault();
+        const QString payload =
+            QStringLiteral("{\"collections\":{"
+                           "\"private_drafts\":[{\"id\":\"D\",\"summary\":\"Draft <b>one</b>\"}],"
+                           "\"private_audio\":[{\"id\":\"M\",\"name\":\"\",\"data\":\"%1\"}]}}")
+                .arg(Base64::encode(QByteArray(3072, 'x')));
+        store->importBackup(VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1),
+                            passphrase, false);
+        store->addNote(QStringLiteral("<i>Private</i> note"));
+        store->addContact(QStringLiteral("Ada"), QStringLiteral("+44 20 7946 0001"));
+        store->addContact(QStringLiteral("Grace"), QString());
+        store->addPromise(QStringLiteral("Send the photos"));
+        view = makeView(std::move(store));
+        ASSERT_EQ(view->screen(), VaultScreen::browser);
+        list = qobject_cast<VaultListView*>(view->screenWidget());
+        ASSERT_TRUE(list);
+    }
+
+    void showSection(const QString& name)
+    {
+        findNamed<QPushButton>(list, name)->click();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<VaultView> view;
+    VaultListView* list = nullptr;
+};
+
+} // namespace
+
+TEST_F(BrowserViewTest, EverySectionListsItsItemsAsPlainText)
+{
+    EXPECT_TRUE(showsText(list, "<i>Private</i> note"));
+    showSection("Contacts");
+    EXPECT_TRUE(showsText(list, "Ada"));
+    EXPECT_TRUE(showsText(list, "+44 20 7946 0001"));
+    EXPECT_TRUE(showsText(list, "Grace"));
+    showSection("Promises");
+    EXPECT_TRUE(showsText(list, "Send the photos"));
+    showSection("Drafts");
+    EXPECT_TRUE(showsText(list, "Draft <b>one</b>"));
+    showSection("Audio");
+    EXPECT_TRUE(showsText(list, "Voice memo"));
+    EXPECT_TRUE(showsText(list, "4 KB"));
+    EXPECT_EQ(richLabels(list), 0);
+    EXPECT_TRUE(unnamedControls(list).isEmpty()) << unnamedControls(list).join(u',').toStdString();
+
+    findNamed<QToolButton>(list, "Play Voice memo")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(findNamed<QToolButton>(list, "Stop Voice memo"));
+}
+
+TEST_F(BrowserViewTest, APromiseRowTogglesAndEmptySectionsShowTheirPlaceholder)
+{
+    showSection("Promises");
+    auto* row = findNamed<QAbstractButton>(list, "Send the photos");
+    row->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->store().promises().at(0).done);
+    EXPECT_TRUE(findNamed<QAbstractButton>(list, "Send the photos")->isChecked());
+
+    view->store().deleteRecord(QStringLiteral("private_promises"),
+                               view->store().promises().at(0).id);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(showsText(list, "No private promises"));
+    EXPECT_TRUE(findNamed<QToolButton>(list, "Add promise"));
+}
+
+TEST_F(BrowserViewTest, TheEditorsOpenAsSheetsAndSave)
+{
+    findNamed<QToolButton>(list, "Add note")->click();
+    auto* editor = qobject_cast<NoteEditor*>(list->presented());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("New private note"));
+    EXPECT_TRUE(unnamedControls(editor).isEmpty());
+    auto* save = findNamed<QPushButton>(editor, "Save");
+    EXPECT_FALSE(save->isEnabled());
+    QTest::keyClicks(editor->textEdit(), QStringLiteral("second"));
+    save->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->store().notes().size(), 2u);
+    EXPECT_EQ(list->browser().sheet(), VaultBrowser::Sheet::none);
+
+    findNamed<QAbstractButton>(list, "<i>Private</i> note")->click();
+    auto* edit = qobject_cast<NoteEditor*>(list->presented());
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->windowTitle(), QStringLiteral("Edit private note"));
+    EXPECT_EQ(edit->textEdit()->toPlainText(), QStringLiteral("<i>Private</i> note"));
+    findNamed<QPushButton>(edit, "Cancel")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->browser().sheet(), VaultBrowser::Sheet::none);
+}
+
+TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
+{
+    list->browser().startExport();
+    auto* exportView = qobject_cast<ExportView*>(list->presented());
+    ASSERT_TRUE(exportView);
+    EXPECT_TRUE(unnamedControls(exportView).isEmpty());
+    auto* exportButton = findNamed<QPushButton>(exportView, "Export");
+    type(exportView, "Passphrase (min 6 characters)", QStringLiteral("secret"));
+    type(exportView, "Confirm passphrase", QStringLiteral("secret"));
+    EXPECT_TRUE(exportButton->isEnabled());
+    findNamed<QPushButton>(exportView, "Cancel")->click();
+    QCoreApplication::processEvents();
+
+    list->browser().startImport();
+    list->browser().importPicked(home.path() + QStringLiteral("/a-long-backup-name.rlvault"));
+    auto* importView = qobject_cast<ImportView*>(list->presented());
+    ASSERT_TRUE(importView);
+    EXPECT_TRUE(unnamedControls(importView).isEmpty());
+    EXPECT_TRUE(findNamed<QLabel>(importView, "a-long-backup-name.rlvault"));
+    type(importView, "Passphrase", QStringLiteral(" "));
+    findNamed<QPushButton>(importView, "Import")->click();
+    EXPECT_TRUE(
+        showsText(importView, "Could not open backup — wrong passphrase or corrupted file."));
+    findNamed<QPushButton>(importView, "Use recovery key")->click();
+    EXPECT_EQ(findNamed<QLineEdit>(importView, "Recovery key")->text(), QStringLiteral(" "));
+    EXPECT_FALSE(
+        showsText(importView, "Could not open backup — wrong passphrase or corrupted file."));
+}
+
+TEST_F(BrowserViewTest, TheStoresErrorShowsUnderTheNotice)
+{
+    blockWrites();
+    showSection("Promises");
+    findNamed<QAbstractButton>(list, "Send the photos")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(showsText(list, "Could not save vault"));
+}
