@@ -25,10 +25,18 @@ bool isAscii(const QString& text)
 // Plain ASCII has no combining marks, so each digit is a character of its own.
 QString asciiKey(const QString& number, qsizetype length)
 {
+    // Where the last `length` digits begin, then those digits in order.
+    qsizetype start = number.size();
+    qsizetype count = 0;
+    while (start > 0 && count < length) {
+        if (number[--start].isDigit())
+            ++count;
+    }
     QString key;
-    for (qsizetype i = number.size(); i-- > 0 && key.size() < length;) {
+    key.reserve(count);
+    for (qsizetype i = start; i < number.size(); ++i) {
         if (number[i].isDigit())
-            key.prepend(number[i]);
+            key.append(number[i]);
     }
     return key;
 }

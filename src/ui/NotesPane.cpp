@@ -82,7 +82,7 @@ NotesPane::NotesPane(CloudStore& store, PaneNavigator& navigator, QWidget* paren
     QLineEdit* search = header()->addSearchField(NotesPaneModel::searchPrompt());
     connect(search, &QLineEdit::textChanged, m_model, &NotesPaneModel::setQuery);
     connect(list(), &PaneListView::opened, this, [this, &navigator](const QModelIndex& index) {
-        navigator.showNote(m_model->interactions()[std::size_t(index.row())]);
+        navigator.showNote(m_model->interaction(index.row()));
     });
     connect(m_model, &NotesPaneModel::changed, this, &NotesPane::render);
     render();

@@ -6,6 +6,8 @@
 #include "ui/SearchQuery.h"
 #include "ui/SidebarItem.h"
 
+#include <numeric>
+
 namespace ringlore {
 
 namespace {
@@ -56,6 +58,46 @@ QString capitalised(const QString& text)
 
 } // namespace
 
+// The interactions' texts as the search compares them, folded once per list and locale.
+class NotesPaneModel::SearchIndex {
+public:
+    SearchIndex(const std::vector<CloudInteraction>& all, const PersonNames& names,
+                const QLocale& locale)
+        : m_texts(locale)
+    {
+        m_notes.reserve(all.size());
+        for (const CloudInteraction& interaction : all)
+            m_notes.push_back({m_texts.addFolded(interaction.summary),
+                               m_texts.addFolded(interaction.sourceNote),
+                               m_texts.addFolded(names.name(interaction.personId))});
+    }
+
+    bool madeFor(const QLocale& locale) const { return m_texts.madeFor(locale); }
+
+    // The positions of the interactions that match, in list order.
+    std::vector<std::size_t> matching(const SearchQuery& query) const
+    {
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < m_notes.size(); ++i) {
+            const Note& note = m_notes[i];
+            if (query.foundIn(m_texts[note.summary]) || query.foundIn(m_texts[note.sourceNote]) ||
+                query.foundIn(m_texts[note.personName]))
+                kept.push_back(i);
+        }
+        return kept;
+    }
+
+private:
+    struct Note {
+        SearchTexts::Span summary;
+        SearchTexts::Span sourceNote;
+        SearchTexts::Span personName;
+    };
+
+    SearchTexts m_texts;
+    std::vector<Note> m_notes;
+};
+
 NotesPaneModel::NotesPaneModel(CloudStore& store, QObject* parent)
     : NotesPaneModel(
           store, [] { return QDateTime::currentDateTimeUtc(); }, parent)
@@ -66,10 +108,12 @@ NotesPaneModel::NotesPaneModel(CloudStore& store, Clock now, QObject* parent)
     : QAbstractListModel(parent), m_store(store), m_now(std::move(now))
 {
     for (auto signal : {&CloudStore::interactionsChanged, &CloudStore::peopleChanged})
-        connect(&store, signal, this, &NotesPaneModel::refilter);
+        connect(&store, signal, this, &NotesPaneModel::recordsChanged);
     connect(&store, &CloudStore::loadingChanged, this, &NotesPaneModel::changed);
     refilter();
 }
+
+NotesPaneModel::~NotesPaneModel() = default;
 
 std::vector<CloudInteraction> NotesPaneModel::filtered(const std::vector<CloudInteraction>& all,
                                                        const PersonNames& names,
@@ -79,11 +123,8 @@ std::vector<CloudInteraction> NotesPaneModel::filtered(const std::vector<CloudIn
     if (search.isEmpty())
         return all;
     std::vector<CloudInteraction> kept;
-    for (const CloudInteraction& interaction : all) {
-        if (search.foundIn(interaction.summary) || search.foundIn(interaction.sourceNote) ||
-            search.foundIn(names.name(interaction.personId)))
-            kept.push_back(interaction);
-    }
+    for (std::size_t row : SearchIndex(all, names, QLocale()).matching(search))
+        kept.push_back(all[row]);
     return kept;
 }
 
@@ -136,11 +177,16 @@ QString NotesPaneModel::detail(int row) const
 {
     std::optional<QString>& detail = m_details[std::size_t(row)];
     if (!detail) {
-        const CloudInteraction& interaction = m_rows[std::size_t(row)];
+        const CloudInteraction& interaction = this->interaction(row);
         detail = m_store.personName(interaction.personId) + QStringLiteral(" · ") +
                  relativeTime(interaction.occurredAt, m_evaluatedAt);
     }
     return *detail;
+}
+
+const CloudInteraction& NotesPaneModel::interaction(int row) const
+{
+    return m_store.interactions()[m_rows[std::size_t(row)]];
 }
 
 int NotesPaneModel::rowCount(const QModelIndex& parent) const
@@ -152,7 +198,7 @@ QVariant NotesPaneModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const CloudInteraction& interaction = m_rows[std::size_t(index.row())];
+    const CloudInteraction& interaction = this->interaction(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return rowTitle(interaction);
@@ -169,10 +215,25 @@ QVariant NotesPaneModel::data(const QModelIndex& index, int role) const
     }
 }
 
+void NotesPaneModel::recordsChanged()
+{
+    m_index.reset();
+    refilter();
+}
+
 void NotesPaneModel::refilter()
 {
     beginResetModel();
-    m_rows = filtered(m_store.interactions(), PersonNames(m_store.people()), m_query);
+    const SearchQuery search(m_query);
+    if (search.isEmpty()) {
+        m_rows.resize(m_store.interactions().size());
+        std::iota(m_rows.begin(), m_rows.end(), std::size_t(0));
+    } else {
+        if (!m_index || !m_index->madeFor(QLocale()))
+            m_index = std::make_unique<SearchIndex>(m_store.interactions(),
+                                                    PersonNames(m_store.people()), QLocale());
+        m_rows = m_index->matching(search);
+    }
     m_details.assign(m_rows.size(), std::nullopt);
     m_evaluatedAt = m_now();
     endResetModel();

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
 
     explicit NotesPaneModel(CloudStore& store, QObject* parent = nullptr);
     NotesPaneModel(CloudStore& store, Clock now, QObject* parent = nullptr);
+    ~NotesPaneModel() override;
 
     // For a query that is not blank, the interactions whose summary, source note or person's
     // name (names as CloudStore::personName gives them) contains it.
@@ -45,7 +47,7 @@ public:
     QString query() const { return m_query; }
     void setQuery(const QString& query);
 
-    const std::vector<CloudInteraction>& interactions() const { return m_rows; }
+    const CloudInteraction& interaction(int row) const;
     // The person and time line: the person's name, " · ", the time relative to now.
     QString detail(int row) const;
 
@@ -56,16 +58,20 @@ signals:
     void changed();
 
 private:
+    class SearchIndex;
+
+    void recordsChanged();
     void refilter();
 
     CloudStore& m_store;
     Clock m_now;
     QString m_query;
-    std::vector<CloudInteraction> m_rows;
+    std::vector<std::size_t> m_rows; // positions in the store's interactions
     // Person and time lines, made when a row is first shown; the pane's state at this
     // evaluation, like the rows themselves.
     mutable std::vector<std::optional<QString>> m_details;
     QDateTime m_evaluatedAt;
+    std::unique_ptr<SearchIndex> m_index; // the store's notes folded, made at their first search
 };
 
 } // namespace ringlore

@@ -77,7 +77,7 @@ PeoplePane::PeoplePane(CloudStore& store, bool favoritesOnly, PaneNavigator& nav
     QLineEdit* search = header()->addSearchField(PeoplePaneModel::searchPrompt());
     connect(search, &QLineEdit::textChanged, m_model, &PeoplePaneModel::setQuery);
     connect(list(), &PaneListView::opened, this, [this, &navigator](const QModelIndex& index) {
-        navigator.showPerson(m_model->people()[std::size_t(index.row())]);
+        navigator.showPerson(m_model->person(index.row()));
     });
     connect(m_model, &PeoplePaneModel::changed, this, &PeoplePane::render);
     render();

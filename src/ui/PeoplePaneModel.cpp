@@ -7,23 +7,81 @@
 
 namespace ringlore {
 
+// The people's texts as the search compares them, folded once per list and locale.
+class PeoplePaneModel::SearchIndex {
+public:
+    SearchIndex(const std::vector<CloudPerson>& people, const QLocale& locale) : m_texts(locale)
+    {
+        m_people.reserve(people.size());
+        for (const CloudPerson& person : people) {
+            Person entry{m_texts.addFolded(person.displayName()), m_texts.addFolded(person.company),
+                         m_lists.size(), m_lists.size(), m_lists.size()};
+            for (const LabeledEntry& email : person.emails)
+                m_lists.push_back(m_texts.addFolded(email.value));
+            entry.phones = m_lists.size();
+            for (const LabeledEntry& phone : person.phones)
+                m_lists.push_back(m_texts.addAsIs(phoneDigits(phone.value)));
+            entry.end = m_lists.size();
+            m_people.push_back(entry);
+        }
+    }
+
+    bool madeFor(const QLocale& locale) const { return m_texts.madeFor(locale); }
+
+    // The positions of the people who match, in list order.
+    std::vector<std::size_t> matching(const std::vector<CloudPerson>& people, bool favoritesOnly,
+                                      const SearchQuery& query) const
+    {
+        const QString key = phoneKey(query.text());
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < people.size(); ++i) {
+            if ((!favoritesOnly || people[i].isFavorite) && matches(m_people[i], query, key))
+                kept.push_back(i);
+        }
+        return kept;
+    }
+
+private:
+    struct Person {
+        SearchTexts::Span name;
+        SearchTexts::Span company;
+        std::size_t emails; // the person's e-mails, then phone digits, in m_lists
+        std::size_t phones;
+        std::size_t end;
+    };
+
+    bool matches(const Person& person, const SearchQuery& query, const QString& key) const
+    {
+        if (query.foundIn(m_texts[person.name]) || query.foundIn(m_texts[person.company]))
+            return true;
+        for (std::size_t i = person.emails; i < person.phones; ++i) {
+            if (query.foundIn(m_texts[m_lists[i]]))
+                return true;
+        }
+        if (key.isEmpty())
+            return false;
+        for (std::size_t i = person.phones; i < person.end; ++i) {
+            if (m_texts[m_lists[i]].contains(key))
+                return true;
+        }
+        return false;
+    }
+
+    SearchTexts m_texts;
+    std::vector<SearchTexts::Span> m_lists;
+    std::vector<Person> m_people;
+};
+
 namespace {
 
-bool matches(const CloudPerson& person, const SearchQuery& query, const QString& key)
+std::vector<std::size_t> favoritesOf(const std::vector<CloudPerson>& people, bool favoritesOnly)
 {
-    if (query.foundIn(person.displayName()) || query.foundIn(person.company))
-        return true;
-    for (const LabeledEntry& email : person.emails) {
-        if (query.foundIn(email.value))
-            return true;
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        if (!favoritesOnly || people[i].isFavorite)
+            kept.push_back(i);
     }
-    if (key.isEmpty())
-        return false;
-    for (const LabeledEntry& phone : person.phones) {
-        if (phoneDigits(phone.value).contains(key))
-            return true;
-    }
-    return false;
+    return kept;
 }
 
 } // namespace
@@ -31,23 +89,23 @@ bool matches(const CloudPerson& person, const SearchQuery& query, const QString&
 PeoplePaneModel::PeoplePaneModel(CloudStore& store, bool favoritesOnly, QObject* parent)
     : QAbstractListModel(parent), m_store(store), m_favoritesOnly(favoritesOnly)
 {
-    connect(&store, &CloudStore::peopleChanged, this, &PeoplePaneModel::refilter);
+    connect(&store, &CloudStore::peopleChanged, this, &PeoplePaneModel::peopleChanged);
     connect(&store, &CloudStore::loadingChanged, this, &PeoplePaneModel::changed);
     refilter();
 }
+
+PeoplePaneModel::~PeoplePaneModel() = default;
 
 std::vector<CloudPerson> PeoplePaneModel::filtered(const std::vector<CloudPerson>& people,
                                                    bool favoritesOnly, const QString& query)
 {
     const SearchQuery search(query);
-    const QString key = phoneKey(search.text());
+    const std::vector<std::size_t> rows =
+        search.isEmpty() ? favoritesOf(people, favoritesOnly)
+                         : SearchIndex(people, QLocale()).matching(people, favoritesOnly, search);
     std::vector<CloudPerson> kept;
-    for (const CloudPerson& person : people) {
-        if (favoritesOnly && !person.isFavorite)
-            continue;
-        if (search.isEmpty() || matches(person, search, key))
-            kept.push_back(person);
-    }
+    for (std::size_t row : rows)
+        kept.push_back(people[row]);
     return kept;
 }
 
@@ -82,6 +140,11 @@ void PeoplePaneModel::setQuery(const QString& query)
     refilter();
 }
 
+const CloudPerson& PeoplePaneModel::person(int row) const
+{
+    return m_store.people()[m_rows[std::size_t(row)]];
+}
+
 int PeoplePaneModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -91,7 +154,7 @@ QVariant PeoplePaneModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const CloudPerson& person = m_rows[std::size_t(index.row())];
+    const CloudPerson& person = this->person(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return person.displayName();
@@ -114,10 +177,23 @@ QVariant PeoplePaneModel::data(const QModelIndex& index, int role) const
     }
 }
 
+void PeoplePaneModel::peopleChanged()
+{
+    m_index.reset();
+    refilter();
+}
+
 void PeoplePaneModel::refilter()
 {
     beginResetModel();
-    m_rows = filtered(m_store.people(), m_favoritesOnly, m_query);
+    const SearchQuery search(m_query);
+    if (search.isEmpty()) {
+        m_rows = favoritesOf(m_store.people(), m_favoritesOnly);
+    } else {
+        if (!m_index || !m_index->madeFor(QLocale()))
+            m_index = std::make_unique<SearchIndex>(m_store.people(), QLocale());
+        m_rows = m_index->matching(m_store.people(), m_favoritesOnly, search);
+    }
     endResetModel();
     emit changed();
 }

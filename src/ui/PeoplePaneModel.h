@@ -4,6 +4,7 @@
 #include "ui/PaneOverlay.h"
 
 #include <QAbstractListModel>
+#include <memory>
 #include <vector>
 
 namespace ringlore {
@@ -19,6 +20,7 @@ public:
     enum Role { subtitleRole = Qt::UserRole, initialsRole, favoriteRole };
 
     PeoplePaneModel(CloudStore& store, bool favoritesOnly, QObject* parent = nullptr);
+    ~PeoplePaneModel() override;
 
     // The people to list: the favourites when favoritesOnly, then, for a query that is not
     // blank, those whose display name, company or an e-mail contains it, or one of whose
@@ -34,7 +36,7 @@ public:
     QString query() const { return m_query; }
     void setQuery(const QString& query);
 
-    const std::vector<CloudPerson>& people() const { return m_rows; }
+    const CloudPerson& person(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -44,12 +46,16 @@ signals:
     void changed();
 
 private:
+    class SearchIndex;
+
+    void peopleChanged();
     void refilter();
 
     CloudStore& m_store;
     bool m_favoritesOnly;
     QString m_query;
-    std::vector<CloudPerson> m_rows;
+    std::vector<std::size_t> m_rows;      // positions in the store's people
+    std::unique_ptr<SearchIndex> m_index; // the store's people folded, made at their first search
 };
 
 } // namespace ringlore

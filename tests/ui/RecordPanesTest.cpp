@@ -247,7 +247,8 @@ TEST_F(NotesPaneStoreTest, ThePersonAndTimeLineAndTheEmptyStates)
     NotesPaneModel model(*store, [this] { return now; });
     EXPECT_EQ(model.title(), "Notes");
     EXPECT_EQ(model.subtitle(), "3");
-    ASSERT_EQ(idsOf(model.interactions()), (QStringList{"n1", "n2", "n3"}));
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.interaction(0).id, "n1");
     EXPECT_EQ(model.detail(0),
               "Ada · " + relativeTime(QStringLiteral("2024-05-01T10:00:00.000Z"), now));
     EXPECT_EQ(model.detail(1), "— · last tuesday");

@@ -1,0 +1,288 @@
+// The main window's panes over a loaded store: building the calls pane for 300 calls with
+// 2,000 people, switching it between the four call items, and filtering 10,000 people or
+// 10,000 notes on each keystroke of a search.
+#include "account/AuthClient.h"
+#include "account/FirestoreClient.h"
+#include "fakes/FakeBackend.h"
+#include "fakes/FakeSecretStore.h"
+#include "platform/Settings.h"
+#include "records/CloudStore.h"
+#include "records/MacContacts.h"
+#include "support/RunTask.h"
+#include "sync/PendingCall.h"
+#include "ui/CallsPaneModel.h"
+#include "ui/NotesPaneModel.h"
+#include "ui/PeoplePaneModel.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+constexpr int kCalls = 300;
+
+QJsonObject text(const QString& v)
+{
+    return {{"stringValue", v}};
+}
+
+QJsonObject list(const QJsonArray& values)
+{
+    return {{"arrayValue", QJsonObject{{"values", values}}}};
+}
+
+// Names with accents and mixed case, in no particular order.
+QString name(QRandomGenerator& random)
+{
+    static const QStringList syllables{"an", "Bé", "co", "Da", "el", "fi", "Gö", "ha",
+                                       "Is", "jo", "ka", "Lu", "mé", "No", "ol", "pa"};
+    QString result;
+    for (int i = 0, n = 2 + int(random.bounded(3)); i < n; ++i)
+        result += syllables[int(random.bounded(syllables.size()))];
+    return result;
+}
+
+QString number(int i)
+{
+    return QStringLiteral("+1 (555) %1-%2")
+        .arg(i / 10000, 3, 10, QChar(u'0'))
+        .arg(i % 10000, 4, 10, QChar(u'0'));
+}
+
+// One account of the fake backend and a store that has loaded it.
+struct Account {
+    Account(FakeBackend& backend, QNetworkAccessManager& network, const QString& user)
+        : settings(dir.path() + QStringLiteral("/settings.ini"))
+    {
+        const FakeBackend::Session session = backend.mintSession(user);
+        secrets.store(AuthClient::keyringService, AuthClient::keyringAccount,
+                      AuthTokens{session.idToken, session.refreshToken, user,
+                                 QDateTime::currentDateTimeUtc().addYears(1)}
+                          .toJson());
+        const AuthEndpoints endpoints{backend.baseUrl(), backend.baseUrl(), backend.apiKey()};
+        auth = std::make_unique<AuthClient>(network, secrets, settings, endpoints);
+        CloudStore::Environment env;
+        env.client = std::make_unique<FirestoreClient>(*auth, network, backend.baseUrl());
+        store = std::make_unique<CloudStore>(*auth, std::move(env));
+    }
+
+    void load()
+    {
+        runTask(store->reload(), std::chrono::minutes(5));
+        if (store->error())
+            qFatal("the store did not load");
+    }
+
+    QTemporaryDir dir;
+    Settings settings;
+    FakeSecretStore secrets;
+    std::unique_ptr<AuthClient> auth;
+    std::unique_ptr<CloudStore> store;
+};
+
+void putPeople(FakeBackend& backend, const QString& user, int count, QRandomGenerator& random)
+{
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject phone{{"mapValue", QJsonObject{{"fields", QJsonObject{
+                                                                        {"value", text(number(i))},
+                                                                    }}}}};
+        backend.putDocument(user, "people", QStringLiteral("P%1").arg(i),
+                            {{"firstName", text(name(random))},
+                             {"lastName", text(name(random))},
+                             {"company", text(QStringLiteral("Company %1").arg(i % 97))},
+                             {"phones", list({phone})},
+                             {"emails", list({text(QStringLiteral("p%1@example.com").arg(i))})},
+                             {"isFavorite", QJsonObject{{"booleanValue", i % 5 == 0}}}});
+    }
+}
+
+struct Setup {
+    Setup()
+    {
+        backend.listen();
+        QRandomGenerator random(7);
+
+        // 2,000 people; a third of the calls already in the account, some with notes.
+        putPeople(backend, "U2K", 2000, random);
+        for (int i = 0; i < kCalls; i += 3)
+            backend.putDocument("U2K", "interactions", QStringLiteral("mac_CALL-%1").arg(i),
+                                {{"personId", text(QStringLiteral("P%1").arg(i * 5))},
+                                 {"summary", text(i % 2 ? QStringLiteral("Call back") : "")},
+                                 {"channel", text("phone")}});
+        small = std::make_unique<Account>(backend, network, "U2K");
+        small->load();
+
+        // 10,000 people and 10,000 notes.
+        putPeople(backend, "U10K", 10000, random);
+        for (int i = 0; i < 10000; ++i)
+            backend.putDocument("U10K", "interactions", QStringLiteral("N%1").arg(i),
+                                {{"personId", text(QStringLiteral("P%1").arg(i % 12000))},
+                                 {"summary", text(name(random) + " talked about " + name(random))},
+                                 {"sourceNote", text("Follow up next week.")},
+                                 {"occurredAt", text("2026-03-01T10:00:00.000Z")}});
+        large = std::make_unique<Account>(backend, network, "U10K");
+        large->load();
+
+        // 300 calls over ten days: numbers of people, of contacts, and unknown ones.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < kCalls; ++i) {
+            RawCallRow row;
+            row.pk = kCalls - i;
+            row.uniqueID = QStringLiteral("CALL-%1").arg(i);
+            row.appleDate = referenceSecondsFromDate(now.addSecs(-qint64(i) * 2900));
+            row.originated = i % 3 == 0;
+            row.answered = i % 4 != 0;
+            row.duration = i % 7 * 41.5;
+            row.address =
+                i % 2 ? number(i * 5) : QStringLiteral("+1555900%1").arg(i, 4, 10, QChar(u'0'));
+            calls.push_back(row);
+        }
+
+        // 500 contacts, refreshed once.
+        QByteArray cards;
+        for (int i = 0; i < 500; ++i)
+            cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Contact " + QByteArray::number(i) +
+                     "\r\nTEL:+1555900" + QByteArray::number(i).rightJustified(4, '0') +
+                     "\r\nEND:VCARD\r\n";
+        const QString vcf = small->dir.path() + QStringLiteral("/contacts.vcf");
+        QFile file(vcf);
+        file.open(QIODevice::WriteOnly);
+        file.write(cards);
+        file.close();
+        auto contactSettings =
+            std::make_shared<Settings>(small->dir.path() + QStringLiteral("/contacts.ini"));
+        contactSettings->setValue(QString::fromLatin1(MacContacts::sourceKey), vcf);
+        contacts = std::make_unique<MacContacts>(contactSettings, MacContacts::SourceChooser());
+        runTask(contacts->refresh());
+    }
+
+    FakeBackend backend;
+    QNetworkAccessManager network;
+    std::unique_ptr<Account> small;
+    std::unique_ptr<Account> large;
+    std::vector<RawCallRow> calls;
+    std::unique_ptr<MacContacts> contacts;
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+// The pane as the window builds it on selecting All Calls: names, day groups, rows.
+void BM_CallsPaneBuild(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        CallsPaneModel pane(SidebarItem::recents, *s.small->store, *s.contacts);
+        pane.setCalls(s.calls, std::nullopt);
+        benchmark::DoNotOptimize(pane.entries().size());
+    }
+    state.counters["people"] = double(s.small->store->people().size());
+    state.counters["contacts"] = double(s.contacts->names().size());
+}
+BENCHMARK(BM_CallsPaneBuild)->Unit(benchmark::kMillisecond);
+
+// A new call list arriving at each of the four call panes (the filter, then the rebuild).
+void BM_CallsPaneFilterEachItem(benchmark::State& state)
+{
+    Setup& s = setup();
+    std::vector<std::unique_ptr<CallsPaneModel>> panes;
+    for (SidebarItem item :
+         {SidebarItem::missed, SidebarItem::recents, SidebarItem::incoming, SidebarItem::outgoing})
+        panes.push_back(std::make_unique<CallsPaneModel>(item, *s.small->store, *s.contacts));
+    for (auto _ : state) {
+        for (auto& pane : panes)
+            pane->setCalls(s.calls, std::nullopt);
+    }
+}
+BENCHMARK(BM_CallsPaneFilterEachItem)->Unit(benchmark::kMillisecond);
+
+// Typing a query one keystroke at a time; each step is one iteration.
+template <typename Pane>
+void typeQueries(benchmark::State& state, Pane& pane, const QStringList& keystrokes)
+{
+    qsizetype step = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        pane.setQuery(keystrokes[step]);
+        rows += pane.rowCount();
+        step = (step + 1) % keystrokes.size();
+    }
+    benchmark::DoNotOptimize(rows);
+}
+
+QStringList keystrokes(const QString& typed)
+{
+    QStringList steps;
+    for (qsizetype i = 1; i <= typed.size(); ++i)
+        steps << typed.left(i);
+    return steps;
+}
+
+void BM_PeopleKeystroke(benchmark::State& state, const char* typed)
+{
+    Setup& s = setup();
+    PeoplePaneModel pane(*s.large->store, false);
+    typeQueries(state, pane, keystrokes(QString::fromUtf8(typed)));
+    state.counters["people"] = double(s.large->store->people().size());
+}
+BENCHMARK_CAPTURE(BM_PeopleKeystroke, name, "Bélu")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeopleKeystroke, number, "(555) 001-23")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeopleKeystroke, email, "p123@ex")->Unit(benchmark::kMillisecond);
+
+// The first keystroke after the people change, which also folds every person's texts.
+void BM_PeopleFirstKeystroke(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        PeoplePaneModel pane(*s.large->store, false);
+        pane.setQuery(QStringLiteral("b"));
+        benchmark::DoNotOptimize(pane.rowCount());
+    }
+}
+BENCHMARK(BM_PeopleFirstKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_NotesKeystroke(benchmark::State& state, const char* typed)
+{
+    Setup& s = setup();
+    NotesPaneModel pane(*s.large->store);
+    typeQueries(state, pane, keystrokes(QString::fromUtf8(typed)));
+    state.counters["notes"] = double(s.large->store->interactions().size());
+}
+BENCHMARK_CAPTURE(BM_NotesKeystroke, summary, "talked ab")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NotesKeystroke, person, "Gö")->Unit(benchmark::kMillisecond);
+
+void BM_NotesFirstKeystroke(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        NotesPaneModel pane(*s.large->store);
+        pane.setQuery(QStringLiteral("t"));
+        benchmark::DoNotOptimize(pane.rowCount());
+    }
+}
+BENCHMARK(BM_NotesFirstKeystroke)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
