@@ -1,0 +1,242 @@
+#include "EngineHarness.h"
+#include "WidgetLookup.h"
+#include "account/AuthClient.h"
+#include "records/CloudStore.h"
+#include "support/CallHistoryFixture.h"
+#include "support/RunTask.h"
+#include "sync/PendingCall.h"
+#include "ui/AccountPane.h"
+#include "ui/CallsPane.h"
+#include "ui/CallsPaneModel.h"
+#include "ui/FollowUpsPane.h"
+#include "ui/FollowUpsPaneModel.h"
+#include "ui/MainWindowModel.h"
+#include "ui/NotesPane.h"
+#include "ui/PaneNavigator.h"
+#include "ui/PeoplePane.h"
+#include "ui/PeoplePaneModel.h"
+#include "ui/SettingsPane.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDialog>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ringlore::test {
+namespace {
+
+// Records where the panes send the user; editor sheets are empty dialogs.
+class RecordingNavigator : public PaneNavigator {
+public:
+    void showPerson(const CloudPerson& person) override { people << person.id; }
+    void showNote(const CloudInteraction& interaction) override { notes << interaction.id; }
+    QDialog* noteEditor(const CloudPerson& person, QWidget* parent) override
+    {
+        noteSheets << person.id;
+        return sheet(parent);
+    }
+    QDialog* callEditor(const RawCallRow& call, const std::optional<CloudPerson>& suggested,
+                        QWidget* parent) override
+    {
+        callSheets << call.uniqueID + "/" + (suggested ? suggested->id : QString());
+        return sheet(parent);
+    }
+
+    QStringList people, notes, noteSheets, callSheets;
+    QPointer<QDialog> open;
+
+private:
+    QDialog* sheet(QWidget* parent)
+    {
+        open = new QDialog(parent);
+        open->setAttribute(Qt::WA_DeleteOnClose);
+        return open;
+    }
+};
+
+QJsonObject stringFields(std::initializer_list<std::pair<const char*, QString>> fields)
+{
+    QJsonObject out;
+    for (const auto& [key, value] : fields)
+        out.insert(QString::fromLatin1(key), QJsonObject{{"stringValue", value}});
+    return out;
+}
+
+FixtureRow call(qint64 pk, double date, int answered, const QString& address)
+{
+    FixtureRow row;
+    row.pk = pk;
+    row.uniqueID = QStringLiteral("C%1").arg(pk);
+    row.date = date;
+    row.answered = answered;
+    row.duration = answered ? 30 : 0;
+    row.address = address;
+    return row;
+}
+
+// Every control a user reaches is named for assistive technology.
+void expectNamedControls(QWidget* pane)
+{
+    for (QWidget* control : pane->findChildren<QWidget*>()) {
+        const bool interactive = qobject_cast<QAbstractButton*>(control) ||
+                                 qobject_cast<QLineEdit*>(control) ||
+                                 qobject_cast<QAbstractItemView*>(control);
+        if (!interactive || !control->isVisibleTo(pane))
+            continue;
+        QString name = control->accessibleName();
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && name.isEmpty())
+            name = button->text();
+        EXPECT_FALSE(name.isEmpty()) << control->metaObject()->className();
+    }
+}
+
+class PaneWidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        put("people", "ada",
+            stringFields({{"firstName", "Ada"}, {"lastName", "Lovelace"}, {"company", "Engines"}}));
+        QJsonObject grace = stringFields({{"firstName", "Grace"}, {"lastName", "Hopper"}});
+        grace.insert(
+            "phones",
+            QJsonObject{
+                {"arrayValue", QJsonObject{{"values", QJsonArray{QJsonObject{
+                                                          {"stringValue", "+1 202 555 0142"}}}}}}});
+        put("people", "grace", grace);
+        put("interactions", "n1", stringFields({{"personId", "ada"}, {"summary", "Lunch"}}));
+        put("commitments", "c1",
+            stringFields({{"personId", "ada"}, {"title", "Send the draft"}, {"status", "open"}}));
+        window = h.windowModel();
+        runTask(window->store().reload());
+    }
+
+    void put(const char* collection, const char* id, const QJsonObject& fields)
+    {
+        h.backend.putDocument(EngineHarness::userId, collection, id, fields);
+    }
+
+    static QPoint rowCentre(QListView* list, int row)
+    {
+        return list->visualRect(list->model()->index(row, 0)).center();
+    }
+
+    EngineHarness h{EngineHarness::Start::signedIn};
+    std::unique_ptr<MainWindowModel> window;
+    RecordingNavigator navigator;
+};
+
+TEST_F(PaneWidgetsTest, CallRowsOpenTheirPersonAndTheNoteButtonOpensTheCallEditor)
+{
+    const double now = referenceSecondsFromDate(QDateTime::currentDateTimeUtc());
+    writeCallHistory(h.home.callHistoryPath(),
+                     {call(1, now - 60, 1, "+12025550142"), call(2, now - 120, 0, "+15550000000")});
+    window->loadCalls();
+    CallsPane pane(SidebarItem::recents, *window, navigator);
+    pane.resize(800, 500);
+    pane.show();
+    auto* list = pane.findChild<QListView*>();
+    ASSERT_EQ(pane.model().entries().size(), 3u); // the day, then the two calls
+    EXPECT_TRUE(showsText(&pane, "2 calls"));
+    expectNamedControls(&pane);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
+    EXPECT_EQ(navigator.people, QStringList{"grace"});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 2)); // not a link
+    EXPECT_EQ(navigator.people, QStringList{"grace"});
+
+    const QRect row = list->visualRect(list->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(row.right() - 16, row.center().y()));
+    EXPECT_EQ(navigator.callSheets, QStringList{"C2/"});
+    EXPECT_TRUE(pane.model().callTarget());
+    ASSERT_TRUE(navigator.open);
+    navigator.open->reject();
+    EXPECT_FALSE(pane.model().callTarget());
+}
+
+TEST_F(PaneWidgetsTest, TheUnavailableStateOffersSystemSettings)
+{
+    window->loadCalls(); // no call history in the scratch home
+    CallsPane pane(SidebarItem::missed, *window, navigator);
+    pane.show();
+    EXPECT_TRUE(showsText(&pane, "Call history unavailable"));
+    EXPECT_TRUE(showsText(&pane, "Grant Full Disk Access to Ringlore in System Settings → "
+                                 "Privacy & Security."));
+    EXPECT_NO_THROW(findNamed<QPushButton>(&pane, "Open System Settings"));
+    expectNamedControls(&pane);
+}
+
+TEST_F(PaneWidgetsTest, ThePeopleSearchFieldFiltersAndReturnOpensThePerson)
+{
+    PeoplePane pane(window->store(), false, navigator);
+    pane.show();
+    expectNamedControls(&pane);
+    QLineEdit* search = findNamed<QLineEdit>(&pane, "Search people");
+    QTest::keyClicks(search, " 0142 ");
+    EXPECT_EQ(pane.model().rowCount(), 1);
+    EXPECT_TRUE(showsText(&pane, "1"));
+    auto* list = pane.findChild<QListView*>();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(navigator.people, QStringList{"grace"});
+
+    search->setText("zz");
+    EXPECT_TRUE(showsText(&pane, "No results"));
+    EXPECT_TRUE(showsText(&pane, "Try another name or number."));
+}
+
+TEST_F(PaneWidgetsTest, ANoteRowOpensTheNote)
+{
+    NotesPane pane(window->store(), navigator);
+    pane.show();
+    expectNamedControls(&pane);
+    auto* list = pane.findChild<QListView*>();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 0));
+    EXPECT_EQ(navigator.notes, QStringList{"n1"});
+}
+
+TEST_F(PaneWidgetsTest, TheFollowUpToggleShowsAFailureAlongTheBottom)
+{
+    FollowUpsPane pane(window->store(), false);
+    pane.resize(700, 400);
+    pane.show();
+    expectNamedControls(&pane);
+    auto* list = pane.findChild<QListView*>();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    h.backend.scriptFault(h.backend.requestCount() + 1,
+                          FakeFault::answer(403, R"({"error":{"message":"nope"}})"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() + 20, row.center().y()));
+    ASSERT_TRUE(waitUntil([&] { return showsText(&pane, "Access denied: nope"); }));
+    EXPECT_EQ(pane.model().rowCount(), 1);
+}
+
+TEST_F(PaneWidgetsTest, ProfileAndSettingsShowTheirRowsAndActions)
+{
+    AccountPane profile(*h.engine, window->store());
+    profile.show();
+    expectNamedControls(&profile);
+    EXPECT_TRUE(showsText(&profile, EngineHarness::email));
+    EXPECT_TRUE(showsText(&profile, "Same account as Ringlore on your iPhone"));
+    findNamed<QPushButton>(&profile, "Sign Out")->click();
+    EXPECT_FALSE(h.engine->auth().tokens());
+
+    int syncs = 0;
+    writeCallHistory(h.home.callHistoryPath(), {});
+    SettingsPane settings(*h.engine, [&] { ++syncs; });
+    settings.show(); // the access probe runs as it comes on screen
+    expectNamedControls(&settings);
+    EXPECT_TRUE(h.engine->accessOK());
+    EXPECT_TRUE(showsText(&settings, "Granted"));
+    EXPECT_FALSE(showsText(&settings, "Last call"));
+    findNamed<QPushButton>(&settings, "Sync Now")->click();
+    EXPECT_EQ(syncs, 1);
+    findNamed<QCheckBox>(&settings, "Read incoming calls")->click();
+    EXPECT_EQ(h.settings->boolValue("readIncoming"), false);
+}
+
+} // namespace
+} // namespace ringlore::test
