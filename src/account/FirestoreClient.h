@@ -48,6 +48,13 @@ public:
     static QJsonObject encodeValue(const std::optional<PlainValue>& value);
     static std::optional<PlainValue> decodeValue(const QJsonValue& value); // undefined = none
     static PlainValue::Map decodeFields(const QJsonObject& fields);
+    // The same, also collecting in typedComposites the listed value of each array or map
+    // field that holds a timestamp, reference, bytes or geo-point value.
+    static PlainValue::Map decodeFields(const QJsonObject& fields, QJsonObject& typedComposites);
+    // As decodeValue, except that timestamp, reference, bytes and geo-point values, inside
+    // arrays and maps too, stay typed (PlainValue::typed), so that encodeValue writes them
+    // back unchanged. For values read only to be written back.
+    static std::optional<PlainValue> decodeKeepingTypes(const QJsonValue& value);
 
     // Whether Firestore would take the text as a document id or path segment.
     static bool isAcceptableId(const QString& id);

@@ -25,11 +25,23 @@ FirestoreDoc FirestoreDoc::fromJson(const QJsonObject& document)
     FirestoreDoc doc;
     const QJsonValue name = document.value(QLatin1String("name"));
     doc.id = name.isString() ? lastNamePiece(name.toString()) : QString();
-    doc.fields = FirestoreClient::decodeFields(document.value(QLatin1String("fields")).toObject());
+    doc.fields = FirestoreClient::decodeFields(document.value(QLatin1String("fields")).toObject(),
+                                               doc.typedComposites);
     const QJsonValue updateTime = document.value(QLatin1String("updateTime"));
     if (updateTime.isString())
         doc.updateTime = updateTime.toString();
     return doc;
+}
+
+std::optional<PlainValue> FirestoreDoc::rewritableField(const QString& name) const
+{
+    const auto listed = typedComposites.constFind(name);
+    if (listed != typedComposites.constEnd())
+        return FirestoreClient::decodeKeepingTypes(*listed);
+    const auto field = fields.find(name);
+    if (field == fields.end())
+        return std::nullopt;
+    return field->second;
 }
 
 } // namespace ringlore

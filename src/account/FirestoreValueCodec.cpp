@@ -33,7 +33,19 @@ std::optional<qint64> integerValue(const QJsonValue& v)
     return qint64(d); // truncates toward zero
 }
 
-PlainValue::List decodeArray(const QJsonValue& arrayValue)
+// One decoding. Timestamp, reference, bytes and geo-point values stay typed
+// (PlainValue::typed) when keepTypes is set; otherwise they become text or nothing, and
+// `lost` counts them.
+struct Decoding {
+    bool keepTypes = false;
+    qsizetype lost = 0;
+};
+
+std::optional<PlainValue> decode(const QJsonValue& value, Decoding& decoding);
+PlainValue::Map decodeMap(const QJsonObject& fields, Decoding& decoding,
+                          QJsonObject* typedComposites = nullptr);
+
+PlainValue::List decodeArray(const QJsonValue& arrayValue, Decoding& decoding)
 {
     PlainValue::List list;
     const QJsonValue values = arrayValue.toObject().value(QLatin1String("values"));
@@ -46,7 +58,7 @@ PlainValue::List decodeArray(const QJsonValue& arrayValue)
     }
     list.reserve(size_t(array.size()));
     for (const QJsonValue& element : array)
-        list.push_back(FirestoreClient::decodeValue(element));
+        list.push_back(decode(element, decoding));
     return list;
 }
 
@@ -62,6 +74,7 @@ enum class Member {
     Double,
     Array,
     Map,
+    GeoPoint,
 };
 
 constexpr std::pair<QLatin1String, Member> decodeOrder[] = {
@@ -75,19 +88,27 @@ constexpr std::pair<QLatin1String, Member> decodeOrder[] = {
     {QLatin1String("doubleValue"), Member::Double},
     {QLatin1String("arrayValue"), Member::Array},
     {QLatin1String("mapValue"), Member::Map},
+    {QLatin1String("geoPointValue"), Member::GeoPoint},
 };
 
 // The rule of one member; nothing when its value does not fit the rule.
-std::optional<PlainValue> decodeMember(Member member, const QJsonValue& v)
+std::optional<PlainValue> decodeMember(QLatin1String name, Member member, const QJsonValue& v,
+                                       Decoding& decoding)
 {
     switch (member) {
     case Member::String:
-    case Member::Reference:
-    case Member::Timestamp:
-    case Member::Bytes:
         if (v.isString())
             return v.toString();
         break;
+    case Member::Reference:
+    case Member::Timestamp:
+    case Member::Bytes:
+        if (!v.isString())
+            break;
+        if (decoding.keepTypes)
+            return PlainValue::typed(typed(name, v));
+        ++decoding.lost;
+        return v.toString();
     case Member::Boolean:
         if (v.isBool())
             return v.toBool();
@@ -104,12 +125,18 @@ std::optional<PlainValue> decodeMember(Member member, const QJsonValue& v)
         break;
     case Member::Array:
         if (v.isObject())
-            return decodeArray(v);
+            return decodeArray(v, decoding);
         break;
     case Member::Map:
         if (v.isObject())
-            return FirestoreClient::decodeFields(
-                v.toObject().value(QLatin1String("fields")).toObject());
+            return decodeMap(v.toObject().value(QLatin1String("fields")).toObject(), decoding);
+        break;
+    case Member::GeoPoint:
+        if (!v.isObject())
+            break;
+        if (decoding.keepTypes)
+            return PlainValue::typed(typed(name, v));
+        ++decoding.lost;
         break;
     }
     return std::nullopt;
@@ -127,6 +154,42 @@ QString sharedFieldName(const QString& name)
     if (names.size() < maxNames)
         names.insert(name);
     return name;
+}
+
+std::optional<PlainValue> decode(const QJsonValue& value, Decoding& decoding)
+{
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isObject())
+        return PlainValue::fromJson(value);
+    const QJsonObject object = value.toObject();
+    for (const auto& [name, member] : decodeOrder) {
+        const auto it = object.constFind(name);
+        if (it == object.constEnd())
+            continue;
+        if (std::optional<PlainValue> decoded = decodeMember(name, member, it.value(), decoding))
+            return decoded;
+    }
+    return std::nullopt;
+}
+
+// typedComposites, when given, receives the listed value of each array or map member in
+// which a value lost its kind.
+PlainValue::Map decodeMap(const QJsonObject& fields, Decoding& decoding,
+                          QJsonObject* typedComposites)
+{
+    PlainValue::Map map;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const qsizetype lostBefore = decoding.lost;
+        std::optional<PlainValue> decoded = decode(it.value(), decoding);
+        if (!decoded)
+            continue;
+        if (typedComposites && decoding.lost != lostBefore &&
+            (decoded->asList() || decoded->asMap()))
+            typedComposites->insert(it.key(), it.value());
+        map.emplace_hint(map.end(), sharedFieldName(it.key()), std::move(*decoded));
+    }
+    return map;
 }
 
 } // namespace
@@ -158,35 +221,35 @@ QJsonObject FirestoreClient::encodeValue(const std::optional<PlainValue>& value)
             fields.insert(key, encodeValue(entry));
         return typed(QLatin1String("mapValue"), QJsonObject{{QLatin1String("fields"), fields}});
     }
+    case PlainValue::Kind::Typed:
+        return *value->asTyped();
     }
     return typed(QLatin1String("nullValue"), QJsonValue::Null);
 }
 
 std::optional<PlainValue> FirestoreClient::decodeValue(const QJsonValue& value)
 {
-    if (value.isUndefined())
-        return std::nullopt;
-    if (!value.isObject())
-        return PlainValue::fromJson(value);
-    const QJsonObject object = value.toObject();
-    for (const auto& [name, member] : decodeOrder) {
-        const auto it = object.constFind(name);
-        if (it == object.constEnd())
-            continue;
-        if (std::optional<PlainValue> decoded = decodeMember(member, it.value()))
-            return decoded;
-    }
-    return std::nullopt;
+    Decoding plain;
+    return decode(value, plain);
+}
+
+std::optional<PlainValue> FirestoreClient::decodeKeepingTypes(const QJsonValue& value)
+{
+    Decoding keeping{.keepTypes = true};
+    return decode(value, keeping);
 }
 
 PlainValue::Map FirestoreClient::decodeFields(const QJsonObject& fields)
 {
-    PlainValue::Map map;
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (std::optional<PlainValue> decoded = decodeValue(it.value()))
-            map.emplace_hint(map.end(), sharedFieldName(it.key()), std::move(*decoded));
-    }
-    return map;
+    Decoding plain;
+    return decodeMap(fields, plain);
+}
+
+PlainValue::Map FirestoreClient::decodeFields(const QJsonObject& fields,
+                                              QJsonObject& typedComposites)
+{
+    Decoding plain;
+    return decodeMap(fields, plain, &typedComposites);
 }
 
 } // namespace ringlore

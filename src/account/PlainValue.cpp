@@ -5,6 +5,13 @@
 
 namespace ringlore {
 
+PlainValue PlainValue::typed(QJsonObject typedValue)
+{
+    PlainValue value;
+    value.m_value = std::move(typedValue);
+    return value;
+}
+
 PlainValue PlainValue::fromJson(const QJsonValue& json)
 {
     switch (json.type()) {

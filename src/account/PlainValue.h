@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <map>
@@ -12,11 +13,14 @@ namespace ringlore {
 // A document field's value as the rest of the system sees it: null, boolean, 64-bit
 // integer, double, text, list or map. A list entry may be empty (std::nullopt) where an
 // element of a listed array decoded to nothing; it keeps its position.
+// One more kind, Typed, holds a Firestore typed value as listed (a timestamp, reference,
+// bytes or geo point) that is only carried back to the service unchanged. Values read from
+// a listing are of this kind only through FirestoreClient::decodeKeepingTypes.
 class PlainValue {
 public:
     using List = std::vector<std::optional<PlainValue>>;
     using Map = std::map<QString, PlainValue>;
-    enum class Kind { Null, Bool, Int, Double, Text, List, Map };
+    enum class Kind { Null, Bool, Int, Double, Text, List, Map, Typed };
 
     PlainValue() = default; // the null marker
     PlainValue(std::nullptr_t) {}
@@ -28,6 +32,7 @@ public:
     PlainValue(const char* utf8) : m_value(QString::fromUtf8(utf8)) {}
     PlainValue(List l) : m_value(std::move(l)) {}
     PlainValue(Map m) : m_value(std::move(m)) {}
+    static PlainValue typed(QJsonObject typedValue);
 
     Kind kind() const { return Kind(m_value.index()); }
     bool isNull() const { return kind() == Kind::Null; }
@@ -39,6 +44,7 @@ public:
     const QString* asText() const { return std::get_if<QString>(&m_value); }
     const List* asList() const { return std::get_if<List>(&m_value); }
     const Map* asMap() const { return std::get_if<Map>(&m_value); }
+    const QJsonObject* asTyped() const { return std::get_if<QJsonObject>(&m_value); }
 
     // A value as the JSON reader produced it (not a typed value): null, booleans, numbers
     // (integral ones within 64 bits become integers), strings, arrays and objects.
@@ -52,7 +58,7 @@ private:
         bool operator==(const Null&) const = default;
     };
     // The order of the alternatives follows Kind.
-    std::variant<Null, bool, qint64, double, QString, List, Map> m_value;
+    std::variant<Null, bool, qint64, double, QString, List, Map, QJsonObject> m_value;
 };
 
 } // namespace ringlore

@@ -143,6 +143,32 @@ TEST_F(FirestoreClientTest, DocumentRecordsComeFromTheirMembers)
     }
 }
 
+// Array and map fields holding values that decode to text or to nothing only because of
+// their kind are kept as listed, so they can be written back unchanged; no other field is.
+TEST_F(FirestoreClientTest, DocumentsKeepTypedValuesOfArraysAndMapsForWritingBack)
+{
+    const QJsonObject listed = QJsonDocument::fromJson(R"({"name":"x/D","fields":{
+        "createdAt":{"timestampValue":"2024-01-01T00:00:00Z"},
+        "phones":{"arrayValue":{"values":[{"stringValue":"555"}]}},
+        "links":{"arrayValue":{"values":[{"mapValue":{"fields":{
+            "personId":{"stringValue":"A"},"at":{"timestampValue":"2024-01-02T00:00:00Z"}}}}]}},
+        "place":{"mapValue":{"fields":{"p":{"geoPointValue":{"latitude":1,"longitude":2}}}}}}})")
+                                   .object();
+    const FirestoreDoc doc = FirestoreDoc::fromJson(listed);
+    const QJsonObject fields = listed.value("fields").toObject();
+
+    EXPECT_EQ(doc.typedComposites,
+              (QJsonObject{{"links", fields.value("links")}, {"place", fields.value("place")}}));
+    EXPECT_EQ(doc.fields.at("createdAt"), PlainValue("2024-01-01T00:00:00Z"));
+    EXPECT_EQ(doc.fields.at("place"), PlainValue(PlainValue::Map{}));
+
+    EXPECT_EQ(FirestoreClient::encodeValue(doc.rewritableField("links")), fields.value("links"));
+    EXPECT_EQ(FirestoreClient::encodeValue(doc.rewritableField("place")), fields.value("place"));
+    EXPECT_EQ(doc.rewritableField("phones"), doc.fields.at("phones"));
+    EXPECT_EQ(doc.rewritableField("createdAt"), doc.fields.at("createdAt"));
+    EXPECT_EQ(doc.rewritableField("missing"), std::nullopt);
+}
+
 TEST_F(FirestoreClientTest, ListingFailuresFailTheWholeListing)
 {
     backend.putDocument(user, QStringLiteral("people"), QStringLiteral("A"), {});

@@ -171,6 +171,56 @@ TEST(FirestoreValueCodecTest, DecodingAnEncodedValueGivesItBack)
     }
 }
 
+// Values kept for writing back: the kinds that decoding turns into text (or drops) stay
+// typed and are written out as listed; every other kind decodes as usual.
+TEST(FirestoreValueCodecTest, DecodingKeepingTypesWritesTypedValuesBackUnchanged)
+{
+    const char* kept[] = {
+        R"({"timestampValue":"2024-03-01T10:00:00.123456Z"})",
+        R"({"referenceValue":"projects/p/databases/(default)/documents/a/b"})",
+        R"({"bytesValue":"AAE="})",
+        R"({"geoPointValue":{"latitude":52.5,"longitude":-13.25}})",
+        R"({"arrayValue":{"values":[{"timestampValue":"2024-01-01T00:00:00Z"},{"integerValue":"7"}]}})",
+        R"({"mapValue":{"fields":{"at":{"timestampValue":"2024-01-01T00:00:00Z"},)"
+        R"("m":{"mapValue":{"fields":{"b":{"bytesValue":"AA=="}}}},"s":{"stringValue":"x"}}}})",
+    };
+    for (const char* json : kept) {
+        const std::optional<PlainValue> decoded =
+            FirestoreClient::decodeKeepingTypes(jsonValue(json));
+        ASSERT_TRUE(decoded.has_value()) << json;
+        EXPECT_EQ(compact(FirestoreClient::encodeValue(decoded)), QByteArray(json)) << json;
+    }
+    const PlainValue timestamp =
+        *FirestoreClient::decodeKeepingTypes(jsonValue(R"({"timestampValue":"2024-01-01"})"));
+    EXPECT_EQ(timestamp.kind(), PlainValue::Kind::Typed);
+    EXPECT_EQ(timestamp.asText(), nullptr);
+    // Ordinary decoding still reads it as text.
+    EXPECT_EQ(FirestoreClient::decodeValue(jsonValue(R"({"timestampValue":"2024-01-01"})")),
+              PlainValue("2024-01-01"));
+
+    // Members beside the kind's own are not carried; values of the wrong JSON type, and the
+    // other kinds, decode as usual.
+    EXPECT_EQ(compact(FirestoreClient::encodeValue(FirestoreClient::decodeKeepingTypes(
+                  jsonValue(R"({"bytesValue":"AA==","extra":1})")))),
+              QByteArray(R"({"bytesValue":"AA=="})"));
+    const char* usual[] = {
+        R"({"timestampValue": 5})",
+        R"({"geoPointValue": "x"})",
+        R"({"stringValue": "s"})",
+        R"({"integerValue": "12"})",
+        R"({"doubleValue": 4})",
+        R"({"nullValue": null})",
+        R"({"referenceValue": "r", "stringValue": "s"})",
+        R"({"mapValue": {"fields": {"n": {"booleanValue": true}}}})",
+        R"("plain")",
+    };
+    for (const char* json : usual) {
+        EXPECT_EQ(FirestoreClient::decodeKeepingTypes(jsonValue(json)),
+                  FirestoreClient::decodeValue(jsonValue(json)))
+            << json;
+    }
+}
+
 TEST(FirestoreValueCodecTest, PlainJsonMapsOntoPlainKinds)
 {
     struct Case {

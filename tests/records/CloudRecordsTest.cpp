@@ -13,8 +13,11 @@ namespace {
 
 FirestoreDoc document(PlainValue::Map fields)
 {
-    return FirestoreDoc{QStringLiteral("doc-1"), std::move(fields),
-                        QStringLiteral("2025-01-01T00:00:00Z")};
+    FirestoreDoc doc;
+    doc.id = QStringLiteral("doc-1");
+    doc.fields = std::move(fields);
+    doc.updateTime = QStringLiteral("2025-01-01T00:00:00Z");
+    return doc;
 }
 
 LabeledEntry entry(const char* value, std::optional<QString> label = std::nullopt)
