@@ -1,5 +1,6 @@
 #include "records/PersonLinks.h"
 
+#include "account/FirestoreClient.h"
 #include "records/DocumentFields.h"
 
 #include <QJsonArray>
@@ -41,35 +42,59 @@ std::optional<QJsonValue> toJson(const PlainValue::Map& map)
     return object;
 }
 
-// An empty list entry is written as null.
+// An empty list entry is written as null; a value kept in its typed form as what it decodes
+// to (null when that is nothing).
 std::optional<QJsonValue> toJson(const std::optional<PlainValue>& value)
 {
-    if (!value || value->isNull())
+    if (!value)
         return QJsonValue(QJsonValue::Null);
-    if (const bool* b = value->asBool())
-        return QJsonValue(*b);
-    if (const qint64* i = value->asInt())
-        return QJsonValue(*i);
-    if (const double* d = value->asDouble()) {
-        if (!std::isfinite(*d))
+    switch (value->kind()) {
+    case PlainValue::Kind::Null:
+        return QJsonValue(QJsonValue::Null);
+    case PlainValue::Kind::Bool:
+        return QJsonValue(*value->asBool());
+    case PlainValue::Kind::Int:
+        return QJsonValue(*value->asInt());
+    case PlainValue::Kind::Double:
+        if (!std::isfinite(*value->asDouble()))
             return std::nullopt;
-        return QJsonValue(*d);
+        return QJsonValue(*value->asDouble());
+    case PlainValue::Kind::Text:
+        return QJsonValue(*value->asText());
+    case PlainValue::Kind::List:
+        return toJson(*value->asList());
+    case PlainValue::Kind::Map:
+        return toJson(*value->asMap());
+    case PlainValue::Kind::Typed:
+        return toJson(FirestoreClient::decodeValue(*value->asTyped()));
     }
-    if (const QString* text = value->asText())
-        return QJsonValue(*text);
-    if (const PlainValue::List* list = value->asList())
-        return toJson(*list);
-    return toJson(*value->asMap());
+    return std::nullopt;
+}
+
+// The value under key as decoding reads it: a value kept in its typed form counts as the
+// text it decodes to (a geo point as no value).
+std::optional<PlainValue> readValue(const PersonLink& link, const QString& key)
+{
+    const PlainValue* value = fieldValue(link, key);
+    if (!value)
+        return std::nullopt;
+    if (const QJsonObject* typed = value->asTyped())
+        return FirestoreClient::decodeValue(*typed);
+    return *value;
 }
 
 } // namespace
 
 std::optional<QString> linkPersonId(const PersonLink& link)
 {
-    const PlainValue* removedAt = fieldValue(link, kRemovedAt);
+    const std::optional<PlainValue> removedAt = readValue(link, kRemovedAt);
     if (removedAt && !removedAt->isNull())
         return std::nullopt;
-    return textField(link, kPersonId);
+    const std::optional<PlainValue> id = readValue(link, kPersonId);
+    const QString* text = id ? id->asText() : nullptr;
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return *text;
 }
 
 QStringList linkedPersonIds(const std::vector<PersonLink>& links)
@@ -85,7 +110,7 @@ QStringList linkedPersonIds(const std::vector<PersonLink>& links)
 std::vector<PersonLink> primaryLinks(std::vector<PersonLink> links, const QString& personId)
 {
     const auto found = std::find_if(links.begin(), links.end(), [&](const PersonLink& link) {
-        const PlainValue* id = fieldValue(link, kPersonId);
+        const std::optional<PlainValue> id = readValue(link, kPersonId);
         return id && id->asText() && *id->asText() == personId;
     });
     PersonLink primary;

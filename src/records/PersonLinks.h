@@ -11,7 +11,8 @@ namespace ringlore {
 
 // The person links of a note ("links" of an interaction): one map per person, with
 // "personId" (text), "roles" (texts) and "removedAt" (absent or null while active).
-// Other keys are carried along unchanged.
+// Other keys are carried along unchanged. Values kept in their typed form (as listed, to be
+// written back) are read as the text they decode to.
 using PersonLink = PlainValue::Map;
 
 // The linked person's id; none when the link was removed or has no non-empty personId.

@@ -51,10 +51,10 @@ template <typename Record> std::vector<Record> undeleted(const std::vector<Fires
 
 std::optional<PlainValue::List> listedLinks(const FirestoreDoc& doc)
 {
-    const auto field = doc.fields.find(QStringLiteral("links"));
-    if (field == doc.fields.end() || !field->second.asList())
+    std::optional<PlainValue> links = doc.rewritableField(QStringLiteral("links"));
+    if (!links || !links->asList())
         return std::nullopt;
-    return *field->second.asList();
+    return *links->asList();
 }
 
 } // namespace

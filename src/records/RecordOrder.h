@@ -28,7 +28,8 @@ std::vector<CloudPerson> publishedPeople(const std::vector<FirestoreDoc>& docs);
 std::vector<CloudCommitment> publishedCommitments(const std::vector<FirestoreDoc>& docs);
 struct PublishedInteractions {
     std::vector<CloudInteraction> interactions;
-    // Each one's "links" field as listed, when it is an array; index for index.
+    // Each one's "links" field as listed, when it is an array, with timestamp, reference,
+    // bytes and geo-point values kept typed for writing back; index for index.
     std::vector<std::optional<PlainValue::List>> links;
 };
 PublishedInteractions publishedInteractions(const std::vector<FirestoreDoc>& docs);

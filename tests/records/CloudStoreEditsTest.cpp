@@ -322,24 +322,40 @@ TEST_F(CloudStoreEditsTest, NewCallDocumentHasNineteenFields)
     EXPECT_EQ(stored(kInteractions, kCallDoc).size(), 19);
 }
 
-// Values of link keys this program does not change go back with their stored kinds.
+// Values of link keys this program does not change go back with their stored kinds, those
+// the store reads as text (timestamps, references, bytes) and geo points included.
 TEST_F(CloudStoreEditsTest, LinkValuesKeepTheirKindsWhenRewritten)
 {
-    const QJsonObject extra{{"weight", real(2.0)},
-                            {"order", integer(9007199254740993)},
-                            {"pinned", boolean(true)},
-                            {"removedAt", null()},
-                            {"meta", map({{"source", text("phone")}, {"rank", real(1.5)}})}};
+    const QJsonObject extra{
+        {"weight", real(2.0)},
+        {"order", integer(9007199254740993)},
+        {"pinned", boolean(true)},
+        {"addedAt", timestamp("2024-04-01T08:00:00.123456Z")},
+        {"person", QJsonObject{{"referenceValue",
+                                "projects/p/databases/(default)/documents/users/U1/people/A"}}},
+        {"avatarHash", QJsonObject{{"bytesValue", "AAEC/w=="}}},
+        {"place",
+         QJsonObject{{"geoPointValue", QJsonObject{{"latitude", 52.5}, {"longitude", 13.4}}}}},
+        {"meta", map({{"source", text("phone")},
+                      {"rank", real(1.5)},
+                      {"seenAt", timestamp("2024-04-02T09:00:00Z")}})},
+        {"history", array({timestamp("2024-03-01T00:00:00Z"), text("manual")})}};
+    QJsonObject active = extra;
+    active.insert("removedAt", null());
+    QJsonObject removed = extra;
+    removed.insert("removedAt", timestamp("2024-04-03T10:00:00Z"));
     put(kInteractions, kCallDoc,
-        {{"noteSchema", integer(2)}, {"links", array({link("A", extra), link("B", extra)})}});
+        {{"noteSchema", integer(2)},
+         {"links", array({link("A", active), link("B", removed), link("C", removed)})}});
     runTask(store->reload());
 
     runTask(store->saveCall(call(), "B", "S"));
 
+    // B is active again; C's stored removal date still counts as a removal.
     const QJsonObject after = stored(kInteractions, kCallDoc);
-    QJsonObject bExtra = extra;
-    bExtra.remove("removedAt");
-    EXPECT_EQ(after.value("links"), array({link("B", bExtra), link("A", extra)}));
+    EXPECT_EQ(after.value("links"),
+              array({link("B", extra), link("A", active), link("C", removed)}));
+    EXPECT_EQ(after.value("linkedPersonIds"), array({text("B"), text("A")}));
 }
 
 } // namespace

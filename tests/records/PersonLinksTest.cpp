@@ -64,3 +64,23 @@ TEST(PersonLinksTest, PrimaryLinks)
     EXPECT_EQ(primaryLinks({}, QStringLiteral("A")),
               std::vector<PersonLink>{(PersonLink{{"personId", "A"}, {"roles", kParticipant}})});
 }
+
+// Values kept in their typed form for writing back read as the text they decode to.
+TEST(PersonLinksTest, TypedValuesReadAsTheirDecodedText)
+{
+    const PlainValue stamp = PlainValue::typed({{"timestampValue", "2025-01-01T00:00:00Z"}});
+    const PlainValue place =
+        PlainValue::typed({{"geoPointValue", QJsonObject{{"latitude", 1.5}, {"longitude", 2.0}}}});
+    const PlainValue reference = PlainValue::typed({{"referenceValue", "A"}});
+
+    EXPECT_EQ(linkPersonId(personLink("A", stamp)), std::nullopt);
+    EXPECT_EQ(linkPersonId(personLink("A", place)), QStringLiteral("A")); // decodes to nothing
+    EXPECT_EQ(linkPersonId(personLink(reference)), QStringLiteral("A"));
+
+    // Found by its decoded id, moved to the front with its id still typed.
+    EXPECT_EQ(primaryLinks({personLink("B"), personLink(reference, stamp)}, QStringLiteral("A")),
+              (std::vector<PersonLink>{personLink(reference), personLink("B")}));
+
+    EXPECT_EQ(linksJSONText({PlainValue(PersonLink{{"at", stamp}, {"place", place}})}),
+              QStringLiteral(R"([{"at":"2025-01-01T00:00:00Z","place":null}])"));
+}
