@@ -244,7 +244,9 @@ void CallsPane::showMenu(const QModelIndex& index, const QPoint& globalPos)
     QMenu menu(this);
     for (const CallsPaneModel::MenuEntry& item : entries) {
         const CallsPaneModel::Action action = item.action;
-        menu.addAction(item.text, this, [this, entry, action] { m_model->trigger(entry, action); });
+        QString text = item.text; // a name may hold "&", which menus read as a shortcut mark
+        menu.addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")), this,
+                       [this, entry, action] { m_model->trigger(entry, action); });
     }
     menu.exec(globalPos);
 }

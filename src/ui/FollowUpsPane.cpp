@@ -126,6 +126,7 @@ FollowUpsPane::FollowUpsPane(CloudStore& store, bool showCompleted, QWidget* par
     list()->setModel(m_model);
     list()->setItemDelegate(new FollowUpRowDelegate(*m_model, list()));
     list()->setResizeMode(QListView::Adjust);
+    list()->setSelectionMode(QAbstractItemView::NoSelection); // rows are plain; Space toggles
     list()->setButtonClick([this](const QModelIndex& index, const QRect& row, const QPoint& at) {
         if (!toggleRect(row).contains(at))
             return false;

@@ -44,20 +44,27 @@ QStringList wrap(const QString& text, const QFont& font, int width, int maxLines
 
 void background(QPainter& painter, const QStyleOptionViewItem& option)
 {
-    QColor fill;
-    if (option.state & QStyle::State_Selected) {
-        fill = accentBlue();
-        fill.setAlpha(46);
-    } else if (option.state & QStyle::State_MouseOver) {
-        fill = QColor(0, 0, 0, 12);
-    } else {
-        return;
-    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(option.rect).adjusted(0, 1, 0, -1), 6, 6);
+    const QRectF rect = QRectF(option.rect).adjusted(0.5, 1.5, -0.5, -1.5);
+    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+        QColor fill = QColor(0, 0, 0, 12);
+        if (option.state & QStyle::State_Selected) {
+            fill = accentBlue();
+            fill.setAlpha(46);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(rect, 6, 6);
+    }
+    // The keyboard's row in a list without selection.
+    if ((option.state & QStyle::State_HasFocus) && !(option.state & QStyle::State_Selected)) {
+        QColor ring = accentBlue();
+        ring.setAlpha(140);
+        painter.setPen(QPen(ring, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect, 6, 6);
+    }
     painter.restore();
 }
 
