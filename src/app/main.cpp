@@ -1,8 +1,25 @@
 #include "app/RingloreApp.h"
 #include "app/SingleInstance.h"
+#include "vault_ui/VaultView.h"
 
 #include <QApplication>
 #include <QIcon>
+
+namespace {
+
+// The Private Space's views live above the main window's library; its pane is added here, a
+// new one (with a new, locked store) each time the route is entered.
+ringlore::PaneFactory withPrivateSpace(ringlore::PaneFactory panes)
+{
+    return [panes = std::move(panes)](ringlore::SidebarItem item, ringlore::MainWindowModel& window,
+                                      ringlore::DetailStack& stack) -> QWidget* {
+        if (item == ringlore::SidebarItem::privateSpace)
+            return ringlore::vaultui::VaultView::makeDefault();
+        return panes ? panes(item, window, stack) : nullptr;
+    };
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,7 +35,8 @@ int main(int argc, char** argv)
         return 0;
 
     ringlore::RingloreApp ringlore(ringlore::SyncEngine::defaultEnvironment(),
-                                   std::make_shared<ringlore::SystemSignInProviders>(), {});
+                                   std::make_shared<ringlore::SystemSignInProviders>(),
+                                   withPrivateSpace({}));
     QObject::connect(&instance, &ringlore::SingleInstance::showRequested, &ringlore,
                      &ringlore::RingloreApp::showMainWindow);
     ringlore.start();
