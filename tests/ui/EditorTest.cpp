@@ -330,7 +330,7 @@ TEST_F(CallEditorTest, SearchListsAtMostSixtyInTheStoreOrder)
             personDocument(QStringLiteral("Match %1").arg(i, 2, 10, QChar('0'))));
     runTask(store->reload());
     CallEditor editor(*store, callOf("C1", 1, 1, 30), std::nullopt);
-    for (const QString query : {QString(), QStringLiteral("match")}) {
+    for (const QString& query : {QString(), QStringLiteral("match")}) {
         const QStringList ids = matchedIds(editor, query);
         ASSERT_EQ(ids.size(), 60) << query.toStdString();
         if (!query.isEmpty()) {
@@ -514,8 +514,9 @@ TEST_F(CallEditorTest, SaveCreatesOrUpdatesTheCallDocument)
 
         const std::vector<FakeRequest> writes = writesFrom(first);
         ASSERT_EQ(writes.size(), std::size_t(c.creates) + !c.mask.isEmpty()) << c.label;
-        if (c.creates)
+        if (c.creates) {
             EXPECT_EQ(writes[0].queryValue("currentDocument.exists"), "false") << c.label;
+        }
         if (!c.mask.isEmpty()) {
             QStringList mask = writes.back().queryValues("updateMask.fieldPaths");
             mask.sort();

@@ -1,0 +1,318 @@
+#include "EditorFixture.h"
+#include "WidgetLookup.h"
+#include "ui/CallEditor.h"
+#include "ui/CallEditorView.h"
+#include "ui/FollowUpEditor.h"
+#include "ui/FollowUpEditorView.h"
+#include "ui/NoteEditor.h"
+#include "ui/NoteEditorView.h"
+#include "ui/ViewStyle.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace ringlore::test {
+namespace {
+
+// The controls under root, visible to it, that have neither an accessible name nor a text.
+QStringList unnamedControls(QWidget* root)
+{
+    QStringList unnamed;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) ||
+                             qobject_cast<QAbstractItemView*>(w);
+        if (!control || !w->isVisibleTo(root) || !w->accessibleName().isEmpty())
+            continue;
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button || button->text().isEmpty())
+            unnamed << QString::fromLatin1(w->metaObject()->className());
+    }
+    return unnamed;
+}
+
+// The sheet's error line, shown or not.
+QLabel* errorLine(QDialog* sheet)
+{
+    for (QLabel* label : sheet->findChildren<QLabel*>()) {
+        if (label->accessibleName() == "Error")
+            return label;
+    }
+    return nullptr;
+}
+
+class EditorSheetTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        window.resize(800, 600);
+        window.show();
+    }
+
+    // Shows sheet as the editors' callers do, and waits until it takes the keyboard.
+    template <typename Sheet> Sheet* opened(Sheet* sheet)
+    {
+        sheet->open();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        return sheet;
+    }
+
+    // Whether sheet closed and deleted itself. A sheet closed by the test's own code, outside
+    // any event loop, is deleted only when its deferred deletion is flushed by hand.
+    static bool closed(const QPointer<QDialog>& sheet)
+    {
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet.isNull();
+        });
+    }
+
+    QWidget window;
+};
+
+TEST_F(EditorSheetTest, ReturnInsertsALineAndCtrlReturnSaves)
+{
+    QPointer<QDialog> sheet = opened(new NoteEditorView(*store, person("P1", "Ann"), &window));
+    auto* summary = findNamed<QPlainTextEdit>(sheet, "Summary");
+    QPushButton* save = findNamed<QPushButton>(sheet, "Save");
+    EXPECT_FALSE(save->isEnabled());
+    const int first = backend.requestCount();
+    QTest::keyClick(summary, Qt::Key_Return, Qt::ControlModifier); // disabled: nothing
+    QTest::keyClick(summary, Qt::Key_Backspace);
+
+    QTest::keyClicks(summary, "one");
+    QTest::keyClick(summary, Qt::Key_Return);
+    QTest::keyClicks(summary, "two");
+    EXPECT_EQ(summary->toPlainText(), "one\ntwo");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(sheet.isNull());
+    EXPECT_TRUE(writesFrom(first).empty());
+
+    QTest::keyClick(summary, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(closed(sheet));
+    EXPECT_EQ(writtenDocument("interactions", first).value("summary"), text("one\ntwo"));
+    EXPECT_EQ(store->interactions().size(), 1u);
+}
+
+TEST_F(EditorSheetTest, ReturnInAOneLineFieldSavesOnlyWhenSaveIsEnabled)
+{
+    QPointer<QDialog> sheet = opened(new FollowUpEditorView(*store, person("P1", "Ann"), &window));
+    auto* title = findNamed<QLineEdit>(sheet, "What needs to happen?");
+    const int first = backend.requestCount();
+    QTest::keyClicks(title, "  ");
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_FALSE(sheet.isNull());
+    EXPECT_TRUE(writesFrom(first).empty());
+
+    QTest::keyClicks(title, "Call back");
+    QTest::keyClick(title, Qt::Key_Return);
+    ASSERT_TRUE(closed(sheet));
+    EXPECT_EQ(writtenDocument("commitments", first).value("title"), text("  Call back"));
+}
+
+// The error shows in red; pressing Save again hides it while the new save runs, which
+// reads "Saving…" and cannot be pressed; Cancel stays available.
+TEST_F(EditorSheetTest, ErrorLineAndSaveButtonThroughAFailureAndARetry)
+{
+    QPointer<QDialog> sheet = opened(new NoteEditorView(*store, person("P1", "Ann"), &window));
+    QTest::keyClicks(findNamed<QPlainTextEdit>(sheet, "Summary"), "Talked");
+    QPushButton* save = findNamed<QPushButton>(sheet, "Save");
+    auto* error = errorLine(sheet);
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isVisibleTo(sheet));
+
+    failNextRequest(403, R"({"error":{"message":"nope"}})");
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return error->isVisibleTo(sheet); }));
+    EXPECT_EQ(error->text(), "Access denied: nope");
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_EQ(error->palette().color(QPalette::WindowText), ViewStyle::errorText());
+    EXPECT_EQ(save->text(), "Save");
+    EXPECT_TRUE(save->isEnabled());
+
+    holdNextRequest();
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }));
+    EXPECT_FALSE(error->isVisibleTo(sheet));
+    EXPECT_EQ(save->text(), "Saving…");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(findNamed<QPushButton>(sheet, "Cancel")->isEnabled());
+    EXPECT_FALSE(sheet.isNull());
+
+    backend.releaseHeld();
+    ASSERT_TRUE(closed(sheet));
+}
+
+TEST_F(EditorSheetTest, CancelDuringASaveClosesAtOnceAndTheSaveStillLands)
+{
+    QPointer<QDialog> sheet = opened(new NoteEditorView(*store, person("P1", "Ann"), &window));
+    QTest::keyClicks(findNamed<QPlainTextEdit>(sheet, "Summary"), "After Cancel");
+    int finished = 0;
+    QObject::connect(sheet, &QDialog::finished, [&] { ++finished; });
+    holdNextRequest();
+    findNamed<QPushButton>(sheet, "Save")->click();
+    ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }));
+
+    findNamed<QPushButton>(sheet, "Cancel")->click();
+    EXPECT_EQ(finished, 1);
+    ASSERT_TRUE(closed(sheet));
+    backend.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return store->interactions().size() == 1; }));
+    EXPECT_EQ(store->interactions()[0].summary, "After Cancel");
+}
+
+TEST_F(EditorSheetTest, SheetsAreWindowModalOfTheirWidthAndEveryControlIsNamed)
+{
+    RawCallRow call;
+    call.uniqueID = "C1";
+    call.address = "+1 555 0100";
+    struct Case {
+        QDialog* sheet;
+        int width;
+        QString header;
+    };
+    const Case cases[] = {
+        {new NoteEditorView(*store, person("P1", "Ann"), &window), 420, "New note — Ann"},
+        {new FollowUpEditorView(*store, person("P1", "Ann"), &window), 420, "New follow-up — Ann"},
+        {new CallEditorView(*store, call, std::nullopt, &window), 460,
+         "Incoming call · +1 555 0100"},
+    };
+    for (const Case& c : cases) {
+        QPointer<QDialog> sheet = opened(c.sheet);
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal) << c.header.toStdString();
+        EXPECT_EQ(sheet->width(), c.width) << c.header.toStdString();
+        EXPECT_TRUE(showsText(sheet, c.header)) << c.header.toStdString();
+        EXPECT_EQ(unnamedControls(sheet), QStringList()) << c.header.toStdString();
+        EXPECT_TRUE(findNamed<QPushButton>(sheet, "Save")->isDefault());
+        QTest::keyClick(sheet, Qt::Key_Escape); // the system's dismissal, as Cancel
+        EXPECT_TRUE(closed(sheet)) << c.header.toStdString();
+    }
+}
+
+TEST_F(EditorSheetTest, NoteSheetWritesTheChosenType)
+{
+    QPointer<QDialog> sheet = opened(new NoteEditorView(*store, person("P1", "Ann"), &window));
+    auto* type = findNamed<QComboBox>(sheet, "Type");
+    EXPECT_EQ(type->currentText(), "Note");
+    type->setCurrentIndex(type->findText("Video"));
+    QTest::keyClicks(findNamed<QPlainTextEdit>(sheet, "Source note (optional)"), "from a letter");
+    const int first = backend.requestCount();
+    findNamed<QPushButton>(sheet, "Save")->click();
+    ASSERT_TRUE(closed(sheet));
+    const QJsonObject doc = writtenDocument("interactions", first);
+    EXPECT_EQ(doc.value("channel"), text("video"));
+    EXPECT_EQ(doc.value("summary"), text(""));
+    EXPECT_EQ(doc.value("sourceNote"), text("from a letter"));
+}
+
+TEST_F(EditorSheetTest, FollowUpSheetShowsTheDayOnlyWhileDueIsOn)
+{
+    auto* view = new FollowUpEditorView(*store, person("P1", "Ann"), &window);
+    FollowUpEditor& editor = view->editor();
+    QPointer<QDialog> sheet = opened(view);
+    QTest::keyClicks(findNamed<QLineEdit>(sheet, "What needs to happen?"), "Send it");
+    auto* dueDay = sheet->findChild<QDateEdit*>();
+    EXPECT_FALSE(dueDay->isVisibleTo(sheet));
+    findNamed<QCheckBox>(sheet, "Due date")->click();
+    EXPECT_TRUE(dueDay->isVisibleTo(sheet));
+    EXPECT_EQ(dueDay->date(), editor.dueAt().toLocalTime().date());
+    dueDay->setDate(QDate(2031, 2, 3));
+    auto* direction = findNamed<QComboBox>(sheet, "Direction");
+    EXPECT_EQ(direction->currentText(), "I will do it");
+    direction->setCurrentIndex(direction->findText("Waiting for them"));
+
+    const int first = backend.requestCount();
+    findNamed<QPushButton>(sheet, "Save")->click();
+    ASSERT_TRUE(closed(sheet));
+    const QJsonObject doc = writtenDocument("commitments", first);
+    EXPECT_EQ(doc.value("dueAt"), text("2031-02-03T00:00:00"));
+    EXPECT_EQ(doc.value("direction"), text("theirs"));
+}
+
+class CallEditorSheetTest : public EditorSheetTest {
+protected:
+    void SetUp() override
+    {
+        EditorSheetTest::SetUp();
+        put("people", "P-ann", personDocument("Ann Lee", "+44 20 7946 0958"));
+        put("people", "P-bob", personDocument("Bob", "(415) 555-0100"));
+        put("people", "P-jo", personDocument("Joanna"));
+        put("interactions", "mac_KNOWN",
+            {{"personId", text("P-jo")}, {"summary", text("About the lease")}});
+        runTask(store->reload());
+    }
+
+    static QStringList rows(QTreeWidget* list)
+    {
+        QStringList shown;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            shown << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
+        return shown;
+    }
+
+    static RawCallRow call(const QString& uniqueID)
+    {
+        RawCallRow row;
+        row.uniqueID = uniqueID;
+        row.address = "(415) 555-0100";
+        row.duration = 75;
+        return row;
+    }
+};
+
+TEST_F(CallEditorSheetTest, OpensPrefilledFromTheCallsDocument)
+{
+    QPointer<QDialog> sheet =
+        opened(new CallEditorView(*store, call("KNOWN"), person("P-bob", "Bob"), &window));
+    auto* list = findNamed<QTreeWidget>(sheet, "Person");
+    EXPECT_EQ(rows(list), (QStringList{"No person|", "Ann Lee|+44 20 7946 0958",
+                                       "Bob|(415) 555-0100", "Joanna|"}));
+    ASSERT_TRUE(list->currentItem());
+    EXPECT_EQ(list->currentItem()->text(0), "Joanna");
+    EXPECT_EQ(findNamed<QPlainTextEdit>(sheet, "Note about this call")->toPlainText(),
+              "About the lease");
+    EXPECT_TRUE(showsText(sheet, "This call is already in your account; only the person and "
+                                 "note change."));
+    EXPECT_TRUE(findNamed<QPushButton>(sheet, "Save")->isEnabled());
+}
+
+TEST_F(CallEditorSheetTest, SearchFiltersThePeopleAndAClickChoosesOne)
+{
+    auto* view = new CallEditorView(*store, call("NEW"), person("P-bob", "Bob"), &window);
+    CallEditor& editor = view->editor();
+    QPointer<QDialog> sheet = opened(view);
+    EXPECT_TRUE(showsText(sheet, "Saving creates this call in your Ringlore account; the iPhone "
+                                 "shows it under the person."));
+    auto* list = findNamed<QTreeWidget>(sheet, "Person");
+    EXPECT_EQ(list->currentItem()->text(0), "Bob");
+
+    QTest::keyClicks(findNamed<QLineEdit>(sheet, "Search person"), "ann");
+    EXPECT_EQ(rows(list), (QStringList{"No person|", "Ann Lee|+44 20 7946 0958", "Joanna|"}));
+    EXPECT_EQ(editor.personId(), "P-bob"); // chosen, though not listed
+
+    list->setCurrentItem(list->topLevelItem(2));
+    EXPECT_EQ(editor.personId(), "P-jo");
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(editor.personId(), "");
+    EXPECT_FALSE(findNamed<QPushButton>(sheet, "Save")->isEnabled());
+
+    list->setCurrentItem(list->topLevelItem(1));
+    const int first = backend.requestCount();
+    findNamed<QPushButton>(sheet, "Save")->click();
+    ASSERT_TRUE(closed(sheet));
+    EXPECT_EQ(stored("interactions", "mac_NEW").value("personId"), text("P-ann"));
+    EXPECT_FALSE(writesFrom(first).empty());
+}
+
+} // namespace
+} // namespace ringlore::test
