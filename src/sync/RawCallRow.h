@@ -15,6 +15,8 @@ struct RawCallRow {
     double duration = 0; // seconds
     QString address;
     std::optional<QString> countryCode;
+
+    bool operator==(const RawCallRow&) const = default;
 };
 
 } // namespace ringlore

@@ -41,6 +41,8 @@ struct CallRowView {
     QString time(const QTimeZone& zone) const;
     Symbol noteIcon() const;
     QString noteHelp() const;
+
+    bool operator==(const CallRowView&) const = default;
 };
 
 } // namespace ringlore

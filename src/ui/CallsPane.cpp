@@ -237,16 +237,17 @@ QWidget* CallsPane::buildList(MainWindowModel& window)
 
 void CallsPane::showMenu(const QModelIndex& index, const QPoint& globalPos)
 {
-    const int entry = index.row();
-    const std::vector<CallsPaneModel::MenuEntry> entries = m_model->menu(entry);
-    if (entries.empty())
+    const CallsPaneModel::Entry& entry = m_model->entries()[std::size_t(index.row())];
+    if (entry.kind != CallsPaneModel::Entry::Kind::call)
         return;
+    // The list may be rebuilt while the menu is open: its entries act on this call.
+    const CallRowView call = entry.call;
     QMenu menu(this);
-    for (const CallsPaneModel::MenuEntry& item : entries) {
+    for (const CallsPaneModel::MenuEntry& item : CallsPaneModel::menu(call)) {
         const CallsPaneModel::Action action = item.action;
         QString text = item.text; // a name may hold "&", which menus read as a shortcut mark
         menu.addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")), this,
-                       [this, entry, action] { m_model->trigger(entry, action); });
+                       [this, call, action] { m_model->trigger(call, action); });
     }
     menu.exec(globalPos);
 }

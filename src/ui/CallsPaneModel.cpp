@@ -205,24 +205,16 @@ bool CallsPaneModel::showsBanner() const
     return state() == State::list && m_contacts.denied();
 }
 
-std::vector<CallsPaneModel::MenuEntry> CallsPaneModel::menu(int entry) const
+std::vector<CallsPaneModel::MenuEntry> CallsPaneModel::menu(const CallRowView& call)
 {
-    if (entry < 0 || std::size_t(entry) >= m_entries.size() ||
-        m_entries[std::size_t(entry)].kind != Entry::Kind::call)
-        return {};
-    const CallRowView& call = m_entries[std::size_t(entry)].call;
     if (!call.person)
         return {{QStringLiteral("Assign Person / Note…"), Action::editCall}};
     return {{QStringLiteral("Edit Call…"), Action::editCall},
             {QStringLiteral("Add Note for ") + *call.name + QStringLiteral("…"), Action::addNote}};
 }
 
-void CallsPaneModel::trigger(int entry, Action action)
+void CallsPaneModel::trigger(const CallRowView& call, Action action)
 {
-    if (entry < 0 || std::size_t(entry) >= m_entries.size() ||
-        m_entries[std::size_t(entry)].kind != Entry::Kind::call)
-        return;
-    const CallRowView& call = m_entries[std::size_t(entry)].call;
     if (action == Action::addNote) {
         if (!call.person)
             return;
@@ -233,6 +225,13 @@ void CallsPaneModel::trigger(int entry, Action action)
     m_callTarget = call.row;
     m_suggestion = suggestionFor(call.row);
     emit callTargetChanged();
+}
+
+void CallsPaneModel::noteButton(int entry)
+{
+    if (entry >= 0 && std::size_t(entry) < m_entries.size() &&
+        m_entries[std::size_t(entry)].kind == Entry::Kind::call)
+        trigger(m_entries[std::size_t(entry)].call, Action::editCall);
 }
 
 void CallsPaneModel::noteEditorClosed()
@@ -279,18 +278,22 @@ Qt::ItemFlags CallsPaneModel::flags(const QModelIndex& index) const
 
 void CallsPaneModel::rebuild()
 {
-    beginResetModel();
-    m_entries.clear();
+    std::vector<Entry> entries;
     if (state() == State::list) {
         const CallNamer namer(m_store, m_contacts.names());
         const QDate today = m_calendar.now().toTimeZone(m_calendar.zone).date();
         for (const CallDayGroup& group : dayGroups(m_rows, m_calendar.zone, today)) {
-            m_entries.push_back({Entry::Kind::day, group.title, {}});
+            entries.push_back({Entry::Kind::day, group.title, {}});
             for (const RawCallRow& row : group.rows)
-                m_entries.push_back({Entry::Kind::call, {}, namer.rowView(row)});
+                entries.push_back({Entry::Kind::call, {}, namer.rowView(row)});
         }
     }
-    endResetModel();
+    // The calls are read again every 30 seconds: an unchanged list keeps the view's selection.
+    if (entries != m_entries) {
+        beginResetModel();
+        m_entries = std::move(entries);
+        endResetModel();
+    }
     emit changed();
 }
 

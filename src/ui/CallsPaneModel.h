@@ -45,6 +45,8 @@ public:
         Kind kind;
         QString text;     // the day's title
         CallRowView call; // for a call
+
+        bool operator==(const Entry&) const = default;
     };
 
     enum class State { unavailable, list, empty };
@@ -86,10 +88,12 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
     // Over the list while contacts access is refused.
     bool showsBanner() const;
-    std::vector<MenuEntry> menu(int entry) const;
-    void trigger(int entry, Action action);
-    // The row's note button: always the call editor.
-    void noteButton(int entry) { trigger(entry, Action::editCall); }
+    // A call's context menu: for a call with a person "Edit Call…" and "Add Note for …",
+    // else "Assign Person / Note…". Its entries act on the call as shown when it opened.
+    static std::vector<MenuEntry> menu(const CallRowView& call);
+    void trigger(const CallRowView& call, Action action);
+    // The note button of the row at entry: always the call editor.
+    void noteButton(int entry);
 
     std::optional<CloudPerson> noteTarget() const { return m_noteTarget; }
     std::optional<RawCallRow> callTarget() const { return m_callTarget; }

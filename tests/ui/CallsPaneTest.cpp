@@ -305,7 +305,7 @@ TEST_F(CallsPaneTest, NamesComeFromTheInteractionsPersonThenThePhoneIndexThenThe
         EXPECT_EQ(call.person ? std::optional(call.person->id) : std::nullopt, c.personId);
         EXPECT_EQ(call.hasNote, c.hasNote);
         QStringList menu;
-        for (const CallsPaneModel::MenuEntry& entry : model->menu(entryOf(*model, c.call)))
+        for (const CallsPaneModel::MenuEntry& entry : CallsPaneModel::menu(call))
             menu << entry.text;
         EXPECT_EQ(menu, c.menu);
     }
@@ -370,18 +370,20 @@ TEST_F(CallsPaneTest, EditorTargetsAreSetByTheRowsActionsAndClearedWhenTheirShee
     model->callEditorClosed();
     EXPECT_FALSE(model->callTarget());
 
-    model->trigger(known, CallsPaneModel::Action::editCall);
+    const CallRowView knownCall = model->entries()[std::size_t(known)].call;
+    const CallRowView unknownCall = model->entries()[std::size_t(unknown)].call;
+    model->trigger(knownCall, CallsPaneModel::Action::editCall);
     EXPECT_EQ(model->callTarget()->uniqueID, "C1");
     ASSERT_TRUE(model->callSuggestion());
     EXPECT_EQ(model->callSuggestion()->id, "ada");
 
-    model->trigger(known, CallsPaneModel::Action::addNote);
+    model->trigger(knownCall, CallsPaneModel::Action::addNote);
     ASSERT_TRUE(model->noteTarget());
     EXPECT_EQ(model->noteTarget()->id, "ada");
     model->noteEditorClosed();
     EXPECT_FALSE(model->noteTarget());
 
-    model->trigger(unknown, CallsPaneModel::Action::addNote); // no person: nothing to note
+    model->trigger(unknownCall, CallsPaneModel::Action::addNote); // no person: nothing to note
     EXPECT_FALSE(model->noteTarget());
 }
 
@@ -397,6 +399,20 @@ TEST_F(CallsPaneTest, AStoreReloadRenamesRowsAndRedrawsTheirNoteIcons)
     load();
     EXPECT_EQ(callNamed(*model, "C1").name, "Grace Hopper");
     EXPECT_TRUE(callNamed(*model, "C1").hasNote);
+}
+
+TEST_F(CallsPaneTest, ReadingTheSameCallsAgainLeavesTheListAsItIs)
+{
+    const auto contacts = this->contacts();
+    const auto model = pane(SidebarItem::recents, *contacts);
+    const std::vector<RawCallRow> calls = {callAt(1, local("2026-03-09T09:00:00"))};
+    model->setCalls(calls, std::nullopt);
+    SignalCount resets(model.get(), &QAbstractItemModel::modelReset);
+    model->setCalls(calls, std::nullopt);
+    EXPECT_EQ(resets.count(), 0);
+    model->setCalls({callAt(2, local("2026-03-09T10:00:00")), calls[0]}, std::nullopt);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model->entries().size(), 3u);
 }
 
 } // namespace
