@@ -35,7 +35,7 @@ QToolButton* iconButton(const QString& symbol, const QString& name, QWidget* par
 QLabel* captionLabel(QWidget* parent)
 {
     QLabel* label = VaultStyle::styledLabel(QString(), VaultStyle::caption(), parent);
-    label->setContentsMargins(16, 0, 16, 0);
+    label->setContentsMargins(16, 0, 16, 6);
     label->hide();
     return label;
 }
