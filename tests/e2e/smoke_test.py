@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Starts the real app under Xvfb against the local fake backend and a sample call history,
-signs in by typing into the window, appends a call and waits for its upload; then checks that
-a second launch exits and leaves the first one running.
+signs in by typing into the window, creates, locks and unlocks a Private Space, appends a call
+and waits for its upload; then checks that a second launch exits and leaves the first one
+running.
 
 smoke_test.py BUILD_DIR [SCREENSHOT_DIR]. The app runs on a D-Bus session bus of the test's
 own, over which its accessibility tree is read (AT-SPI). Exits 77 (skipped) when Xvfb,
@@ -24,6 +25,37 @@ from desktop import (Accessible, screenshot, sign_in,  # noqa: E402
 
 SKIP = 77
 UPLOAD_BOUND_S = 90  # hang guard: the engine syncs every 15 s
+VAULT_BOUND_S = 60  # hang guard: each passphrase costs a full-strength key derivation
+VAULT_PASSPHRASE = "e2e vault passphrase"
+
+
+def click(env, tree, node):
+    xdotool(env, "mousemove", *map(str, tree.centre(node)), "click", "1")
+
+
+def private_space(tree, env, shots):
+    """Creates the vault from the Private Space pane, confirms the recovery key, locks the
+    vault and unlocks it again with the passphrase."""
+    click(env, tree, wait_for("the Private Space entry",
+                              lambda: tree.find("list item", "Private Space"), 30))
+    for name in ("Passphrase (min 6 characters)", "Confirm passphrase"):
+        click(env, tree, wait_for(f"the field {name}", lambda: tree.find("password text", name), 30))
+        xdotool(env, "type", "--delay", "20", VAULT_PASSPHRASE)
+    click(env, tree, tree.find("push button", "Create Vault"))
+    wait_for("the recovery key", lambda: tree.find("label", "Recovery key"), VAULT_BOUND_S)
+    screenshot(env, shots, "private-space-key.png")
+    click(env, tree, tree.find("push button", "I saved it"))
+
+    lock = wait_for("the Private Space browser",
+                    lambda: tree.find("push button", "Lock Private Space"), 30)
+    click(env, tree, lock)
+    field = wait_for("the locked screen", lambda: tree.find("password text", "Passphrase"), 30)
+    click(env, tree, field)
+    xdotool(env, "type", "--delay", "20", VAULT_PASSPHRASE)
+    xdotool(env, "key", "Return")
+    wait_for("the unlocked browser", lambda: tree.find("push button", "Lock Private Space"),
+             VAULT_BOUND_S)
+    screenshot(env, shots, "private-space.png")
 
 
 def main():
@@ -63,6 +95,7 @@ def main():
         wait_for("the first load", lambda: any(t.startswith("Up to date")
                                                for t in tree.labels()), 60)
         screenshot(env, shots, "signed-in.png")
+        private_space(tree, env, shots)
         xdotool(env, "key", "ctrl+comma")
         wait_for("the Settings window", lambda: tree.find("page tab", "Call Reading"), 30)
         screenshot(env, shots, "settings.png")
