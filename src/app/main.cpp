@@ -1,5 +1,6 @@
 #include "app/RingloreApp.h"
 #include "app/SingleInstance.h"
+#include "ui/MainWindowPanes.h"
 #include "vault_ui/VaultView.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
 
     ringlore::RingloreApp ringlore(ringlore::SyncEngine::defaultEnvironment(),
                                    std::make_shared<ringlore::SystemSignInProviders>(),
-                                   withPrivateSpace({}));
+                                   withPrivateSpace(ringlore::mainWindowPanes()));
     QObject::connect(&instance, &ringlore::SingleInstance::showRequested, &ringlore,
                      &ringlore::RingloreApp::showMainWindow);
     ringlore.start();

@@ -8,13 +8,18 @@
 #include "ui/AccountPane.h"
 #include "ui/CallsPane.h"
 #include "ui/CallsPaneModel.h"
+#include "ui/DetailStack.h"
 #include "ui/FollowUpsPane.h"
 #include "ui/FollowUpsPaneModel.h"
 #include "ui/MainWindowModel.h"
+#include "ui/MainWindowPanes.h"
+#include "ui/MainWindowView.h"
+#include "ui/NoteDetailView.h"
 #include "ui/NotesPane.h"
 #include "ui/PaneNavigator.h"
 #include "ui/PeoplePane.h"
 #include "ui/PeoplePaneModel.h"
+#include "ui/PersonDetailView.h"
 #include "ui/SettingsPane.h"
 
 #include <QAbstractItemView>
@@ -236,6 +241,54 @@ TEST_F(PaneWidgetsTest, ProfileAndSettingsShowTheirRowsAndActions)
     EXPECT_EQ(syncs, 1);
     findNamed<QCheckBox>(&settings, "Read incoming calls")->click();
     EXPECT_EQ(h.settings->boolValue("readIncoming"), false);
+}
+
+TEST_F(PaneWidgetsTest, EachSidebarItemGetsItsPaneAndRowsPushTheirScreens)
+{
+    MainWindowView view(std::move(window), std::make_shared<SystemSignInProviders>(),
+                        mainWindowPanes());
+    view.resize(1040, 700);
+    view.show();
+    MainWindowModel& model = view.model();
+    DetailStack& detail = view.detail();
+    ASSERT_TRUE(waitUntil([&] { return !model.store().loading(); }));
+    struct Case {
+        SidebarItem item;
+        const char* pane;
+        const char* title;
+    };
+    const Case cases[] = {
+        {SidebarItem::missed, "ringlore::CallsPane", "Missed Calls"},
+        {SidebarItem::recents, "ringlore::CallsPane", "All Calls"},
+        {SidebarItem::incoming, "ringlore::CallsPane", "Incoming"},
+        {SidebarItem::outgoing, "ringlore::CallsPane", "Outgoing"},
+        {SidebarItem::people, "ringlore::PeoplePane", "People"},
+        {SidebarItem::favorites, "ringlore::PeoplePane", "Favorites"},
+        {SidebarItem::notes, "ringlore::NotesPane", "Notes"},
+        {SidebarItem::followUps, "ringlore::FollowUpsPane", "Follow-ups"},
+        {SidebarItem::completed, "ringlore::FollowUpsPane", "Completed"},
+        {SidebarItem::account, "ringlore::AccountPane", "Profile"},
+        {SidebarItem::settings, "ringlore::SettingsPane", "Settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        model.setSelection(c.item);
+        EXPECT_STREQ(detail.top()->metaObject()->className(), c.pane);
+        EXPECT_TRUE(showsText(detail.top(), c.title));
+    }
+
+    model.setSelection(SidebarItem::people);
+    auto* people = detail.top()->findChild<QListView*>();
+    QTest::mouseClick(people->viewport(), Qt::LeftButton, {}, rowCentre(people, 0));
+    ASSERT_EQ(detail.depth(), 1);
+    EXPECT_TRUE(qobject_cast<PersonDetailView*>(detail.top()));
+
+    model.setSelection(SidebarItem::notes); // a new stack: nothing pushed
+    EXPECT_EQ(detail.depth(), 0);
+    auto* notes = detail.top()->findChild<QListView*>();
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, rowCentre(notes, 0));
+    ASSERT_EQ(detail.depth(), 1);
+    EXPECT_EQ(qobject_cast<NoteDetailView*>(detail.top())->note().id, "n1");
 }
 
 } // namespace
