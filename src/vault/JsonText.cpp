@@ -1,8 +1,10 @@
 #include "vault/JsonText.h"
 
+#include "vault/JsonParser.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
+#include <QJsonObject>
 #include <algorithm>
 
 namespace ringlore::JsonText {
@@ -100,18 +102,18 @@ private:
     qsizetype m_at = 0;
 };
 
-bool isValid(const QString& text, bool (QJsonDocument::*kind)() const)
+// Valid JSON text whose value starts with the given bracket.
+bool isValid(const QString& text, QChar bracket)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    return error.error == QJsonParseError::NoError && (document.*kind)();
+    const qsizetype first = std::find_if_not(text.begin(), text.end(), isSpace) - text.begin();
+    return first < text.size() && text[first] == bracket && JsonParser::isValid(text.toUtf8());
 }
 
 } // namespace
 
 std::optional<std::vector<Member>> objectMembers(const QString& text)
 {
-    if (!isValid(text, &QJsonDocument::isObject))
+    if (!isValid(text, u'{'))
         return std::nullopt;
     Scanner scan(text);
     std::vector<Member> members;
@@ -130,7 +132,7 @@ std::optional<std::vector<Member>> objectMembers(const QString& text)
 
 std::optional<std::vector<QString>> arrayElements(const QString& text)
 {
-    if (!isValid(text, &QJsonDocument::isArray))
+    if (!isValid(text, u'['))
         return std::nullopt;
     Scanner scan(text);
     std::vector<QString> elements;
@@ -195,8 +197,85 @@ std::optional<QString> stringValue(const QString& valueText)
         return std::nullopt;
     if (!valueText.contains(u'\\'))
         return valueText.mid(1, valueText.size() - 2);
-    const QJsonDocument document = QJsonDocument::fromJson("[" + valueText.toUtf8() + "]");
-    return document.array().at(0).toString();
+    return JsonParser::parse(valueText.toUtf8()).value_or(QJsonValue()).toString();
+}
+
+namespace {
+
+QByteArray indentation(int depth)
+{
+    return QByteArray(depth * 4, ' ');
+}
+
+} // namespace
+
+PrettyObject::PrettyObject(QByteArray& out, int depth) : m_out(out), m_depth(depth)
+{
+    m_out += "{\n";
+}
+
+void PrettyObject::member(const QString& name)
+{
+    if (m_members++ > 0)
+        m_out += ",\n";
+    m_out += indentation(m_depth + 1);
+    appendString(m_out, name);
+    m_out += ": ";
+}
+
+void PrettyObject::close()
+{
+    if (m_members > 0)
+        m_out += '\n';
+    m_out += indentation(m_depth);
+    m_out += '}';
+}
+
+void appendString(QByteArray& out, const QString& text)
+{
+    // Printable ASCII needs only quotation marks and backslashes escaped; anything else goes
+    // through the writer itself.
+    const bool printable = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    });
+    if (!printable) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        out += QByteArrayView(array).sliced(1, array.size() - 2);
+        return;
+    }
+    // Room for every character escaped; what is not used is cut off. The text grows by
+    // whole strings, so its room doubles rather than growing by each.
+    const qsizetype start = out.size();
+    const qsizetype room = start + 2 * text.size() + 2;
+    if (out.capacity() < room)
+        out.reserve(std::max(room, 2 * out.capacity()));
+    out.resize(room);
+    char* write = out.data() + start;
+    *write++ = '"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            *write++ = '\\';
+        *write++ = char(c.unicode());
+    }
+    *write++ = '"';
+    out.truncate(write - out.constData());
+}
+
+void appendValue(QByteArray& out, const QJsonValue& value, int depth)
+{
+    if (value.isObject() || value.isArray()) {
+        QJsonDocument document;
+        if (value.isObject())
+            document.setObject(value.toObject());
+        else
+            document.setArray(value.toArray());
+        QByteArray text = document.toJson(QJsonDocument::Indented);
+        text.chop(1); // the final line break
+        out += text.replace("\n", "\n" + indentation(depth));
+        return;
+    }
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out += QByteArrayView(array).sliced(1, array.size() - 2);
 }
 
 } // namespace ringlore::JsonText

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -38,5 +40,27 @@ QString objectText(const std::vector<Member>& members);
 QString quote(const QString& text);
 // The text of a string value, or nothing when the value text is not a string literal.
 std::optional<QString> stringValue(const QString& valueText);
+
+// Pretty JSON exactly as QJsonDocument::Indented writes it, built piece by piece: the vault
+// file holds texts too large to pass through a QJsonObject twice on every save.
+class PrettyObject {
+public:
+    // Opens an object whose closing bracket stands at that depth of indentation.
+    PrettyObject(QByteArray& out, int depth);
+    // Writes the next member's name; its value follows, at valueDepth().
+    void member(const QString& name);
+    int valueDepth() const { return m_depth + 1; }
+    void close();
+
+private:
+    QByteArray& m_out;
+    int m_depth;
+    int m_members = 0;
+};
+
+// A string as the JSON writer escapes it (slashes stay as they are).
+void appendString(QByteArray& out, const QString& text);
+// Any value as the writer writes it at that depth.
+void appendValue(QByteArray& out, const QJsonValue& value, int depth);
 
 } // namespace ringlore::JsonText

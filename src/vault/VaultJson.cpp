@@ -1,5 +1,7 @@
 #include "vault/VaultJson.h"
 
+#include "vault/JsonParser.h"
+
 #include <QJsonDocument>
 
 namespace ringlore::VaultJson {
@@ -12,11 +14,10 @@ QByteArray compact(const QJsonObject& object)
 
 std::optional<QJsonObject> parseObject(const QByteArray& utf8)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonValue> value = JsonParser::parse(utf8);
+    if (!value || !value->isObject())
         return std::nullopt;
-    return document.object();
+    return value->toObject();
 }
 
 } // namespace ringlore::VaultJson

@@ -1,0 +1,475 @@
+#include "vault/JsonParser.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ringlore::JsonParser {
+
+namespace {
+
+constexpr int maxDepth = 1024;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The length of the UTF-8 sequence of one character at p, with the character in cp; 0 for
+// an overlong, surrogate, out-of-range or cut-off sequence.
+int decodeUtf8(const char* p, const char* end, char32_t& cp)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    const int length = (lead & 0xE0) == 0xC0   ? 2
+                       : (lead & 0xF0) == 0xE0 ? 3
+                       : (lead & 0xF8) == 0xF0 ? 4
+                                               : 0;
+    if (length == 0)
+        return 0;
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    cp = lead & (0x7F >> length);
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(p[i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+using Members = std::vector<std::pair<QString, QJsonValue>>;
+
+// Inserted in name order, the last of a repeated name only, each insertion appends.
+QJsonObject objectOf(Members members)
+{
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QJsonObject object;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (i + 1 == members.size() || members[i + 1].first != members[i].first)
+            object.insert(members[i].first, members[i].second);
+    return object;
+}
+
+// Build false only checks the text.
+template <bool Build> class Parser {
+public:
+    explicit Parser(QByteArrayView text) : m_at(text.data()), m_end(text.data() + text.size()) {}
+
+    bool document(QJsonValue& out)
+    {
+        skipSpace();
+        if (!value(out, 0))
+            return false;
+        skipSpace();
+        return m_at == m_end;
+    }
+
+    // The members of the valid object that starts here, each value as it stands in the text.
+    std::vector<RawMember> members()
+    {
+        std::vector<RawMember> members;
+        skipSpace();
+        take('{');
+        skipSpace();
+        if (take('}'))
+            return members;
+        do {
+            skipSpace();
+            QString name;
+            Parser<true> names(QByteArrayView(m_at, m_end));
+            names.string(name);
+            m_at = names.m_at;
+            skipSpace();
+            take(':');
+            skipSpace();
+            const char* start = m_at;
+            QJsonValue unused;
+            value(unused, 1);
+            members.push_back({std::move(name), QByteArrayView(start, m_at)});
+            skipSpace();
+        } while (take(','));
+        return members;
+    }
+
+    // At the opening quotation mark.
+    bool string(QString& out)
+    {
+        ++m_at;
+        // The closing mark first: the text has at most one UTF-16 unit per byte.
+        const char* close = closingQuote();
+        if (!close)
+            return false;
+        char16_t* write = nullptr;
+        if constexpr (Build) {
+            out.resize(close - m_at);
+            write = reinterpret_cast<char16_t*>(out.data());
+        }
+        char16_t* const begin = write;
+        while (m_at < close) {
+            // Runs of plain ASCII are copied as they are.
+            const char* run = plainAsciiEnd(m_at, close);
+            if constexpr (Build)
+                write = std::copy(reinterpret_cast<const unsigned char*>(m_at),
+                                  reinterpret_cast<const unsigned char*>(run), write);
+            m_at = run;
+            if (m_at == close)
+                break;
+            if (*m_at == '\\') {
+                if (!escape(write))
+                    return false;
+            } else if (!utf8Character(close, write)) {
+                return false;
+            }
+        }
+        ++m_at;
+        if constexpr (Build)
+            out.truncate(write - begin);
+        return true;
+    }
+
+    bool atEnd() const { return m_at == m_end; }
+
+private:
+    template <bool> friend class Parser;
+
+    void skipSpace()
+    {
+        while (m_at < m_end && isSpace(*m_at))
+            ++m_at;
+    }
+
+    bool take(char c)
+    {
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool value(QJsonValue& out, int depth)
+    {
+        if (m_at == m_end)
+            return false;
+        switch (*m_at) {
+        case '{':
+            return object(out, depth + 1);
+        case '[':
+            return array(out, depth + 1);
+        case '"': {
+            QString text;
+            if (!string(text))
+                return false;
+            if constexpr (Build)
+                out = QJsonValue(std::move(text));
+            return true;
+        }
+        case 't':
+            return literal("true", QJsonValue(true), out);
+        case 'f':
+            return literal("false", QJsonValue(false), out);
+        case 'n':
+            return literal("null", QJsonValue(QJsonValue::Null), out);
+        default:
+            return number(out);
+        }
+    }
+
+    bool literal(std::string_view word, const QJsonValue& meaning, QJsonValue& out)
+    {
+        if (std::size_t(m_end - m_at) < word.size() || std::string_view(m_at, word.size()) != word)
+            return false;
+        m_at += word.size();
+        if constexpr (Build)
+            out = meaning;
+        return true;
+    }
+
+    bool object(QJsonValue& out, int depth)
+    {
+        if (depth > maxDepth)
+            return false;
+        ++m_at;
+        Members members;
+        skipSpace();
+        if (!take('}')) {
+            do {
+                skipSpace();
+                QString name;
+                QJsonValue member;
+                if (m_at == m_end || *m_at != '"' || !string(name))
+                    return false;
+                skipSpace();
+                if (!take(':'))
+                    return false;
+                skipSpace();
+                if (!value(member, depth))
+                    return false;
+                if constexpr (Build)
+                    members.emplace_back(std::move(name), std::move(member));
+                skipSpace();
+            } while (take(','));
+            if (!take('}'))
+                return false;
+        }
+        if constexpr (Build)
+            out = objectOf(std::move(members));
+        return true;
+    }
+
+    bool array(QJsonValue& out, int depth)
+    {
+        if (depth > maxDepth)
+            return false;
+        ++m_at;
+        QJsonArray elements;
+        skipSpace();
+        if (!take(']')) {
+            do {
+                skipSpace();
+                QJsonValue element;
+                if (!value(element, depth))
+                    return false;
+                if constexpr (Build)
+                    elements.append(element);
+                skipSpace();
+            } while (take(','));
+            if (!take(']'))
+                return false;
+        }
+        if constexpr (Build)
+            out = elements;
+        return true;
+    }
+
+    // The unescaped quotation mark that ends the string starting at m_at, or null.
+    const char* closingQuote() const
+    {
+        for (const char* at = m_at;;) {
+            const auto* quote = static_cast<const char*>(std::memchr(at, '"', m_end - at));
+            if (!quote)
+                return nullptr;
+            // Escaped when an odd number of backslashes stands before it.
+            const char* slashes = quote;
+            while (slashes > m_at && slashes[-1] == '\\')
+                --slashes;
+            if ((quote - slashes) % 2 == 0)
+                return quote;
+            at = quote + 1;
+        }
+    }
+
+    static bool isPlainAscii(char c)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x80 && c != '\\';
+    }
+
+    // The end of the run of plain ASCII characters from `at`: eight bytes at a time while no
+    // byte of them is a control character, a backslash or outside ASCII.
+    static const char* plainAsciiEnd(const char* at, const char* end)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t highs = 0x8080808080808080ull;
+        while (end - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            if ((word & highs) != 0)
+                break;
+            // With every byte below 0x80: a byte below 0x20, or a zero byte of the word
+            // that marks backslashes as zero, sets its high bit here.
+            const std::uint64_t backslashes = word ^ (ones * '\\');
+            if ((((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes)) & highs)
+                break;
+            at += 8;
+        }
+        while (at < end && isPlainAscii(*at))
+            ++at;
+        return at;
+    }
+
+    // A character of more than one byte; a control character is refused here too.
+    bool utf8Character(const char* close, char16_t*& write)
+    {
+        char32_t cp = 0;
+        const int length = decodeUtf8(m_at, close, cp);
+        if (length == 0)
+            return false;
+        m_at += length;
+        if (cp < 0x10000) {
+            put(write, char16_t(cp));
+        } else {
+            put(write, char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            put(write, char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        }
+        return true;
+    }
+
+    static void put(char16_t*& write, char16_t unit)
+    {
+        if constexpr (Build)
+            *write++ = unit;
+    }
+
+    // At the backslash. Escaped surrogates are kept unit by unit, so a pair stays a pair.
+    bool escape(char16_t*& write)
+    {
+        ++m_at;
+        const char kind = *m_at++;
+        char16_t unit = 0;
+        switch (kind) {
+        case '"':
+        case '\\':
+        case '/':
+            unit = char16_t(kind);
+            break;
+        case 'b':
+            unit = u'\b';
+            break;
+        case 'f':
+            unit = u'\f';
+            break;
+        case 'n':
+            unit = u'\n';
+            break;
+        case 'r':
+            unit = u'\r';
+            break;
+        case 't':
+            unit = u'\t';
+            break;
+        case 'u':
+            if (m_end - m_at < 4)
+                return false;
+            for (int i = 0; i < 4; ++i) {
+                const int digit = hexValue(*m_at++);
+                if (digit < 0)
+                    return false;
+                unit = char16_t((unit << 4) | digit);
+            }
+            break;
+        default:
+            return false;
+        }
+        put(write, unit);
+        return true;
+    }
+
+    bool digits()
+    {
+        const char* start = m_at;
+        while (m_at < m_end && isDigit(*m_at))
+            ++m_at;
+        return m_at != start;
+    }
+
+    bool number(QJsonValue& out)
+    {
+        const char* start = m_at;
+        take('-');
+        if (!take('0') && !(m_at < m_end && *m_at != '0' && digits()))
+            return false;
+        bool integral = true;
+        if (take('.')) {
+            integral = false;
+            if (!digits())
+                return false;
+        }
+        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+            integral = false;
+            ++m_at;
+            if (!take('+'))
+                take('-');
+            if (!digits())
+                return false;
+        }
+        if (integral) {
+            std::int64_t whole = 0;
+            const auto [end, error] = std::from_chars(start, m_at, whole);
+            if (error == std::errc() && end == m_at) {
+                if constexpr (Build)
+                    out = QJsonValue(qint64(whole));
+                return true;
+            }
+        }
+        double real = 0;
+        const auto [end, error] = std::from_chars(start, m_at, real);
+        if (error != std::errc() || end != m_at)
+            return false;
+        if constexpr (Build)
+            out = QJsonValue(real);
+        return true;
+    }
+
+    const char* m_at;
+    const char* m_end;
+};
+
+} // namespace
+
+std::optional<QJsonValue> parse(QByteArrayView utf8)
+{
+    QJsonValue value;
+    if (!Parser<true>(utf8).document(value))
+        return std::nullopt;
+    return value;
+}
+
+bool isValid(QByteArrayView utf8)
+{
+    QJsonValue unused;
+    return Parser<false>(utf8).document(unused);
+}
+
+std::optional<std::vector<RawMember>> objectMembers(QByteArrayView utf8)
+{
+    const auto first = std::find_if_not(utf8.begin(), utf8.end(), isSpace);
+    if (first == utf8.end() || *first != '{' || !isValid(utf8))
+        return std::nullopt;
+    return Parser<false>(utf8).members();
+}
+
+std::optional<std::vector<RawMember>> objectMembers(const RawMember& member)
+{
+    if (!member.value.startsWith('{'))
+        return std::nullopt;
+    return Parser<false>(member.value).members();
+}
+
+std::optional<QString> stringValue(QByteArrayView valueText)
+{
+    QString text;
+    Parser<true> parser(valueText);
+    if (valueText.isEmpty() || valueText.front() != '"' || !parser.string(text) || !parser.atEnd())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace ringlore::JsonParser

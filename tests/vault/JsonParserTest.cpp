@@ -1,0 +1,145 @@
+#include "vault/JsonParser.h"
+
+#include "vault/JsonText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace ringlore;
+
+namespace {
+
+QJsonValue qtValue(const QByteArray& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+} // namespace
+
+// Where both read a text, they read the same value.
+TEST(JsonParserTest, ReadsWhatQtReads)
+{
+    const char* texts[] = {
+        "{}",
+        " [ ] ",
+        "{\"a\":1,\"b\":-2.5e3,\"c\":[true,false,null],\"d\":{\"e\":\"f\"}}",
+        "{\"s\":\"esc \\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u0041 \\u00e9 \\ud83d\\ude00\"}",
+        "{\"utf8\":\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"}",
+        "{\"big\":9223372036854775807,\"small\":-9223372036854775808,\"over\":9223372036854775808}",
+        "{\"zero\":0,\"negzero\":-0,\"frac\":0.1,\"exp\":1E+2,\"tiny\":5e-324}",
+        "{\"dup\":1,\"x\":2,\"dup\":3}",
+        "{\"\":\"empty name\",\"\xc3\xa9\":\"non-ASCII name\"}",
+        "[1,[2,[3,[4]]],{\"a\":[{}]}]",
+    };
+    for (const char* text : texts) {
+        const std::optional<QJsonValue> ours = JsonParser::parse(QByteArray(text));
+        ASSERT_TRUE(ours) << text;
+        EXPECT_EQ(*ours, qtValue(QByteArray(text))) << text;
+        EXPECT_TRUE(JsonParser::isValid(QByteArray(text))) << text;
+    }
+    const auto ints = JsonParser::parse("{\"i\":9007199254740993}")->toObject();
+    EXPECT_EQ(ints.value(QStringLiteral("i")).toInteger(), 9007199254740993);
+}
+
+TEST(JsonParserTest, RefusesWhatIsNotStrictJson)
+{
+    const char* texts[] = {
+        "",
+        " ",
+        "{",
+        "}",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{\"a\":1,}",
+        "[1,]",
+        "{a:1}",
+        "{'a':1}",
+        "{\"a\":01}",
+        "{\"a\":.5}",
+        "{\"a\":5.}",
+        "{\"a\":1e}",
+        "{\"a\":+1}",
+        "{\"a\":-}",
+        "{\"a\":1e400}",
+        "{\"a\":tru}",
+        "{\"a\":nul}",
+        "{\"a\":\"x\ty\"}",
+        "{\"a\":\"\\x\"}",
+        "{\"a\":\"\\u12\"}",
+        "{\"a\":\"\\u12G4\"}",
+        "{\"a\":\"open}",
+        "{\"a\":1}{}",
+        "{} x",
+        "{\"a\":\"\xc0\xaf\"}",
+        "{\"a\":\"\xed\xa0\x80\"}",
+        "{\"a\":\"\xf4\x90\x80\x80\"}",
+        "{\"a\":\"\xe2\x82\"}",
+        "{\"a\":\"\x80\"}",
+        "\xef\xbb\xbf{}",
+    };
+    for (const char* text : texts) {
+        const QByteArray bytes(text);
+        EXPECT_FALSE(JsonParser::parse(bytes)) << text;
+        EXPECT_FALSE(JsonParser::isValid(bytes)) << text;
+    }
+    EXPECT_FALSE(JsonParser::parse(QByteArray("{\"a\":1}\0", 8)));
+}
+
+TEST(JsonParserTest, NestingIsLimitedTo1024Levels)
+{
+    EXPECT_TRUE(JsonParser::isValid(QByteArray(1024, '[') + QByteArray(1024, ']')));
+    EXPECT_FALSE(JsonParser::isValid(QByteArray(1025, '[') + QByteArray(1025, ']')));
+    EXPECT_FALSE(JsonParser::isValid(QByteArray(100000, '[')));
+}
+
+TEST(JsonParserTest, MembersAreViewsOfTheirValuesText)
+{
+    const QByteArray text("{ \"a\" : [1, 2] , \"s\":\"x\\/y\", \"o\":{\"k\":\"v\"}, \"a\":null }");
+    const auto members = JsonParser::objectMembers(text);
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->size(), 4u);
+    EXPECT_EQ((*members)[0].name, QStringLiteral("a"));
+    EXPECT_EQ((*members)[0].value, QByteArrayView("[1, 2]"));
+    EXPECT_EQ(JsonParser::stringValue((*members)[1].value), QStringLiteral("x/y"));
+    EXPECT_EQ(JsonParser::stringValue((*members)[0].value), std::nullopt);
+    const auto inner = JsonParser::objectMembers((*members)[2]);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->at(0).name, QStringLiteral("k"));
+    EXPECT_FALSE(JsonParser::objectMembers((*members)[0]));
+    EXPECT_FALSE(JsonParser::objectMembers(QByteArrayView("[1]")));
+    EXPECT_FALSE(JsonParser::objectMembers(QByteArrayView("{\"a\":}")));
+    EXPECT_EQ(JsonParser::stringValue(QByteArrayView("\"a\" x")), std::nullopt);
+}
+
+// The vault file is written piece by piece; it must read exactly as QJsonDocument writes it.
+TEST(JsonParserTest, PrettyObjectWritesAsQJsonDocumentIndented)
+{
+    const QJsonObject inner{
+        {QStringLiteral("list"), QJsonArray{1, 2.5, QJsonObject(), QJsonArray()}},
+        {QStringLiteral("esc"), QStringLiteral("q\" b\\ s/ \u0001 \u00e9")}};
+    const QJsonObject whole{{QStringLiteral("a"), QStringLiteral("plain text")},
+                            {QStringLiteral("b"), inner},
+                            {QStringLiteral("c"), QJsonObject()},
+                            {QStringLiteral("d"), QJsonValue()},
+                            {QStringLiteral("e"), true}};
+    QByteArray ours;
+    JsonText::PrettyObject object(ours, 0);
+    for (auto it = whole.begin(); it != whole.end(); ++it) {
+        object.member(it.key());
+        if (it.value().isString())
+            JsonText::appendString(ours, it.value().toString());
+        else
+            JsonText::appendValue(ours, it.value(), object.valueDepth());
+    }
+    object.close();
+    ours += '\n';
+    EXPECT_EQ(ours, QJsonDocument(whole).toJson(QJsonDocument::Indented));
+
+    QByteArray empty;
+    JsonText::PrettyObject nothing(empty, 1);
+    nothing.close();
+    EXPECT_EQ(empty, QByteArray("{\n    }"));
+}
