@@ -1,44 +1,88 @@
 #include "vault/VaultRecordMap.h"
 
+#include "vault/JsonParser.h"
+#include "vault/JsonText.h"
+
+#include <QStringList>
+#include <set>
+#include <variant>
+
 namespace ringlore {
 
-VaultRecordMap VaultRecordMap::fromJson(const QJsonObject& records)
+VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMember>& records)
 {
     VaultRecordMap map;
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        if (!it.value().isObject()) {
-            map.m_unread.insert(it.key(), it.value());
+    const std::optional<std::vector<JsonParser::RawMember>> collections =
+        records ? JsonParser::objectMembers(*records) : std::nullopt;
+    if (!collections)
+        return map;
+    // A repeated name counts once, with its last value, as JSON readers take it.
+    for (const JsonParser::RawMember& collection : *collections) {
+        const QString& name = collection.name;
+        map.m_collections.erase(name);
+        map.m_unread.remove(name);
+        const std::optional<std::vector<JsonParser::RawMember>> members =
+            JsonParser::objectMembers(collection);
+        if (!members) {
+            map.m_unread.insert(name, JsonParser::parse(collection.value).value_or(QJsonValue()));
             continue;
         }
-        const QJsonObject collection = it.value().toObject();
+        Collection records;
         QJsonObject unread;
-        for (auto record = collection.begin(); record != collection.end(); ++record) {
-            if (record.value().isString())
-                map.m_collections[it.key()][record.key()] = record.value().toString();
-            else
-                unread.insert(record.key(), record.value());
+        for (const auto& [id, record] : *members) {
+            if (std::optional<QString> sealedText = JsonParser::stringValue(record)) {
+                records[id] = std::move(*sealedText);
+                unread.remove(id);
+            } else {
+                records.erase(id);
+                unread.insert(id, JsonParser::parse(record).value_or(QJsonValue()));
+            }
         }
+        if (!records.empty())
+            map.m_collections[name] = std::move(records);
         if (!unread.isEmpty())
-            map.m_unread.insert(it.key(), unread);
+            map.m_unread.insert(name, unread);
     }
     return map;
 }
 
-QJsonObject VaultRecordMap::toJson() const
+void VaultRecordMap::appendText(QByteArray& out, int depth) const
 {
-    QJsonObject records = m_unread;
-    for (const auto& [name, collection] : m_collections) {
-        if (collection.empty())
-            continue;
-        // Kept members go back beside the records; a kept value that is not an object
-        // cannot hold records and gives way to them.
+    const QStringList unreadNames = m_unread.keys();
+    std::set<QString> names(unreadNames.begin(), unreadNames.end());
+    for (const auto& [name, collection] : m_collections)
+        if (!collection.empty())
+            names.insert(name);
+
+    JsonText::PrettyObject records(out, depth);
+    for (const QString& name : names) {
+        records.member(name);
         const QJsonValue unread = m_unread.value(name);
-        QJsonObject object = unread.isObject() ? unread.toObject() : QJsonObject();
-        for (const auto& [id, sealedText] : collection)
-            object.insert(id, sealedText);
-        records.insert(name, object);
+        const auto found = m_collections.find(name);
+        // A kept value that is not an object cannot hold records and gives way to them.
+        if (!unread.isObject() && (found == m_collections.end() || found->second.empty())) {
+            JsonText::appendValue(out, unread, records.valueDepth());
+            continue;
+        }
+        // Kept members go back beside the records, all in name order.
+        std::map<QString, std::variant<const QString*, QJsonValue>> members;
+        const QJsonObject kept = unread.toObject();
+        for (auto member = kept.begin(); member != kept.end(); ++member)
+            members.emplace(member.key(), member.value());
+        if (found != m_collections.end())
+            for (const auto& [id, text] : found->second)
+                members.insert_or_assign(id, &text);
+        JsonText::PrettyObject collection(out, records.valueDepth());
+        for (const auto& [id, member] : members) {
+            collection.member(id);
+            if (const auto* text = std::get_if<const QString*>(&member))
+                JsonText::appendString(out, **text);
+            else
+                JsonText::appendValue(out, std::get<QJsonValue>(member), collection.valueDepth());
+        }
+        collection.close();
     }
-    return records;
+    records.close();
 }
 
 const QString* VaultRecordMap::find(const QString& collection, const QString& id) const

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "vault/JsonParser.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QString>
 #include <map>
+#include <optional>
 
 namespace ringlore {
 
@@ -14,9 +19,11 @@ class VaultRecordMap {
 public:
     using Collection = std::map<QString, QString>; // record id to sealed text
 
-    static VaultRecordMap fromJson(const QJsonObject& records);
-    // Collections without records are left out.
-    QJsonObject toJson() const;
+    // From the file's "records" member; empty when there is none or it is not an object.
+    static VaultRecordMap fromText(const std::optional<JsonParser::RawMember>& records);
+    // Appends the "records" object as the file's pretty JSON writes it at that depth of
+    // indentation. Collections without records are left out.
+    void appendText(QByteArray& out, int depth) const;
 
     const std::map<QString, Collection>& collections() const { return m_collections; }
     const QString* find(const QString& collection, const QString& id) const;

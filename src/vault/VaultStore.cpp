@@ -137,8 +137,7 @@ void VaultStore::setup(const QString& passphrase, const QString& confirmation)
         setError(couldNotCreate);
         return;
     }
-    m_keyring = std::move(made->keyring);
-    m_masterKey = std::move(made->masterKey);
+    takeKeys(std::move(made->masterKey), std::move(made->keyring));
     m_records = {};
     m_legacyFile.reset();
     if (!save()) {
@@ -154,6 +153,13 @@ void VaultStore::setup(const QString& passphrase, const QString& confirmation)
     setIsSetup(true);
     setIsLocked(false);
     setLastRecoveryKey(std::move(made->recoveryKey));
+}
+
+void VaultStore::takeKeys(SecureBytes masterKey, VaultKeyring keyring)
+{
+    m_masterKey = std::move(masterKey);
+    m_keyring = std::move(keyring);
+    m_opened = {};
 }
 
 void VaultStore::unlock(const QString& passphrase)
@@ -172,12 +178,11 @@ void VaultStore::unlockWith(Secret secret, const QString& text)
         const std::optional<FileContents> file = readFile();
         if (!file)
             throw VaultAuthError();
-        VaultKeyring keyring = readKeyring(file->object);
+        VaultKeyring keyring = readKeyring(*file);
         SecureBytes key = secret == Secret::Passphrase
                               ? m_crypto.unwrapWithPassphrase(keyring, text)
                               : m_crypto.unwrapWithRecoveryKey(keyring, text);
-        m_masterKey = std::move(key);
-        m_keyring = std::move(keyring);
+        takeKeys(std::move(key), std::move(keyring));
         loadRecords(*file);
     } catch (const std::exception&) {
         setError(secret == Secret::Passphrase ? wrongPassphrase : wrongRecoveryKey);
@@ -210,15 +215,14 @@ bool VaultStore::unlockWithBiometrics()
 namespace {
 
 // Whether the key opens one of the file's sealed texts, or the file holds none to try.
-bool opensAnySealedText(const VaultCrypto& crypto, const QJsonObject& file, ByteView key)
+bool opensAnySealedText(const VaultCrypto& crypto, const VaultRecordMap& records,
+                        const QJsonArray& entries, ByteView key)
 {
     std::vector<QString> sealedTexts;
-    const VaultRecordMap records =
-        VaultRecordMap::fromJson(file.value(QLatin1StringView("records")).toObject());
     for (const auto& [name, collection] : records.collections())
         for (const auto& [id, sealedText] : collection)
             sealedTexts.push_back(sealedText);
-    for (const QJsonValue entry : file.value(QLatin1StringView("entries")).toArray())
+    for (const QJsonValue entry : entries)
         if (const QJsonValue sealed = entry.toObject().value(QLatin1StringView("sealed"));
             sealed.isString())
             sealedTexts.push_back(sealed.toString());
@@ -241,17 +245,23 @@ bool VaultStore::openForBiometrics(SecureBytes key)
         const std::optional<FileContents> file = readFile();
         if (!file)
             return false;
-        VaultKeyring keyring = readKeyring(file->object);
+        VaultKeyring keyring = readKeyring(*file);
         // Even a vault without records tells its copy of the key from another vault's.
         if (m_keychain.masterKeyVault() != vaultTag(keyring)) {
             m_keychain.deleteMasterKey();
             setBiometricEnabled(false);
             return false;
         }
-        if (!opensAnySealedText(m_crypto, file->object, key))
+        const VaultRecordMap records =
+            VaultRecordMap::fromText(file->member(QLatin1StringView("records")));
+        const std::optional<JsonParser::RawMember> entries =
+            file->member(QLatin1StringView("entries"));
+        const QJsonArray entryArray =
+            entries ? JsonParser::parse(entries->value).value_or(QJsonValue()).toArray()
+                    : QJsonArray();
+        if (!opensAnySealedText(m_crypto, records, entryArray, key))
             return false;
-        m_masterKey = std::move(key);
-        m_keyring = std::move(keyring);
+        takeKeys(std::move(key), std::move(keyring));
         loadRecords(*file);
         return true;
     } catch (const std::exception&) {
@@ -279,6 +289,7 @@ void VaultStore::lock()
 {
     m_masterKey.reset();
     m_keyring.reset();
+    m_opened = {};
     m_records = {};
     m_legacyFile.reset();
     publishItems({}, {}, {}, {}, {});

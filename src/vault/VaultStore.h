@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vault/CryptoBackend.h"
+#include "vault/JsonParser.h"
 #include "vault/SecureBytes.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultFile.h"
@@ -15,9 +16,12 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace ringlore {
@@ -129,9 +133,16 @@ signals:
 
 private:
     enum class Secret { Passphrase, RecoveryKey };
+    // By record id: the sealed text a record had when it was last opened, and its item.
+    template <typename Item>
+    using Opened = std::map<QString, std::pair<QString, std::optional<Item>>>;
+    // The vault file read whole, with its top-level members as views into its bytes.
     struct FileContents {
         QByteArray bytes;
-        QJsonObject object;
+        std::vector<JsonParser::RawMember> members;
+
+        // The last member of that name (the one JSON readers take).
+        std::optional<JsonParser::RawMember> member(QLatin1StringView name) const;
     };
 
     void setIsLocked(bool locked);
@@ -141,6 +152,7 @@ private:
                       std::vector<VaultPromiseItem> promises, std::vector<VaultDraftItem> drafts,
                       std::vector<VaultAudioItem> audios);
 
+    void takeKeys(SecureBytes masterKey, VaultKeyring keyring);
     void unlockWith(Secret secret, const QString& text);
     bool openForBiometrics(SecureBytes key);
     bool isUnlocked() const { return m_masterKey && !m_isLocked; }
@@ -149,7 +161,7 @@ private:
     // The vault file.
     bool save();
     std::optional<FileContents> readFile() const;
-    static VaultKeyring readKeyring(const QJsonObject& file);
+    static VaultKeyring readKeyring(const FileContents& file);
     void loadRecords(const FileContents& file);
     void convertLegacyEntries(const QJsonArray& entries);
     void decodeItems();
@@ -179,6 +191,11 @@ private:
     std::optional<SecureBytes> m_masterKey;
     std::optional<VaultKeyring> m_keyring;
     VaultRecordMap m_records;
+    // The records decodeItems opened, so that a change opens only what changed. Emptied
+    // whenever the master key changes or goes.
+    std::tuple<Opened<VaultContactItem>, Opened<VaultPromiseItem>, Opened<VaultNoteItem>,
+               Opened<VaultDraftItem>, Opened<VaultAudioItem>>
+        m_opened;
     // A file in the old format read at unlock: copied beside the vault before the first
     // write replaces it.
     std::optional<QByteArray> m_legacyFile;

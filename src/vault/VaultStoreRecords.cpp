@@ -1,4 +1,5 @@
 // The vault file and the record operations of VaultStore.
+#include "vault/JsonParser.h"
 #include "vault/JsonText.h"
 #include "vault/VaultAuthError.h"
 #include "vault/VaultJson.h"
@@ -41,23 +42,34 @@ QString legacyText(const QJsonObject& opened)
     return title.isEmpty() ? body : title;
 }
 
+// The items of one collection; a record whose sealed text is the one it had when it was
+// last opened keeps the item it gave then.
 template <typename Item, typename Reader>
 void readCollection(const VaultRecordMap& records, const VaultCrypto& crypto, ByteView key,
-                    QLatin1StringView collection, Reader read, std::vector<Item>& items)
+                    QLatin1StringView collection, Reader read,
+                    std::map<QString, std::pair<QString, std::optional<Item>>>& opened,
+                    std::vector<Item>& items)
 {
+    std::map<QString, std::pair<QString, std::optional<Item>>> now;
     const auto found = records.collections().find(QString(collection));
-    if (found == records.collections().end())
-        return;
-    for (const auto& [id, sealedText] : found->second) {
-        QString text;
-        try {
-            text = crypto.openString(sealedText, key);
-        } catch (const VaultAuthError&) {
-            continue;
+    if (found != records.collections().end()) {
+        for (const auto& [id, sealedText] : found->second) {
+            auto& entry =
+                now.emplace_hint(now.end(), id, std::pair(sealedText, std::nullopt))->second;
+            const auto before = opened.find(id);
+            if (before != opened.end() && before->second.first == sealedText) {
+                entry.second = std::move(before->second.second);
+            } else {
+                try {
+                    entry.second = read(crypto.openString(sealedText, key), id);
+                } catch (const VaultAuthError&) {
+                }
+            }
+            if (entry.second)
+                items.push_back(*entry.second);
         }
-        if (std::optional<Item> item = read(text, id))
-            items.push_back(std::move(*item));
     }
+    opened = std::move(now);
 }
 
 } // namespace
@@ -72,12 +84,26 @@ bool VaultStore::save()
             return false;
         m_legacyFile.reset();
     }
-    const QJsonObject file{
-        {QStringLiteral("v"), 1},
-        {QStringLiteral("keyring"), VaultCrypto::encodeKeyring(*m_keyring)},
-        {QStringLiteral("records"), m_records.toJson()},
-    };
-    return m_file.write(QJsonDocument(file).toJson(QJsonDocument::Indented));
+    // {"keyring", "records", "v"}, pretty, members in name order.
+    QByteArray text;
+    JsonText::PrettyObject file(text, 0);
+    file.member(QStringLiteral("keyring"));
+    JsonText::appendString(text, VaultCrypto::encodeKeyring(*m_keyring));
+    file.member(QStringLiteral("records"));
+    m_records.appendText(text, file.valueDepth());
+    file.member(QStringLiteral("v"));
+    text += '1';
+    file.close();
+    text += '\n';
+    return m_file.write(text);
+}
+
+std::optional<JsonParser::RawMember> VaultStore::FileContents::member(QLatin1StringView name) const
+{
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (it->name == name)
+            return *it;
+    return std::nullopt;
 }
 
 std::optional<VaultStore::FileContents> VaultStore::readFile() const
@@ -85,31 +111,36 @@ std::optional<VaultStore::FileContents> VaultStore::readFile() const
     std::optional<QByteArray> bytes = m_file.read();
     if (!bytes)
         return std::nullopt;
-    std::optional<QJsonObject> object = VaultJson::parseObject(*bytes);
-    if (!object)
+    FileContents file{std::move(*bytes), {}};
+    std::optional<std::vector<JsonParser::RawMember>> members =
+        JsonParser::objectMembers(file.bytes);
+    if (!members)
         return std::nullopt;
-    return FileContents{std::move(*bytes), std::move(*object)};
+    file.members = std::move(*members);
+    return file;
 }
 
-VaultKeyring VaultStore::readKeyring(const QJsonObject& file)
+VaultKeyring VaultStore::readKeyring(const FileContents& file)
 {
-    const QJsonValue keyring = file.value(QLatin1StringView("keyring"));
-    if (!keyring.isString())
+    const std::optional<JsonParser::RawMember> member = file.member(QLatin1StringView("keyring"));
+    const std::optional<QString> keyring =
+        member ? JsonParser::stringValue(member->value) : std::nullopt;
+    if (!keyring)
         throw VaultAuthError();
-    return VaultCrypto::decodeKeyring(keyring.toString());
+    return VaultCrypto::decodeKeyring(*keyring);
 }
 
 void VaultStore::loadRecords(const FileContents& file)
 {
-    m_records =
-        VaultRecordMap::fromJson(file.object.value(QLatin1StringView("records")).toObject());
+    m_records = VaultRecordMap::fromText(file.member(QLatin1StringView("records")));
     m_legacyFile.reset();
-    const QJsonValue entries = file.object.value(QLatin1StringView("entries"));
-    if (entries.isUndefined())
+    const std::optional<JsonParser::RawMember> entries = file.member(QLatin1StringView("entries"));
+    if (!entries)
         return;
     m_legacyFile = file.bytes;
-    const QJsonArray array = entries.toArray();
-    if (entries.isArray() &&
+    const QJsonValue value = JsonParser::parse(entries->value).value_or(QJsonValue());
+    const QJsonArray array = value.toArray();
+    if (value.isArray() &&
         std::all_of(array.begin(), array.end(), [](const QJsonValue& e) { return e.isObject(); }))
         convertLegacyEntries(array);
 }
@@ -159,15 +190,20 @@ void VaultStore::decodeItems()
     std::vector<VaultDraftItem> drafts;
     std::vector<VaultAudioItem> audios;
     readCollection(m_records, m_crypto, key, VaultCollection::contacts,
-                   &VaultRecordReaders::decodeContact, contacts);
+                   &VaultRecordReaders::decodeContact, std::get<Opened<VaultContactItem>>(m_opened),
+                   contacts);
     readCollection(m_records, m_crypto, key, VaultCollection::promises,
-                   &VaultRecordReaders::decodePromise, promises);
+                   &VaultRecordReaders::decodePromise, std::get<Opened<VaultPromiseItem>>(m_opened),
+                   promises);
     readCollection(m_records, m_crypto, key, VaultCollection::notes,
-                   &VaultRecordReaders::decodeNote, notes);
+                   &VaultRecordReaders::decodeNote, std::get<Opened<VaultNoteItem>>(m_opened),
+                   notes);
     readCollection(m_records, m_crypto, key, VaultCollection::drafts,
-                   &VaultRecordReaders::decodeDraft, drafts);
+                   &VaultRecordReaders::decodeDraft, std::get<Opened<VaultDraftItem>>(m_opened),
+                   drafts);
     readCollection(m_records, m_crypto, key, VaultCollection::audio,
-                   &VaultRecordReaders::decodeAudio, audios);
+                   &VaultRecordReaders::decodeAudio, std::get<Opened<VaultAudioItem>>(m_opened),
+                   audios);
 
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

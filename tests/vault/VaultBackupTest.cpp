@@ -131,14 +131,19 @@ TEST_F(VaultBackupTest, ImportMergesByIdIntoAVaultWithRecordsOfItsOwn)
         "\"private_audio\":[{\"id\":\"A1\",\"name\":\"memo.m4a\",\"data\":\"AAEC\"}]}}"));
     EXPECT_EQ(store->importBackup(backup, backupSecret, false), (VaultStore::RestoreSummary{4, 3}));
 
+    const auto notesById = [&] {
+        std::map<QString, QString> notes;
+        for (const VaultNoteItem& n : store->notes())
+            notes[n.id] = n.text;
+        return notes;
+    };
+    const std::map<QString, QString> expected{
+        {mine, QStringLiteral("mine")},
+        {QStringLiteral("shared"), QStringLiteral("new")},
+        {QStringLiteral("theirs"), QStringLiteral("from phone")}};
+    EXPECT_EQ(notesById(), expected);
     reopen();
-    std::map<QString, QString> notes;
-    for (const VaultNoteItem& n : store->notes())
-        notes[n.id] = n.text;
-    EXPECT_EQ(notes, (std::map<QString, QString>{
-                         {mine, QStringLiteral("mine")},
-                         {QStringLiteral("shared"), QStringLiteral("new")},
-                         {QStringLiteral("theirs"), QStringLiteral("from phone")}}));
+    EXPECT_EQ(notesById(), expected);
     EXPECT_EQ(store->drafts(),
               (std::vector<VaultDraftItem>{{QStringLiteral("D1"), QStringLiteral("draft text")}}));
     EXPECT_EQ(store->audios(),
