@@ -282,13 +282,15 @@ TEST_F(PaneWidgetsTest, EachSidebarItemGetsItsPaneAndRowsPushTheirScreens)
     QTest::mouseClick(people->viewport(), Qt::LeftButton, {}, rowCentre(people, 0));
     ASSERT_EQ(detail.depth(), 1);
     EXPECT_TRUE(qobject_cast<PersonDetailView*>(detail.top()));
+    EXPECT_TRUE(showsText(detail.top(), "Ada Lovelace"));
 
     model.setSelection(SidebarItem::notes); // a new stack: nothing pushed
     EXPECT_EQ(detail.depth(), 0);
     auto* notes = detail.top()->findChild<QListView*>();
     QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, rowCentre(notes, 0));
     ASSERT_EQ(detail.depth(), 1);
-    EXPECT_EQ(qobject_cast<NoteDetailView*>(detail.top())->note().id, "n1");
+    EXPECT_TRUE(qobject_cast<NoteDetailView*>(detail.top()));
+    EXPECT_TRUE(showsText(detail.top(), "Lunch"));
 }
 
 } // namespace
