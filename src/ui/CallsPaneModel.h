@@ -27,9 +27,9 @@ struct CallDayGroup {
 };
 
 // The four call panes (Missed Calls, All Calls, Incoming, Outgoing): the window's recent
-// calls for the item, by day, each named from the account's people or the contacts. A flat
-// list of day headers and calls. Recomputed whenever the calls, the
-// store's people or interactions, or the contacts change; holds only the two editor targets.
+// calls for the item, by day, each named from the account's people or the contacts, as a
+// flat list of day headers and calls. Recomputed whenever the calls, the store's people or
+// interactions, or the contacts change; holds only the two editor targets.
 class CallsPaneModel : public QAbstractListModel {
     Q_OBJECT
 
