@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace ringlore {
 
@@ -26,22 +27,33 @@ void GrowingTextEdit::resizeEvent(QResizeEvent* event)
 
 void GrowingTextEdit::fitHeight()
 {
-    const int lines = std::clamp(visualLineCount(), m_minLines, m_maxLines);
-    const QMargins margins = contentsMargins() + viewportMargins();
-    const int height = lines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) +
+    const int line = lineHeight();
+    const int text = std::clamp(textHeight(), m_minLines * line, m_maxLines * line);
+    const QMargins margins = viewportMargins();
+    // One pixel more than the text and its margins: the scroll bar appears unless the
+    // viewport is strictly taller.
+    const int height = text + 2 * int(document()->documentMargin()) + 1 + 2 * frameWidth() +
                        margins.top() + margins.bottom();
     if (height != this->height())
         setFixedHeight(height);
 }
 
-int GrowingTextEdit::visualLineCount() const
+// blockBoundingRect lays a block out when it has not been yet; the first block's rectangle
+// also holds the document's top margin.
+int GrowingTextEdit::lineHeight() const
 {
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        lines += std::max(1, layout ? layout->lineCount() : 1);
-    }
-    return lines;
+    const QTextBlock first = document()->firstBlock();
+    blockBoundingRect(first);
+    return int(std::ceil(first.layout()->lineAt(0).height()));
+}
+
+// The height of the text as wrapped at the current width.
+int GrowingTextEdit::textHeight() const
+{
+    qreal height = -document()->documentMargin();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        height += blockBoundingRect(block).height();
+    return int(std::ceil(height));
 }
 
 } // namespace ringlore

@@ -19,7 +19,8 @@ protected:
 
 private:
     void fitHeight();
-    int visualLineCount() const;
+    int lineHeight() const;
+    int textHeight() const;
 
     int m_minLines;
     int m_maxLines;

@@ -20,8 +20,6 @@ class NoteDetailView : public QWidget {
 public:
     NoteDetailView(CloudStore& store, const CloudInteraction& note, QWidget* parent = nullptr);
 
-    const CloudInteraction& note() const { return m_note; }
-
 private:
     void render();
 

@@ -21,8 +21,6 @@ class PersonDetailView : public QWidget {
 public:
     PersonDetailView(CloudStore& store, const CloudPerson& person, QWidget* parent = nullptr);
 
-    const CloudPerson& person() const { return m_person; }
-
 signals:
     void noteChosen(const CloudInteraction& note);
 

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -102,6 +103,29 @@ TEST_F(EditorSheetTest, ReturnInsertsALineAndCtrlReturnSaves)
     ASSERT_TRUE(closed(sheet));
     EXPECT_EQ(writtenDocument("interactions", first).value("summary"), text("one\ntwo"));
     EXPECT_EQ(store->interactions().size(), 1u);
+}
+
+TEST_F(EditorSheetTest, TheSummaryGrowsFromThreeToSixLines)
+{
+    QPointer<QDialog> sheet = opened(new NoteEditorView(*store, person("P1", "Ann"), &window));
+    auto* summary = findNamed<QPlainTextEdit>(sheet, "Summary");
+    const auto heightWithLines = [&](int lines) {
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text << QStringLiteral("line %1").arg(i);
+        summary->setPlainText(text.join(u'\n'));
+        return summary->height();
+    };
+    const int three = heightWithLines(3);
+    const int four = heightWithLines(4);
+    const int six = heightWithLines(6);
+    EXPECT_GT(four, three);
+    EXPECT_EQ(six - three, 3 * (four - three));
+    EXPECT_EQ(summary->verticalScrollBar()->maximum(), 0); // six lines fit without scrolling
+    EXPECT_EQ(heightWithLines(1), three);
+    EXPECT_EQ(heightWithLines(9), six);
+    EXPECT_GT(summary->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(sheet->height(), sheet->sizeHint().height()); // the sheet follows its fields
 }
 
 TEST_F(EditorSheetTest, ReturnInAOneLineFieldSavesOnlyWhenSaveIsEnabled)
