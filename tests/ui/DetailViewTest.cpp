@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "NamedControls.h"
 #include "WidgetLookup.h"
 #include "ui/DetailRows.h"
 #include "ui/FollowUpEditorView.h"
@@ -69,6 +70,7 @@ TEST_F(DetailViewTest, PersonScreenShowsTheCopyAndTheStoresRecords)
     EXPECT_EQ(names<FollowUpRowView>(&view), QStringList{"Send the deck"});
     EXPECT_TRUE(findNamed<QPushButton>(&view, "Add Note")->isEnabled());
     EXPECT_TRUE(findNamed<QPushButton>(&view, "Add Follow-up")->isEnabled());
+    EXPECT_EQ(unnamedControls(&view), QStringList());
 
     // A reload brings the records along; the person's own details stay as opened.
     put("interactions", "N3", {{"personId", text("P1")}, {"summary", text("Later")}});

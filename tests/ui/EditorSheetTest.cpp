@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "NamedControls.h"
 #include "WidgetLookup.h"
 #include "ui/CallEditor.h"
 #include "ui/CallEditorView.h"
@@ -22,24 +23,6 @@
 
 namespace ringlore::test {
 namespace {
-
-// The controls under root, visible to it, that have neither an accessible name nor a text.
-QStringList unnamedControls(QWidget* root)
-{
-    QStringList unnamed;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-                             qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-                             qobject_cast<QAbstractSpinBox*>(w) ||
-                             qobject_cast<QAbstractItemView*>(w);
-        if (!control || !w->isVisibleTo(root) || !w->accessibleName().isEmpty())
-            continue;
-        auto* button = qobject_cast<QAbstractButton*>(w);
-        if (!button || button->text().isEmpty())
-            unnamed << QString::fromLatin1(w->metaObject()->className());
-    }
-    return unnamed;
-}
 
 // The sheet's error line, shown or not.
 QLabel* errorLine(QDialog* sheet)
