@@ -19,8 +19,6 @@ class ExportView : public VaultSheet {
 public:
     ExportView(VaultStore& store, QWidget* parent);
 
-    ExportForm& form() const { return *m_form; }
-
 private:
     void render();
     void chooseSaveLocation();

@@ -16,8 +16,6 @@ class ImportView : public VaultSheet {
 public:
     ImportView(VaultStore& store, const QString& path, ImportForm::OnDone onDone, QWidget* parent);
 
-    ImportForm& form() const { return *m_form; }
-
 private:
     void render();
 

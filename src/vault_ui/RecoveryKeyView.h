@@ -20,8 +20,6 @@ class RecoveryKeyView : public QWidget {
 public:
     RecoveryKeyView(VaultStore& store, QClipboard& clipboard, QWidget* parent = nullptr);
 
-    RecoveryKeyForm& form() const { return *m_form; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -20,8 +20,6 @@ class SetupView : public QWidget {
 public:
     explicit SetupView(VaultStore& store, QWidget* parent = nullptr);
 
-    SetupForm& form() const { return *m_form; }
-
 private:
     void render();
 

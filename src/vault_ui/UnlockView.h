@@ -23,8 +23,6 @@ class UnlockView : public QWidget {
 public:
     UnlockView(VaultStore& store, UserPresence& presence, QWidget* parent = nullptr);
 
-    UnlockForm& form() const { return *m_form; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
