@@ -3,16 +3,16 @@
 // 10,000 notes on each keystroke of a search.
 #include "account/AuthClient.h"
 #include "account/FirestoreClient.h"
+#include "calls/PendingCall.h"
 #include "fakes/FakeBackend.h"
 #include "fakes/FakeSecretStore.h"
 #include "platform/Settings.h"
 #include "records/CloudStore.h"
 #include "records/MacContacts.h"
 #include "support/RunTask.h"
-#include "sync/PendingCall.h"
-#include "ui/CallsPaneModel.h"
-#include "ui/NotesPaneModel.h"
-#include "ui/PeoplePaneModel.h"
+#include "ui/call_list/CallsPaneModel.h"
+#include "ui/notes/NotesPaneModel.h"
+#include "ui/people/PeoplePaneModel.h"
 
 #include <QCoreApplication>
 #include <QFile>

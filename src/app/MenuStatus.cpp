@@ -1,6 +1,7 @@
 #include "app/MenuStatus.h"
 
-#include "ui/SidebarItem.h"
+#include "ui/window/SidebarItem.h"
+#include "widgets/Colors.h"
 
 namespace ringlore {
 

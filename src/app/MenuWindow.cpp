@@ -2,7 +2,7 @@
 
 #include "app/MenuStatus.h"
 #include "sync/SyncEngine.h"
-#include "ui/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

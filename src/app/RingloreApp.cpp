@@ -2,9 +2,9 @@
 
 #include "app/MenuStatus.h"
 #include "app/MenuWindow.h"
-#include "ui/MainWindowView.h"
-#include "ui/SettingsView.h"
-#include "ui/SymbolIcons.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/window/MainWindowView.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,8 +2,8 @@
 
 #include "app/MainWindowController.h"
 #include "sync/SyncEngine.h"
-#include "ui/PaneFactory.h"
-#include "ui/SignInProviders.h"
+#include "ui/signin/SignInProviders.h"
+#include "ui/window/PaneFactory.h"
 
 #include <QObject>
 #include <memory>

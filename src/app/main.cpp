@@ -1,6 +1,6 @@
 #include "app/RingloreApp.h"
 #include "app/SingleInstance.h"
-#include "ui/MainWindowPanes.h"
+#include "ui/window/MainWindowPanes.h"
 #include "vault_ui/VaultView.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "account/PlainValue.h"
+#include "calls/RawCallRow.h"
 #include "records/CloudCommitment.h"
 #include "records/CloudInteraction.h"
 #include "records/CloudPerson.h"
-#include "sync/RawCallRow.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,11 +2,11 @@
 // a failed write throws before any reload.
 
 #include "account/FirestoreClient.h"
+#include "calls/PendingCall.h"
 #include "records/CallDocument.h"
 #include "records/CloudStore.h"
 #include "records/PersonLinks.h"
 #include "records/StoredDate.h"
-#include "sync/PendingCall.h"
 
 #include <QPointer>
 #include <QUuid>

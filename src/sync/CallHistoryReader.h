@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/RawCallRow.h"
+#include "calls/RawCallRow.h"
 
 #include <QDateTime>
 #include <QString>

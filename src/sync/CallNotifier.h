@@ -1,7 +1,7 @@
 #pragma once
 
+#include "calls/PendingCall.h"
 #include "platform/Notifier.h"
-#include "sync/PendingCall.h"
 
 #include <memory>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/PendingCall.h"
+#include "calls/PendingCall.h"
 
 #include <QString>
 #include <vector>

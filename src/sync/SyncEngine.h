@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/AuthClient.h"
+#include "calls/PendingCall.h"
 #include "sync/CallHistoryReader.h"
-#include "sync/PendingCall.h"
 #include "sync/QueueFile.h"
 #include "sync/SyncStatus.h"
 

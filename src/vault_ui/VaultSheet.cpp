@@ -1,6 +1,7 @@
 #include "vault_ui/VaultSheet.h"
 
-#include "vault_ui/VaultStyle.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/ViewStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +27,7 @@ VaultSheet::VaultSheet(const QString& title, int width, int spacing, QWidget* pa
     // The column has the fixed width; the sheet takes its height from the column's content.
     auto* column = new QWidget(this);
     column->setFixedWidth(width - 2 * padding);
-    QLabel* heading = VaultStyle::styledLabel(title, VaultStyle::headline(), column);
+    QLabel* heading = ViewStyle::styledLabel(title, ViewStyle::headline(), column);
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), column);
     cancel->setAutoDefault(false);

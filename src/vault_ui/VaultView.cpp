@@ -3,10 +3,10 @@
 #include "platform/FprintdPresence.h"
 #include "vault/VaultAudioPlayer.h"
 #include "vault/VaultStore.h"
-#include "vault_ui/RecoveryKeyView.h"
-#include "vault_ui/SetupView.h"
-#include "vault_ui/UnlockView.h"
-#include "vault_ui/VaultListView.h"
+#include "vault_ui/browser/VaultListView.h"
+#include "vault_ui/setup/RecoveryKeyView.h"
+#include "vault_ui/setup/SetupView.h"
+#include "vault_ui/setup/UnlockView.h"
 
 #include <QGuiApplication>
 #include <QTimer>

@@ -1,7 +1,8 @@
 #include "app/MenuStatus.h"
 
 #include "app/MainWindowController.h"
-#include "ui/SidebarItem.h"
+#include "ui/window/SidebarItem.h"
+#include "widgets/Colors.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "app/MenuWindow.h"
 
+#include "calls/PendingCall.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
-#include "sync/PendingCall.h"
 #include "ui/EngineHarness.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "PaneFixture.h"
-#include "sync/PendingCall.h"
-#include "ui/CallsPaneModel.h"
+#include "calls/PendingCall.h"
+#include "ui/call_list/CallsPaneModel.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
-#include "ui/NoteDetailContent.h"
-#include "ui/PersonDetailContent.h"
+#include "ui/notes/NoteDetailContent.h"
+#include "ui/people/PersonDetailContent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "EditorFixture.h"
 #include "NamedControls.h"
 #include "WidgetLookup.h"
-#include "ui/DetailRows.h"
-#include "ui/FollowUpEditorView.h"
-#include "ui/InitialsBadge.h"
-#include "ui/NoteDetailView.h"
-#include "ui/NoteEditorView.h"
-#include "ui/PersonDetailView.h"
+#include "ui/common/DetailRows.h"
+#include "ui/followups/FollowUpEditorView.h"
+#include "ui/notes/NoteDetailView.h"
+#include "ui/notes/NoteEditorView.h"
+#include "ui/people/PersonDetailView.h"
+#include "widgets/InitialsBadge.h"
 
 #include <QPushButton>
 #include <QTest>

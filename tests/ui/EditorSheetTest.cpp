@@ -1,13 +1,13 @@
 #include "EditorFixture.h"
 #include "NamedControls.h"
 #include "WidgetLookup.h"
-#include "ui/CallEditor.h"
-#include "ui/CallEditorView.h"
-#include "ui/FollowUpEditor.h"
-#include "ui/FollowUpEditorView.h"
-#include "ui/NoteEditor.h"
-#include "ui/NoteEditorView.h"
-#include "ui/ViewStyle.h"
+#include "ui/call_list/CallEditor.h"
+#include "ui/call_list/CallEditorView.h"
+#include "ui/followups/FollowUpEditor.h"
+#include "ui/followups/FollowUpEditorView.h"
+#include "ui/notes/NoteEditor.h"
+#include "ui/notes/NoteEditorView.h"
+#include "widgets/ViewStyle.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "EditorFixture.h"
 #include "records/StoredDate.h"
-#include "ui/CallDurationText.h"
-#include "ui/CallEditor.h"
-#include "ui/FollowUpEditor.h"
-#include "ui/NoteEditor.h"
+#include "ui/call_list/CallDurationText.h"
+#include "ui/call_list/CallEditor.h"
+#include "ui/followups/FollowUpEditor.h"
+#include "ui/notes/NoteEditor.h"
 
 #include <gtest/gtest.h>
 

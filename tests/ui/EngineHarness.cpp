@@ -5,7 +5,7 @@
 #include "account/FirestoreClient.h"
 #include "records/CloudStore.h"
 #include "records/MacContacts.h"
-#include "ui/MainWindowModel.h"
+#include "ui/window/MainWindowModel.h"
 
 #include <stdexcept>
 

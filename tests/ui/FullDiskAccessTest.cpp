@@ -1,4 +1,4 @@
-#include "ui/FullDiskAccess.h"
+#include "ui/settings/FullDiskAccess.h"
 
 #include "support/CallHistoryFixture.h"
 #include "support/ScratchHome.h"

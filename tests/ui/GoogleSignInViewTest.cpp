@@ -3,8 +3,8 @@
 #include "account/FakeBrowser.h"
 #include "support/RunTask.h"
 #include "ui/EngineHarness.h"
-#include "ui/SettingsView.h"
-#include "ui/SignInView.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/signin/SignInView.h"
 
 #include <QPushButton>
 #include <QTabWidget>

@@ -1,16 +1,16 @@
-#include "ui/MainWindowView.h"
+#include "ui/window/MainWindowView.h"
 
 #include "WidgetLookup.h"
 #include "account/AuthClient.h"
+#include "calls/PendingCall.h"
 #include "records/CloudStore.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
-#include "sync/PendingCall.h"
-#include "ui/DetailStack.h"
 #include "ui/EngineHarness.h"
-#include "ui/MainWindowModel.h"
-#include "ui/SidebarView.h"
-#include "ui/SignInView.h"
+#include "ui/signin/SignInView.h"
+#include "ui/window/DetailStack.h"
+#include "ui/window/MainWindowModel.h"
+#include "ui/window/SidebarView.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -4,9 +4,9 @@
 #include "records/StoredDate.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
-#include "ui/AccountPaneModel.h"
-#include "ui/MainWindowModel.h"
-#include "ui/SettingsPaneModel.h"
+#include "ui/account/AccountPaneModel.h"
+#include "ui/settings/SettingsPaneModel.h"
+#include "ui/window/MainWindowModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/RecentCalls.h"
+#include "ui/call_list/RecentCalls.h"
 
 #include "support/CallHistoryFixture.h"
 #include "support/ScratchHome.h"

@@ -1,11 +1,12 @@
 #include "PaneFixture.h"
 #include "records/StoredDate.h"
-#include "ui/FollowUpsPaneModel.h"
-#include "ui/InitialsBadge.h"
-#include "ui/NotesPaneModel.h"
-#include "ui/PeoplePaneModel.h"
-#include "ui/PersonNames.h"
-#include "ui/SidebarItem.h"
+#include "ui/followups/FollowUpsPaneModel.h"
+#include "ui/notes/NotesPaneModel.h"
+#include "ui/people/PeoplePaneModel.h"
+#include "ui/people/PersonNames.h"
+#include "ui/window/SidebarItem.h"
+#include "widgets/Colors.h"
+#include "widgets/InitialsBadge.h"
 
 #include <QNetworkReply>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/SettingsView.h"
+#include "ui/settings/SettingsView.h"
 
 #include "WidgetLookup.h"
 #include "account/AuthClient.h"

@@ -1,6 +1,7 @@
-#include "ui/Sidebar.h"
+#include "ui/window/Sidebar.h"
 
-#include "sync/PendingCall.h"
+#include "calls/PendingCall.h"
+#include "widgets/Colors.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

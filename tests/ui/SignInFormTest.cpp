@@ -1,4 +1,4 @@
-#include "ui/SignInForm.h"
+#include "ui/signin/SignInForm.h"
 
 #include "account/AuthError.h"
 #include "support/RunTask.h"

@@ -1,8 +1,8 @@
 #include "VaultUiFixture.h"
 #include "vault/VaultCrypto.h"
-#include "vault_ui/BackupFileDialogs.h"
-#include "vault_ui/ExportForm.h"
-#include "vault_ui/ImportForm.h"
+#include "vault_ui/backups/BackupFileDialogs.h"
+#include "vault_ui/backups/ExportForm.h"
+#include "vault_ui/backups/ImportForm.h"
 
 #include <QFileDialog>
 

@@ -1,8 +1,8 @@
 #include "VaultUiFixture.h"
 #include "vault/Base64.h"
-#include "vault_ui/SectionRows.h"
-#include "vault_ui/VaultBrowser.h"
-#include "vault_ui/VaultSection.h"
+#include "vault_ui/browser/SectionRows.h"
+#include "vault_ui/browser/VaultBrowser.h"
+#include "vault_ui/browser/VaultSection.h"
 
 using namespace ringlore;
 using namespace ringlore::test;

@@ -1,4 +1,4 @@
-#include "vault_ui/ItemEditorForms.h"
+#include "vault_ui/editors/ItemEditorForms.h"
 
 #include "VaultUiFixture.h"
 

@@ -1,8 +1,8 @@
 #include "VaultUiFixture.h"
-#include "vault_ui/RecoveryKeyForm.h"
-#include "vault_ui/SetupForm.h"
-#include "vault_ui/UnlockForm.h"
 #include "vault_ui/VaultScreen.h"
+#include "vault_ui/setup/RecoveryKeyForm.h"
+#include "vault_ui/setup/SetupForm.h"
+#include "vault_ui/setup/UnlockForm.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

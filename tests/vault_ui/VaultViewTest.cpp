@@ -4,11 +4,11 @@
 #include "support/RunTask.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
-#include "vault_ui/ExportView.h"
-#include "vault_ui/ImportView.h"
-#include "vault_ui/ItemEditors.h"
-#include "vault_ui/VaultBrowser.h"
-#include "vault_ui/VaultListView.h"
+#include "vault_ui/backups/ExportView.h"
+#include "vault_ui/backups/ImportView.h"
+#include "vault_ui/browser/VaultBrowser.h"
+#include "vault_ui/browser/VaultListView.h"
+#include "vault_ui/editors/ItemEditors.h"
 
 #include <QAbstractButton>
 #include <QLabel>

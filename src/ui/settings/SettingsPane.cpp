@@ -1,0 +1,118 @@
+#include "ui/settings/SettingsPane.h"
+
+#include "ui/settings/FullDiskAccess.h"
+#include "ui/settings/SettingsPaneModel.h"
+#include "widgets/FormSection.h"
+#include "widgets/PaneHeader.h"
+#include "widgets/ViewStyle.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace ringlore {
+
+SettingsPane::SettingsPane(SyncEngine& engine, std::function<void()> onSyncNow, QWidget* parent)
+    : QWidget(parent), m_model(new SettingsPaneModel(engine, std::move(onSyncNow), this))
+{
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(20, 4, 20, 20);
+    content->setSpacing(14);
+    content->addWidget(buildCallReading());
+    content->addWidget(buildAccess());
+    content->addWidget(buildSync());
+    content->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new PaneHeader(SettingsPaneModel::title(), this));
+    layout->addLayout(content, 1);
+
+    connect(m_model, &SettingsPaneModel::changed, this, &SettingsPane::render);
+    readSwitches();
+    render();
+}
+
+QWidget* SettingsPane::buildCallReading()
+{
+    auto* section = new FormSection(QStringLiteral("Call reading"), this);
+    m_readIncoming = new QCheckBox(QStringLiteral("Read incoming calls"), section);
+    m_readOutgoing = new QCheckBox(QStringLiteral("Read outgoing calls"), section);
+    connect(m_readIncoming, &QCheckBox::clicked, m_model, &SettingsPaneModel::setReadIncoming);
+    connect(m_readOutgoing, &QCheckBox::clicked, m_model, &SettingsPaneModel::setReadOutgoing);
+    QLabel* caption = ViewStyle::plainLabel(
+        QStringLiteral("Only cellular calls from your iPhone (synced via iCloud) are read. "
+                       "FaceTime and WhatsApp are not included."),
+        section);
+    caption->setFont(ViewStyle::caption());
+    caption->setWordWrap(true);
+    ViewStyle::setTextColour(caption, ViewStyle::secondaryText());
+    section->form()->addRow(m_readIncoming);
+    section->form()->addRow(m_readOutgoing);
+    section->form()->addRow(caption);
+    return section;
+}
+
+QWidget* SettingsPane::buildAccess()
+{
+    auto* section = new FormSection(QStringLiteral("Call history access"), this);
+    m_access = section->addValueRow(QStringLiteral("Full Disk Access"));
+    auto* recheck = new QPushButton(QStringLiteral("Re-check"), section);
+    auto* open = new QPushButton(QStringLiteral("Open System Settings"), section);
+    connect(recheck, &QPushButton::clicked, m_model, &SettingsPaneModel::recheckAccess);
+    connect(open, &QPushButton::clicked, this, &FullDiskAccess::openSettings);
+    section->addControlRow({recheck, open});
+    return section;
+}
+
+QWidget* SettingsPane::buildSync()
+{
+    m_sync = new FormSection(QStringLiteral("Sync"), this);
+    m_status = m_sync->addValueRow(QStringLiteral("Status"));
+    m_lastCall = m_sync->addValueRow(QStringLiteral("Last call"));
+    m_waiting = m_sync->addValueRow(QStringLiteral("Waiting to upload"));
+    m_syncNow = new QPushButton(QStringLiteral("Sync Now"), m_sync);
+    connect(m_syncNow, &QPushButton::clicked, m_model, &SettingsPaneModel::syncNow);
+    m_sync->addControlRow({m_syncNow});
+    return m_sync;
+}
+
+void SettingsPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    readSwitches();
+    m_model->recheckAccess();
+}
+
+void SettingsPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The Settings window writes the same switches.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        readSwitches();
+}
+
+void SettingsPane::readSwitches()
+{
+    m_readIncoming->setChecked(m_model->readIncoming());
+    m_readOutgoing->setChecked(m_model->readOutgoing());
+}
+
+void SettingsPane::render()
+{
+    m_access->setText(m_model->accessValue());
+    m_status->setText(m_model->status());
+    const std::optional<QString> lastCall = m_model->lastCall();
+    m_lastCall->setText(lastCall.value_or(QString()));
+    m_sync->form()->setRowVisible(m_lastCall, lastCall.has_value());
+    m_waiting->setText(m_model->waitingToUpload());
+    m_syncNow->setEnabled(m_model->canSyncNow());
+}
+
+} // namespace ringlore

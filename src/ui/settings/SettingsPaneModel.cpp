@@ -1,0 +1,97 @@
+#include "ui/settings/SettingsPaneModel.h"
+
+#include "sync/SyncEngine.h"
+#include "ui/settings/FullDiskAccess.h"
+
+namespace ringlore {
+
+SettingsPaneModel::SettingsPaneModel(SyncEngine& engine, std::function<void()> onSyncNow,
+                                     QObject* parent)
+    : QObject(parent), m_engine(engine), m_onSyncNow(std::move(onSyncNow))
+{
+    for (auto signal : {&SyncEngine::statusChanged, &SyncEngine::lastSummaryChanged,
+                        &SyncEngine::pendingCountChanged, &SyncEngine::accessOKChanged})
+        connect(&engine, signal, this, &SettingsPaneModel::changed);
+}
+
+QString SettingsPaneModel::statusText(const SyncStatus& status)
+{
+    switch (status.kind()) {
+    case SyncStatus::Kind::NeedsPermission:
+        return QStringLiteral("Needs Full Disk Access");
+    case SyncStatus::Kind::SignedOut:
+        return QStringLiteral("Signed out");
+    case SyncStatus::Kind::Idle:
+        return QStringLiteral("Up to date");
+    case SyncStatus::Kind::Syncing:
+        return QStringLiteral("Syncing…");
+    case SyncStatus::Kind::Offline:
+        return QStringLiteral("Offline");
+    case SyncStatus::Kind::Error:
+        return status.errorText();
+    }
+    return {};
+}
+
+bool SettingsPaneModel::readIncoming() const
+{
+    return m_engine.readIncoming();
+}
+
+void SettingsPaneModel::setReadIncoming(bool on)
+{
+    m_engine.setReadIncoming(on);
+}
+
+bool SettingsPaneModel::readOutgoing() const
+{
+    return m_engine.readOutgoing();
+}
+
+void SettingsPaneModel::setReadOutgoing(bool on)
+{
+    m_engine.setReadOutgoing(on);
+}
+
+QString SettingsPaneModel::accessValue() const
+{
+    return m_engine.accessOK() ? QStringLiteral("Granted") : QStringLiteral("Not granted");
+}
+
+QString SettingsPaneModel::status() const
+{
+    return statusText(m_engine.status());
+}
+
+std::optional<QString> SettingsPaneModel::lastCall() const
+{
+    return m_engine.lastSummary();
+}
+
+QString SettingsPaneModel::waitingToUpload() const
+{
+    return QString::number(m_engine.pendingCount());
+}
+
+bool SettingsPaneModel::canSyncNow(const SyncStatus& status)
+{
+    return status.kind() != SyncStatus::Kind::Syncing;
+}
+
+bool SettingsPaneModel::canSyncNow() const
+{
+    return canSyncNow(m_engine.status());
+}
+
+void SettingsPaneModel::recheckAccess()
+{
+    m_engine.setAccessOK(FullDiskAccess::hasAccess());
+}
+
+void SettingsPaneModel::syncNow()
+{
+    if (m_onSyncNow)
+        m_onSyncNow();
+}
+
+} // namespace ringlore

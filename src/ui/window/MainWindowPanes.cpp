@@ -1,0 +1,58 @@
+#include "ui/window/MainWindowPanes.h"
+
+#include "ui/account/AccountPane.h"
+#include "ui/call_list/CallsPane.h"
+#include "ui/followups/FollowUpsPane.h"
+#include "ui/notes/NotesPane.h"
+#include "ui/people/PeoplePane.h"
+#include "ui/settings/SettingsPane.h"
+#include "ui/window/DetailNavigator.h"
+#include "ui/window/MainWindowModel.h"
+
+#include <memory>
+
+namespace ringlore {
+
+namespace {
+
+QWidget* paneFor(SidebarItem item, MainWindowModel& window, PaneNavigator& navigator)
+{
+    CloudStore& store = window.store();
+    switch (item) {
+    case SidebarItem::missed:
+    case SidebarItem::recents:
+    case SidebarItem::incoming:
+    case SidebarItem::outgoing:
+        return new CallsPane(item, window, navigator);
+    case SidebarItem::people:
+    case SidebarItem::favorites:
+        return new PeoplePane(store, item == SidebarItem::favorites, navigator);
+    case SidebarItem::notes:
+        return new NotesPane(store, navigator);
+    case SidebarItem::followUps:
+    case SidebarItem::completed:
+        return new FollowUpsPane(store, item == SidebarItem::completed);
+    case SidebarItem::account:
+        return new AccountPane(window.engine(), store);
+    case SidebarItem::settings:
+        return new SettingsPane(window.engine(), [&window] { window.syncNowAndReload(); });
+    case SidebarItem::privateSpace:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PaneFactory mainWindowPanes()
+{
+    return [](SidebarItem item, MainWindowModel& window, DetailStack& stack) -> QWidget* {
+        auto navigator = std::make_unique<DetailNavigator>(window, stack);
+        QWidget* pane = paneFor(item, window, *navigator);
+        if (pane) // the navigator lives as long as the pane and the views pushed over it
+            navigator.release()->setParent(pane);
+        return pane;
+    };
+}
+
+} // namespace ringlore

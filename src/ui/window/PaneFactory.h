@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/window/SidebarItem.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace ringlore {
+
+class DetailStack;
+class MainWindowModel;
+
+// Builds the root pane of the detail column for a sidebar item. The pane reads the window's
+// state (calls, callsMessage, store, contacts, engine) from window and follows its signals;
+// it pushes person and note views onto stack. nullptr leaves the column empty.
+using PaneFactory =
+    std::function<QWidget*(SidebarItem item, MainWindowModel& window, DetailStack& stack)>;
+
+} // namespace ringlore

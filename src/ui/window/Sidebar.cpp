@@ -1,0 +1,85 @@
+#include "ui/window/Sidebar.h"
+
+#include "ui/call_list/CallFacts.h"
+#include "widgets/Colors.h"
+
+#include <QLocale>
+
+namespace ringlore {
+
+const std::vector<SidebarSection>& sidebarSections()
+{
+    using enum SidebarItem;
+    static const std::vector<SidebarSection> sections = {
+        {QStringLiteral("Calls"), {missed, recents, incoming, outgoing}},
+        {QStringLiteral("Contacts"), {people, favorites}},
+        {QStringLiteral("Memory"), {notes, followUps, completed}},
+        {QStringLiteral("Private"), {privateSpace}},
+        {QStringLiteral("Account"), {account, settings}},
+    };
+    return sections;
+}
+
+int SidebarBadges::count(SidebarItem item) const
+{
+    switch (item) {
+    case SidebarItem::missed:
+        return recentMissed;
+    case SidebarItem::followUps:
+        return openFollowUps;
+    default:
+        return 0;
+    }
+}
+
+int recentMissedCount(const std::vector<RawCallRow>& calls, const QDateTime& now)
+{
+    constexpr qint64 weekSeconds = 7 * 24 * 60 * 60;
+    const QDateTime cutoff = now.addSecs(-weekSeconds);
+    int count = 0;
+    for (const RawCallRow& row : calls) {
+        if (isMissed(row) && callTime(row) > cutoff)
+            ++count;
+    }
+    return count;
+}
+
+QString statusFooterText(const FooterState& state)
+{
+    if (state.storeError)
+        return QStringLiteral("Could not load iPhone data");
+    if (!state.accessOK)
+        return QStringLiteral("Full Disk Access needed");
+    switch (state.status.kind()) {
+    case SyncStatus::Kind::NeedsPermission:
+    case SyncStatus::Kind::SignedOut:
+    case SyncStatus::Kind::Idle:
+        if (!state.loadedAt)
+            return QStringLiteral("Connected");
+        return QStringLiteral("Up to date · ") +
+               QLocale().toString(state.loadedAt->toLocalTime().time(), QLocale::ShortFormat);
+    case SyncStatus::Kind::Syncing:
+        return QStringLiteral("Syncing…");
+    case SyncStatus::Kind::Offline:
+        return QStringLiteral("Offline");
+    case SyncStatus::Kind::Error:
+        return state.status.errorText();
+    }
+    return {};
+}
+
+QColor statusFooterColor(const FooterState& state)
+{
+    if (state.storeError)
+        return NamedColor::orange();
+    switch (state.status.kind()) {
+    case SyncStatus::Kind::Syncing:
+        return accentBlue();
+    case SyncStatus::Kind::Idle:
+        return state.accessOK ? NamedColor::green() : NamedColor::orange();
+    default:
+        return NamedColor::orange();
+    }
+}
+
+} // namespace ringlore

@@ -1,0 +1,87 @@
+#include "vault_ui/backups/ExportView.h"
+
+#include "vault_ui/backups/BackupFileDialogs.h"
+#include "vault_ui/backups/ExportForm.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/ViewStyle.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ringlore::vaultui {
+
+namespace {
+
+QLineEdit* secureField(const QString& placeholder)
+{
+    auto* field = new QLineEdit;
+    field->setEchoMode(QLineEdit::Password);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    return field;
+}
+
+} // namespace
+
+ExportView::ExportView(VaultStore& store, QWidget* parent)
+    : VaultSheet(QStringLiteral("Export backup"), 460, 14, parent),
+      m_form(new ExportForm(store, this)), m_error(ViewStyle::errorLabel())
+{
+    // Our own text: the file type is shown as inline code.
+    auto* explanation = new QLabel(
+        QStringLiteral("Choose a passphrase to seal the <code>.rlvault</code> file. Restore it on "
+                       "your iPhone with the same passphrase."));
+    explanation->setTextFormat(Qt::RichText);
+    explanation->setAccessibleName(QStringLiteral("Choose a passphrase to seal the .rlvault file. "
+                                                  "Restore it on your iPhone with the same "
+                                                  "passphrase."));
+    explanation->setFont(ViewStyle::callout());
+    explanation->setWordWrap(true);
+    ViewStyle::setTextColour(explanation, ViewStyle::secondaryText());
+
+    QLineEdit* secret = secureField(QStringLiteral("Passphrase (min 6 characters)"));
+    QLineEdit* confirm = secureField(QStringLiteral("Confirm passphrase"));
+    rows()->addWidget(explanation);
+    rows()->addWidget(secret);
+    rows()->addWidget(confirm);
+    rows()->addWidget(m_error);
+
+    connect(secret, &QLineEdit::textEdited, m_form, &ExportForm::setSecret);
+    connect(confirm, &QLineEdit::textEdited, m_form, &ExportForm::setConfirm);
+    connect(primary(), &QPushButton::clicked, m_form, [this] {
+        if (m_form->canExport())
+            m_form->runExport();
+    });
+    connect(m_form, &ExportForm::changed, this, &ExportView::render);
+    connect(m_form, &ExportForm::saveLocationRequested, this, &ExportView::chooseSaveLocation);
+    connect(m_form, &ExportForm::dismissRequested, this, &QDialog::accept);
+    render();
+}
+
+void ExportView::render()
+{
+    ViewStyle::showError(m_error, m_form->error());
+    primary()->setText(m_form->exportTitle());
+    primary()->setEnabled(m_form->canExport());
+}
+
+void ExportView::chooseSaveLocation()
+{
+    QFileDialog* dialog = BackupFileDialogs::saveDialog(this);
+    QPointer<ExportForm> form(m_form);
+    connect(dialog, &QFileDialog::finished, dialog, [dialog, form](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        std::optional<QString> path;
+        if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.first().isEmpty())
+            path = chosen.first();
+        if (form)
+            form->saveLocationChosen(path);
+    });
+    dialog->open();
+}
+
+} // namespace ringlore::vaultui

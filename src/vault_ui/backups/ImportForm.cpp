@@ -1,0 +1,102 @@
+#include "vault_ui/backups/ImportForm.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace ringlore::vaultui {
+
+namespace {
+
+// The whole file as text; nothing when it cannot be read or is not valid UTF-8.
+std::optional<QString> readUtf8(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+const QString ImportForm::failureText =
+    QStringLiteral("Could not open backup — wrong passphrase or corrupted file.");
+
+ImportForm::ImportForm(VaultStore& store, QString path, OnDone onDone, QObject* parent)
+    : QObject(parent), m_store(store), m_path(std::move(path)), m_onDone(std::move(onDone))
+{
+}
+
+QString ImportForm::fileName() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
+void ImportForm::setSecret(const QString& secret)
+{
+    m_secret = secret;
+    emit changed();
+}
+
+bool ImportForm::canImport() const
+{
+    return !m_secret.isEmpty() && !m_busy;
+}
+
+QString ImportForm::importTitle() const
+{
+    return m_busy ? QStringLiteral("Importing…") : QStringLiteral("Import");
+}
+
+QString ImportForm::modeTitle() const
+{
+    return m_isRecovery ? QStringLiteral("Use passphrase") : QStringLiteral("Use recovery key");
+}
+
+void ImportForm::toggleRecoveryMode()
+{
+    m_isRecovery = !m_isRecovery;
+    m_error.reset();
+    emit changed();
+}
+
+void ImportForm::runImport()
+{
+    m_busy = true;
+    m_error.reset();
+    emit changed();
+    m_store.setError(std::nullopt);
+
+    const std::optional<QString> text = readUtf8(m_path);
+    if (!text) {
+        fail();
+        return;
+    }
+    VaultStore::RestoreSummary summary;
+    try {
+        summary = m_store.importBackup(*text, m_secret, m_isRecovery);
+    } catch (const std::exception&) {
+        fail();
+        return;
+    }
+    const OnDone onDone = m_onDone; // the sheet may go with its dismissal
+    emit dismissRequested();
+    if (onDone)
+        onDone(summary);
+}
+
+void ImportForm::fail()
+{
+    m_error = failureText;
+    m_busy = false;
+    emit changed();
+}
+
+} // namespace ringlore::vaultui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "vault_ui/VaultSheet.h"
+#include "vault_ui/backups/ImportForm.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ringlore::vaultui {
+
+// The sheet that imports a picked backup file with its passphrase or recovery key.
+class ImportView : public VaultSheet {
+    Q_OBJECT
+
+public:
+    ImportView(VaultStore& store, const QString& path, ImportForm::OnDone onDone, QWidget* parent);
+
+private:
+    void render();
+
+    ImportForm* m_form;
+    QLineEdit* m_secret;
+    QLabel* m_error;
+    QPushButton* m_mode;
+};
+
+} // namespace ringlore::vaultui

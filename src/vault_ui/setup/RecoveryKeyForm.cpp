@@ -1,0 +1,43 @@
+#include "vault_ui/setup/RecoveryKeyForm.h"
+
+#include "vault/VaultStore.h"
+
+#include <QClipboard>
+#include <QMimeData>
+
+namespace ringlore::vaultui {
+
+const QString RecoveryKeyForm::secretHintType = QStringLiteral("x-kde-passwordManagerHint");
+const QByteArray RecoveryKeyForm::secretHint = QByteArrayLiteral("secret");
+
+RecoveryKeyForm::RecoveryKeyForm(VaultStore& store, QClipboard& clipboard, QObject* parent)
+    : QObject(parent), m_store(store), m_clipboard(clipboard),
+      m_key(store.lastRecoveryKey().value_or(QString()))
+{
+}
+
+QString RecoveryKeyForm::copyTitle() const
+{
+    return m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
+}
+
+void RecoveryKeyForm::copyKey()
+{
+    auto* data = new QMimeData;
+    data->setText(m_key);
+    data->setData(secretHintType, secretHint);
+    m_clipboard.setMimeData(data);
+    m_copied = true;
+    emit changed();
+}
+
+void RecoveryKeyForm::confirmSaved()
+{
+    for (QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        if (!m_key.isEmpty() && m_clipboard.text(mode) == m_key)
+            m_clipboard.clear(mode);
+    }
+    m_store.setLastRecoveryKey(std::nullopt);
+}
+
+} // namespace ringlore::vaultui

@@ -1,0 +1,63 @@
+#include "vault_ui/setup/SetupView.h"
+
+#include "vault_ui/setup/SetupForm.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/ViewStyle.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ringlore::vaultui {
+
+namespace {
+
+QLineEdit* secureField(const QString& placeholder, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setEchoMode(QLineEdit::Password);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    return field;
+}
+
+} // namespace
+
+SetupView::SetupView(VaultStore& store, QWidget* parent)
+    : QWidget(parent), m_form(new SetupForm(store, this)), m_error(ViewStyle::errorLabel(this)),
+      m_create(new QPushButton(QStringLiteral("Create Vault"), this))
+{
+    QVBoxLayout* rows = ViewStyle::centredColumn(this, 420);
+    QLabel* explanation =
+        ViewStyle::styledLabel(QStringLiteral("Everything here is encrypted on this Mac with "
+                                              "your passphrase. It is never synced or sent "
+                                              "anywhere."),
+                               ViewStyle::callout());
+    ViewStyle::setTextColour(explanation, ViewStyle::secondaryText());
+    QLineEdit* passphrase = secureField(QStringLiteral("Passphrase (min 6 characters)"), this);
+    QLineEdit* confirm = secureField(QStringLiteral("Confirm passphrase"), this);
+
+    rows->addWidget(
+        ViewStyle::styledLabel(QStringLiteral("Create Private Space"), ViewStyle::title2()));
+    rows->addWidget(explanation);
+    rows->addWidget(passphrase);
+    rows->addWidget(confirm);
+    rows->addWidget(m_error);
+    rows->addWidget(m_create, 0, Qt::AlignLeft);
+    setFocusProxy(passphrase);
+
+    connect(passphrase, &QLineEdit::textEdited, m_form, &SetupForm::setPassphrase);
+    connect(confirm, &QLineEdit::textEdited, m_form, &SetupForm::setConfirm);
+    connect(m_create, &QPushButton::clicked, m_form, &SetupForm::createVault);
+    connect(m_form, &SetupForm::changed, this, &SetupView::render);
+    render();
+}
+
+void SetupView::render()
+{
+    ViewStyle::showError(m_error, m_form->error());
+    m_create->setEnabled(m_form->canCreate());
+}
+
+} // namespace ringlore::vaultui

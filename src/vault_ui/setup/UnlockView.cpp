@@ -1,0 +1,87 @@
+#include "vault_ui/setup/UnlockView.h"
+
+#include "vault_ui/setup/UnlockForm.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ringlore::vaultui {
+
+namespace {
+
+QLineEdit* field(const QString& placeholder, QLineEdit::EchoMode echo, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setEchoMode(echo);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    return field;
+}
+
+} // namespace
+
+UnlockView::UnlockView(VaultStore& store, UserPresence& presence, QWidget* parent)
+    : QWidget(parent), m_form(new UnlockForm(store, presence, this)),
+      m_passphrase(field(QStringLiteral("Passphrase"), QLineEdit::Password, this)),
+      m_recoveryKey(field(QStringLiteral("Recovery key"), QLineEdit::Normal, this)),
+      m_error(ViewStyle::errorLabel(this)),
+      m_touchId(new QPushButton(QStringLiteral("Unlock with Touch ID"), this)),
+      m_mode(new QPushButton(this)), m_unlock(new QPushButton(QStringLiteral("Unlock"), this))
+{
+    QVBoxLayout* rows = ViewStyle::centredColumn(this, 420);
+    m_unlock->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_mode);
+    buttons->addStretch();
+    buttons->addWidget(m_unlock);
+
+    rows->addWidget(
+        ViewStyle::styledLabel(QStringLiteral("Private Space is locked"), ViewStyle::title2()));
+    rows->addWidget(m_passphrase);
+    rows->addWidget(m_recoveryKey);
+    rows->addWidget(m_error);
+    rows->addWidget(m_touchId, 0, Qt::AlignLeft);
+    rows->addLayout(buttons);
+
+    connect(m_passphrase, &QLineEdit::textEdited, m_form, &UnlockForm::setPassphrase);
+    connect(m_recoveryKey, &QLineEdit::textEdited, m_form, &UnlockForm::setRecoveryKey);
+    connect(m_touchId, &QPushButton::clicked, m_form, &UnlockForm::unlockWithTouchId);
+    connect(m_mode, &QPushButton::clicked, m_form, &UnlockForm::toggleRecoveryMode);
+    connect(m_unlock, &QPushButton::clicked, m_form, &UnlockForm::unlock);
+    connect(m_form, &UnlockForm::changed, this, &UnlockView::render);
+    render();
+}
+
+void UnlockView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (focusWidget() == m_passphrase || m_form->canUnlock())
+        m_form->unlock();
+}
+
+void UnlockView::render()
+{
+    const bool recovery = m_form->useRecovery();
+    QLineEdit* shown = recovery ? m_recoveryKey : m_passphrase;
+    const bool hadFocus = m_passphrase->hasFocus() || m_recoveryKey->hasFocus();
+    m_passphrase->setVisible(!recovery);
+    m_recoveryKey->setVisible(recovery);
+    setFocusProxy(shown);
+    if (hadFocus)
+        shown->setFocus();
+    ViewStyle::showError(m_error, m_form->error());
+    m_touchId->setVisible(m_form->offersTouchId());
+    m_mode->setText(m_form->modeTitle());
+    m_unlock->setEnabled(m_form->canUnlock());
+}
+
+} // namespace ringlore::vaultui
