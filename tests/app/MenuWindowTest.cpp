@@ -1,9 +1,9 @@
 #include "app/MenuWindow.h"
 
 #include "calls/PendingCall.h"
+#include "fakes/SyncEngineHarness.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
-#include "ui/EngineHarness.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -53,7 +53,7 @@ FixtureRow call(qint64 pk)
 
 TEST(MenuWindow, FollowsTheEngineThroughSyncingAnErrorAndASummary)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     writeCallHistory(h.home.callHistoryPath(), {call(1)});
     Menu menu(*h.engine);
     EXPECT_EQ(menu.label("Status")->text(), "Signed out");

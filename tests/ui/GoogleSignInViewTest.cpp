@@ -2,7 +2,7 @@
 #include "account/AuthClient.h"
 #include "account/FakeBrowser.h"
 #include "support/RunTask.h"
-#include "ui/EngineHarness.h"
+#include "ui/WindowModel.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/signin/SignInView.h"
 
@@ -40,7 +40,7 @@ struct GoogleScreens {
     // From now on the identity service refuses every sign-in, with a message of its own.
     void refuseAtIdentityService() { h.backend.setApiKey(QStringLiteral("another-key")); }
 
-    EngineHarness h;
+    SyncEngineHarness h;
     FakeBrowser browser;
     std::shared_ptr<SystemSignInProviders> providers;
 };

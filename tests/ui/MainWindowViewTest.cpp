@@ -6,7 +6,7 @@
 #include "records/CloudStore.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
-#include "ui/EngineHarness.h"
+#include "ui/WindowModel.h"
 #include "ui/signin/SignInView.h"
 #include "ui/window/DetailStack.h"
 #include "ui/window/MainWindowModel.h"
@@ -43,8 +43,8 @@ QJsonObject commitment(const QString& status)
 }
 
 struct Window {
-    explicit Window(EngineHarness& h, PaneFactory panes = {})
-        : view(h.windowModel(), std::make_shared<SystemSignInProviders>(), std::move(panes))
+    explicit Window(SyncEngineHarness& h, PaneFactory panes = {})
+        : view(windowModel(h), std::make_shared<SystemSignInProviders>(), std::move(panes))
     {
         view.resize(1040, 700);
         view.show();
@@ -69,10 +69,10 @@ struct Window {
 
 TEST(MainWindowView, AWrongPasswordStaysOnTheSignInScreenWithItsMessage)
 {
-    EngineHarness h;
+    SyncEngineHarness h;
     Window w(h);
     ASSERT_TRUE(w.view.showsSignIn());
-    QTest::keyClicks(findNamed<QLineEdit>(&w.view, "Email"), EngineHarness::email);
+    QTest::keyClicks(findNamed<QLineEdit>(&w.view, "Email"), SyncEngineHarness::email);
     QLineEdit* password = findNamed<QLineEdit>(&w.view, "Password");
     QTest::keyClicks(password, "wrong");
     QTest::keyClick(password, Qt::Key_Return);
@@ -84,12 +84,12 @@ TEST(MainWindowView, AWrongPasswordStaysOnTheSignInScreenWithItsMessage)
 
 TEST(MainWindowView, AGoodPasswordSyncsOnceThenShowsTheSignedInWindow)
 {
-    EngineHarness h;
+    SyncEngineHarness h;
     writeCallHistory(h.home.callHistoryPath(), {callRow(1, 0, 0, 60)});
     Window w(h);
-    QTest::keyClicks(findNamed<QLineEdit>(&w.view, "Email"), EngineHarness::email);
+    QTest::keyClicks(findNamed<QLineEdit>(&w.view, "Email"), SyncEngineHarness::email);
     QLineEdit* password = findNamed<QLineEdit>(&w.view, "Password");
-    QTest::keyClicks(password, EngineHarness::password);
+    QTest::keyClicks(password, SyncEngineHarness::password);
 
     h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::held());
     QTest::keyClick(password, Qt::Key_Return);
@@ -115,7 +115,7 @@ TEST(MainWindowView, TheSignInScreenPrefillsOnlyAnEmailAddress)
 {
     for (auto [stored, shown] : {std::pair{"ada@example.org", "ada@example.org"},
                                  std::pair{"Apple ID", ""}, std::pair{"Google", ""}}) {
-        EngineHarness h;
+        SyncEngineHarness h;
         h.settings->setValue(AuthClient::accountEmailKey, QString::fromLatin1(stored));
         Window w(h);
         EXPECT_EQ(findNamed<QLineEdit>(&w.view, "Email")->text(), QString::fromLatin1(shown));
@@ -124,14 +124,14 @@ TEST(MainWindowView, TheSignInScreenPrefillsOnlyAnEmailAddress)
 
 TEST(MainWindowView, BadgesAndFooterFollowTheCallsTheStoreAndTheEngine)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     const qint64 day = 24 * 3600;
     writeCallHistory(h.home.callHistoryPath(),
                      {callRow(1, 0, 0, 60), callRow(2, 2, 0, 2 * day), callRow(3, 0, 0, 8 * day),
                       callRow(4, 1, 0, 60), callRow(5, 0, 1, 60)});
-    h.backend.putDocument(EngineHarness::userId, "commitments", "c1", commitment("open"));
-    h.backend.putDocument(EngineHarness::userId, "commitments", "c2", commitment("done"));
-    h.backend.putDocument(EngineHarness::userId, "commitments", "c3", commitment("Done"));
+    h.backend.putDocument(SyncEngineHarness::userId, "commitments", "c1", commitment("open"));
+    h.backend.putDocument(SyncEngineHarness::userId, "commitments", "c2", commitment("done"));
+    h.backend.putDocument(SyncEngineHarness::userId, "commitments", "c3", commitment("Done"));
     Window w(h);
     CloudStore& store = w.view.model().store();
     ASSERT_TRUE(waitUntil([&] { return store.loadedAt().has_value(); }));
@@ -155,7 +155,7 @@ TEST(MainWindowView, BadgesAndFooterFollowTheCallsTheStoreAndTheEngine)
 
 TEST(MainWindowView, WithoutAccessTheCallsMessageAsksForIt)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     Window w(h);
     EXPECT_FALSE(h.engine->accessOK());
     EXPECT_TRUE(w.view.model().calls().empty());
@@ -165,7 +165,7 @@ TEST(MainWindowView, WithoutAccessTheCallsMessageAsksForIt)
 
 TEST(MainWindowView, ANewSummaryAndSyncNowReloadTheCalls)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     writeCallHistory(h.home.callHistoryPath(), {callRow(1, 0, 1, 600)});
     Window w(h);
     MainWindowModel& model = w.view.model();
@@ -176,7 +176,7 @@ TEST(MainWindowView, ANewSummaryAndSyncNowReloadTheCalls)
     runTask(h.engine->syncNow());
     ASSERT_TRUE(h.engine->lastSummary().has_value());
     EXPECT_EQ(model.calls().size(), 2u);
-    EXPECT_TRUE(h.backend.document(EngineHarness::userId, "interactions", "mac_CALL-2"));
+    EXPECT_TRUE(h.backend.document(SyncEngineHarness::userId, "interactions", "mac_CALL-2"));
 
     appendCallHistory(h.home.callHistoryPath(), {callRow(3, 1, 1, 10)});
     model.syncNowAndReload();
@@ -185,7 +185,7 @@ TEST(MainWindowView, ANewSummaryAndSyncNowReloadTheCalls)
 
 TEST(MainWindowView, TheDetailColumnIsRebuiltForEachSelection)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     std::vector<SidebarItem> built;
     PaneFactory panes = [&built](SidebarItem item, MainWindowModel&, DetailStack&) {
         built.push_back(item);

@@ -1,10 +1,10 @@
-#include "EngineHarness.h"
 #include "WidgetLookup.h"
 #include "account/AuthClient.h"
 #include "calls/PendingCall.h"
 #include "records/CloudStore.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
+#include "ui/WindowModel.h"
 #include "ui/account/AccountPane.h"
 #include "ui/call_list/CallsPane.h"
 #include "ui/call_list/CallsPaneModel.h"
@@ -114,13 +114,13 @@ protected:
         put("interactions", "n1", stringFields({{"personId", "ada"}, {"summary", "Lunch"}}));
         put("commitments", "c1",
             stringFields({{"personId", "ada"}, {"title", "Send the draft"}, {"status", "open"}}));
-        window = h.windowModel();
+        window = windowModel(h);
         runTask(window->store().reload());
     }
 
     void put(const char* collection, const char* id, const QJsonObject& fields)
     {
-        h.backend.putDocument(EngineHarness::userId, collection, id, fields);
+        h.backend.putDocument(SyncEngineHarness::userId, collection, id, fields);
     }
 
     static QPoint rowCentre(QListView* list, int row)
@@ -128,7 +128,7 @@ protected:
         return list->visualRect(list->model()->index(row, 0)).center();
     }
 
-    EngineHarness h{EngineHarness::Start::signedIn};
+    SyncEngineHarness h{SyncEngineHarness::Start::signedIn};
     std::unique_ptr<MainWindowModel> window;
     RecordingNavigator navigator;
 };
@@ -224,7 +224,7 @@ TEST_F(PaneWidgetsTest, ProfileAndSettingsShowTheirRowsAndActions)
     AccountPane profile(*h.engine, window->store());
     profile.show();
     expectNamedControls(&profile);
-    EXPECT_TRUE(showsText(&profile, EngineHarness::email));
+    EXPECT_TRUE(showsText(&profile, SyncEngineHarness::email));
     EXPECT_TRUE(showsText(&profile, "Same account as Ringlore on your iPhone"));
     findNamed<QPushButton>(&profile, "Sign Out")->click();
     EXPECT_FALSE(h.engine->auth().tokens());

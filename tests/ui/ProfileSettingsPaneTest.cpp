@@ -1,9 +1,9 @@
-#include "EngineHarness.h"
 #include "account/AuthClient.h"
 #include "records/CloudStore.h"
 #include "records/StoredDate.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
+#include "ui/WindowModel.h"
 #include "ui/account/AccountPaneModel.h"
 #include "ui/settings/SettingsPaneModel.h"
 #include "ui/window/MainWindowModel.h"
@@ -26,8 +26,8 @@ QJsonObject named(const QString& first)
 
 TEST(AccountPaneTest, CountsAndDatesFollowTheStore)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
-    const auto window = h.windowModel();
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
+    const auto window = windowModel(h);
     AccountPaneModel pane(*h.engine, window->store());
     EXPECT_EQ(pane.title(), "Profile");
     EXPECT_EQ(pane.peopleCount(), "0");
@@ -37,11 +37,11 @@ TEST(AccountPaneTest, CountsAndDatesFollowTheStore)
     EXPECT_FALSE(pane.error());
 
     for (const char* id : {"p1", "p2"})
-        h.backend.putDocument(EngineHarness::userId, "people", id, named(id));
-    h.backend.putDocument(EngineHarness::userId, "interactions", "n1", {});
-    h.backend.putDocument(EngineHarness::userId, "commitments", "c1", titled("done"));
-    h.backend.putDocument(EngineHarness::userId, "commitments", "c2", titled("Done"));
-    h.backend.putDocument(EngineHarness::userId, "commitments", "c3", titled("open"));
+        h.backend.putDocument(SyncEngineHarness::userId, "people", id, named(id));
+    h.backend.putDocument(SyncEngineHarness::userId, "interactions", "n1", {});
+    h.backend.putDocument(SyncEngineHarness::userId, "commitments", "c1", titled("done"));
+    h.backend.putDocument(SyncEngineHarness::userId, "commitments", "c2", titled("Done"));
+    h.backend.putDocument(SyncEngineHarness::userId, "commitments", "c3", titled("open"));
     int changes = 0;
     QObject::connect(&pane, &AccountPaneModel::changed, [&] { ++changes; });
     runTask(window->store().reload());
@@ -62,10 +62,10 @@ TEST(AccountPaneTest, CountsAndDatesFollowTheStore)
 
 TEST(AccountPaneTest, TheAccountNameIsTheStoredTextOrAFallback)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
-    const auto window = h.windowModel();
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
+    const auto window = windowModel(h);
     AccountPaneModel pane(*h.engine, window->store());
-    EXPECT_EQ(pane.accountName(), EngineHarness::email);
+    EXPECT_EQ(pane.accountName(), SyncEngineHarness::email);
     h.settings->setValue(AuthClient::accountEmailKey, QStringLiteral("Apple ID"));
     EXPECT_EQ(pane.accountName(), "Apple ID");
     h.settings->remove(AuthClient::accountEmailKey);
@@ -75,8 +75,8 @@ TEST(AccountPaneTest, TheAccountNameIsTheStoredTextOrAFallback)
 
 TEST(AccountPaneTest, SignOutForgetsTheSessionAtOnceAndTheCycleShowsSignedOut)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
-    const auto window = h.windowModel();
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
+    const auto window = windowModel(h);
     AccountPaneModel pane(*h.engine, window->store());
     pane.signOut();
     EXPECT_FALSE(h.engine->auth().tokens());
@@ -111,7 +111,7 @@ TEST(SettingsPaneTest, StatusWordsAndWhenSyncNowIsOffered)
 
 TEST(SettingsPaneTest, SwitchesAccessAndSyncRowsReadTheEngine)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     int syncs = 0;
     SettingsPaneModel pane(*h.engine, [&] { ++syncs; });
     EXPECT_EQ(pane.title(), "Settings");

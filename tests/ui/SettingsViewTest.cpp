@@ -4,7 +4,7 @@
 #include "account/AuthClient.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
-#include "ui/EngineHarness.h"
+#include "ui/WindowModel.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -18,7 +18,7 @@ using namespace ringlore::test;
 namespace {
 
 struct Settings_ {
-    explicit Settings_(EngineHarness& h)
+    explicit Settings_(SyncEngineHarness& h)
         : view(*h.engine, std::make_shared<SystemSignInProviders>())
     {
         view.show();
@@ -41,13 +41,13 @@ struct Settings_ {
 
 TEST(SettingsView, SignOutForgetsTheSessionAndTheCycleShowsSignedOut)
 {
-    EngineHarness h(EngineHarness::Start::signedIn);
+    SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     writeCallHistory(h.home.callHistoryPath(), {});
     runTask(h.engine->syncNow());
     ASSERT_EQ(h.engine->status(), SyncStatus::idle());
     Settings_ s(h);
     QWidget* account = s.tab("Account");
-    EXPECT_TRUE(showsText(account, EngineHarness::email));
+    EXPECT_TRUE(showsText(account, SyncEngineHarness::email));
 
     findNamed<QPushButton>(account, "Sign Out")->click();
     EXPECT_FALSE(h.engine->auth().tokens().has_value());
@@ -59,7 +59,7 @@ TEST(SettingsView, SignOutForgetsTheSessionAndTheCycleShowsSignedOut)
 
 TEST(SettingsView, ShowingItFillsTheEmailUnfilteredAndProbesAccess)
 {
-    EngineHarness h;
+    SyncEngineHarness h;
     h.settings->setValue(AuthClient::accountEmailKey, QStringLiteral("Apple ID"));
     Settings_ s(h);
     EXPECT_EQ(findNamed<QLineEdit>(s.tab("Account"), "Email")->text(), "Apple ID");
@@ -75,10 +75,10 @@ TEST(SettingsView, ShowingItFillsTheEmailUnfilteredAndProbesAccess)
 
 TEST(SettingsView, AWrongPasswordAndTheCallReadingSwitches)
 {
-    EngineHarness h;
+    SyncEngineHarness h;
     Settings_ s(h);
     QWidget* account = s.tab("Account");
-    QTest::keyClicks(findNamed<QLineEdit>(account, "Email"), EngineHarness::email);
+    QTest::keyClicks(findNamed<QLineEdit>(account, "Email"), SyncEngineHarness::email);
     QTest::keyClicks(findNamed<QLineEdit>(account, "Password"), "wrong");
     findNamed<QPushButton>(account, "Sign In")->click();
     EXPECT_TRUE(waitUntil([&] { return showsText(account, "Wrong email or password."); }));
