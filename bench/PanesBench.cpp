@@ -1,12 +1,8 @@
 // The main window's panes over a loaded store: building the calls pane for 300 calls with
 // 2,000 people, switching it between the four call items, and filtering 10,000 people or
 // 10,000 notes on each keystroke of a search.
-#include "account/AuthClient.h"
-#include "account/FirestoreClient.h"
+#include "CloudBenchFixture.h"
 #include "calls/PendingCall.h"
-#include "fakes/FakeBackend.h"
-#include "fakes/FakeSecretStore.h"
-#include "platform/Settings.h"
 #include "records/CloudStore.h"
 #include "records/MacContacts.h"
 #include "support/RunTask.h"
@@ -14,14 +10,7 @@
 #include "ui/notes/NotesPaneModel.h"
 #include "ui/people/PeoplePaneModel.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QNetworkAccessManager>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <chrono>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -30,80 +19,22 @@ namespace {
 
 constexpr int kCalls = 300;
 
-QJsonObject text(const QString& v)
-{
-    return {{"stringValue", v}};
-}
-
-QJsonObject list(const QJsonArray& values)
-{
-    return {{"arrayValue", QJsonObject{{"values", values}}}};
-}
-
-// Names with accents and mixed case, in no particular order.
-QString name(QRandomGenerator& random)
-{
-    static const QStringList syllables{"an", "Bé", "co", "Da", "el", "fi", "Gö", "ha",
-                                       "Is", "jo", "ka", "Lu", "mé", "No", "ol", "pa"};
-    QString result;
-    for (int i = 0, n = 2 + int(random.bounded(3)); i < n; ++i)
-        result += syllables[int(random.bounded(syllables.size()))];
-    return result;
-}
-
-QString number(int i)
-{
-    return QStringLiteral("+1 (555) %1-%2")
-        .arg(i / 10000, 3, 10, QChar(u'0'))
-        .arg(i % 10000, 4, 10, QChar(u'0'));
-}
-
-// One account of the fake backend and a store that has loaded it.
+// A signed-in account of the fake backend and a store that has loaded it.
 struct Account {
     Account(FakeBackend& backend, QNetworkAccessManager& network, const QString& user)
-        : settings(dir.path() + QStringLiteral("/settings.ini"))
+        : account(backend, network, user)
     {
-        const FakeBackend::Session session = backend.mintSession(user);
-        secrets.store(AuthClient::keyringService, AuthClient::keyringAccount,
-                      AuthTokens{session.idToken, session.refreshToken, user,
-                                 QDateTime::currentDateTimeUtc().addYears(1)}
-                          .toJson());
-        const AuthEndpoints endpoints{backend.baseUrl(), backend.baseUrl(), backend.apiKey()};
-        auth = std::make_unique<AuthClient>(network, secrets, settings, endpoints);
         CloudStore::Environment env;
-        env.client = std::make_unique<FirestoreClient>(*auth, network, backend.baseUrl());
-        store = std::make_unique<CloudStore>(*auth, std::move(env));
-    }
-
-    void load()
-    {
+        env.client = account.firestore(network);
+        store = std::make_unique<CloudStore>(*account.auth, std::move(env));
         runTask(store->reload(), std::chrono::minutes(5));
         if (store->error())
             qFatal("the store did not load");
     }
 
-    QTemporaryDir dir;
-    Settings settings;
-    FakeSecretStore secrets;
-    std::unique_ptr<AuthClient> auth;
+    SignedInAccount account;
     std::unique_ptr<CloudStore> store;
 };
-
-void putPeople(FakeBackend& backend, const QString& user, int count, QRandomGenerator& random)
-{
-    for (int i = 0; i < count; ++i) {
-        const QJsonObject phone{{"mapValue", QJsonObject{{"fields", QJsonObject{
-                                                                        {"value", text(number(i))},
-                                                                    }}}}};
-        backend.putDocument(user, "people", QStringLiteral("P%1").arg(i),
-                            {{"firstName", text(name(random))},
-                             {"lastName", text(name(random))},
-                             {"company", text(QStringLiteral("Company %1").arg(i % 97))},
-                             {"phones", list({phone})},
-                             {"emails", list({text(QStringLiteral("p%1@example.com").arg(i))})},
-                             {"isFavorite", QJsonObject{{"booleanValue", i % 5 == 0}}}});
-    }
-}
 
 struct Setup {
     Setup()
@@ -119,18 +50,17 @@ struct Setup {
                                  {"summary", text(i % 2 ? QStringLiteral("Call back") : "")},
                                  {"channel", text("phone")}});
         small = std::make_unique<Account>(backend, network, "U2K");
-        small->load();
 
         // 10,000 people and 10,000 notes.
         putPeople(backend, "U10K", 10000, random);
         for (int i = 0; i < 10000; ++i)
-            backend.putDocument("U10K", "interactions", QStringLiteral("N%1").arg(i),
-                                {{"personId", text(QStringLiteral("P%1").arg(i % 12000))},
-                                 {"summary", text(name(random) + " talked about " + name(random))},
-                                 {"sourceNote", text("Follow up next week.")},
-                                 {"occurredAt", text("2026-03-01T10:00:00.000Z")}});
+            backend.putDocument(
+                "U10K", "interactions", QStringLiteral("N%1").arg(i),
+                {{"personId", text(QStringLiteral("P%1").arg(i % 12000))},
+                 {"summary", text(randomName(random) + " talked about " + randomName(random))},
+                 {"sourceNote", text("Follow up next week.")},
+                 {"occurredAt", text("2026-03-01T10:00:00.000Z")}});
         large = std::make_unique<Account>(backend, network, "U10K");
-        large->load();
 
         // 300 calls over ten days: numbers of people, of contacts, and unknown ones.
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -142,8 +72,8 @@ struct Setup {
             row.originated = i % 3 == 0;
             row.answered = i % 4 != 0;
             row.duration = i % 7 * 41.5;
-            row.address =
-                i % 2 ? number(i * 5) : QStringLiteral("+1555900%1").arg(i, 4, 10, QChar(u'0'));
+            row.address = i % 2 ? phoneNumber(i * 5)
+                                : QStringLiteral("+1555900%1").arg(i, 4, 10, QChar(u'0'));
             calls.push_back(row);
         }
 
@@ -153,13 +83,13 @@ struct Setup {
             cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Contact " + QByteArray::number(i) +
                      "\r\nTEL:+1555900" + QByteArray::number(i).rightJustified(4, '0') +
                      "\r\nEND:VCARD\r\n";
-        const QString vcf = small->dir.path() + QStringLiteral("/contacts.vcf");
+        const QString vcf = small->account.dir.path() + QStringLiteral("/contacts.vcf");
         QFile file(vcf);
         file.open(QIODevice::WriteOnly);
         file.write(cards);
         file.close();
         auto contactSettings =
-            std::make_shared<Settings>(small->dir.path() + QStringLiteral("/contacts.ini"));
+            std::make_shared<Settings>(small->account.dir.path() + QStringLiteral("/contacts.ini"));
         contactSettings->setValue(QString::fromLatin1(MacContacts::sourceKey), vcf);
         contacts = std::make_unique<MacContacts>(contactSettings, MacContacts::SourceChooser());
         runTask(contacts->refresh());
@@ -278,11 +208,5 @@ BENCHMARK(BM_NotesFirstKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

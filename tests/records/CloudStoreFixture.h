@@ -2,6 +2,7 @@
 
 #include "account/AccountFixture.h"
 #include "account/FirestoreClient.h"
+#include "fakes/FirestoreValues.h"
 #include "records/CloudStore.h"
 #include "support/RunTask.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <initializer_list>
 #include <ostream>
 #include <utility>
 
@@ -28,43 +28,6 @@ inline void PrintTo(const QJsonObject& o, std::ostream* os)
 }
 
 namespace ringlore::test {
-
-// Firestore typed values for seeding documents.
-inline QJsonObject text(const QString& v)
-{
-    return {{"stringValue", v}};
-}
-inline QJsonObject boolean(bool v)
-{
-    return {{"booleanValue", v}};
-}
-inline QJsonObject integer(qint64 v)
-{
-    return {{"integerValue", QString::number(v)}};
-}
-inline QJsonObject real(double v)
-{
-    return {{"doubleValue", v}};
-}
-inline QJsonObject null()
-{
-    return {{"nullValue", QJsonValue::Null}};
-}
-inline QJsonObject timestamp(const QString& v)
-{
-    return {{"timestampValue", v}};
-}
-inline QJsonObject array(std::initializer_list<QJsonObject> values)
-{
-    QJsonArray a;
-    for (const QJsonObject& v : values)
-        a.append(v);
-    return {{"arrayValue", QJsonObject{{"values", a}}}};
-}
-inline QJsonObject map(const QJsonObject& fields)
-{
-    return {{"mapValue", QJsonObject{{"fields", fields}}}};
-}
 
 // How often a signal fired.
 class SignalCount {

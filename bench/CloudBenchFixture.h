@@ -1,0 +1,70 @@
+#pragma once
+
+// What the cloud benchmarks share: documents as the phone app writes them, a signed-in
+// account of the loopback fake backend, the raw listing pages and their decoding.
+#include "account/AuthClient.h"
+#include "account/FirestoreClient.h"
+#include "account/FirestoreDoc.h"
+#include "fakes/FakeBackend.h"
+#include "fakes/FakeSecretStore.h"
+#include "fakes/FirestoreValues.h"
+#include "platform/Settings.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace ringlore::test {
+
+// Names with accents and mixed case, in no particular order.
+QString randomName(QRandomGenerator& random);
+// A moment in 2023 or 2024 as stored date text.
+QString randomMoment(QRandomGenerator& random);
+// The i-th phone number, "+1 (555) 000-0000" style.
+QString phoneNumber(int i);
+
+QJsonObject personFields(QRandomGenerator& random, int i);
+QJsonObject interactionFields(QRandomGenerator& random, int i, int people);
+QJsonObject commitmentFields(QRandomGenerator& random, int i, int people);
+// People "P0" … of user.
+void putPeople(FakeBackend& backend, const QString& user, int count, QRandomGenerator& random);
+
+// A session of user in an in-memory keyring, and the account client over it.
+struct SignedInAccount {
+    SignedInAccount(FakeBackend& backend, QNetworkAccessManager& network, const QString& user);
+    std::unique_ptr<FirestoreClient> firestore(QNetworkAccessManager& network) const;
+
+    QTemporaryDir dir;
+    Settings settings;
+    FakeSecretStore secrets;
+    FakeBackend::Session session;
+    QUrl baseUrl;
+    std::unique_ptr<AuthClient> auth;
+};
+
+// The raw page bodies of one collection's listing, as the client receives them.
+std::vector<QByteArray> listingPages(QNetworkAccessManager& network, const SignedInAccount& account,
+                                     const QString& collection);
+std::vector<FirestoreDoc> decodePages(const std::vector<QByteArray>& bodies);
+
+using Clock = std::chrono::steady_clock;
+
+// The time work() takes; its result is released after the clock stops, as a caller keeps it.
+template <typename Work> Clock::duration timed(Work work)
+{
+    const auto start = Clock::now();
+    const auto result = work();
+    const auto elapsed = Clock::now() - start;
+    benchmark::DoNotOptimize(result);
+    return elapsed;
+}
+
+// The benchmarks' main: a Qt event loop for the fake backend and the clients.
+int runBenchmarks(int argc, char** argv);
+
+} // namespace ringlore::test
