@@ -1,28 +1,11 @@
 #include "ui/common/EditorForm.h"
 
-#include "account/FirestoreError.h"
+#include "records/CloudStore.h"
 
 #include <QPointer>
 #include <exception>
 
 namespace ringlore {
-
-namespace {
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const FirestoreError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 EditorForm::EditorForm(CloudStore& store, QObject* parent) : QObject(parent), m_store(store) {}
 
@@ -42,7 +25,7 @@ QCoro::Task<void> EditorForm::save()
     if (!form)
         co_return;
     if (failure) {
-        form->setState(false, describe(failure));
+        form->setState(false, CloudStore::describe(failure));
         co_return;
     }
     emit form->dismissRequested();
