@@ -9,6 +9,7 @@
 #include "vault_ui/setup/UnlockView.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,10 +40,22 @@ VaultView::VaultView(std::unique_ptr<VaultStore> store, std::shared_ptr<UserPres
     layout->addWidget(m_screenWidget);
 }
 
-// The screens observe the store: let them go first.
+// The screens observe the store: let them go first. Then the store locks, as on leaving.
 VaultView::~VaultView()
 {
     delete m_screenWidget;
+    m_store->disconnect(this);
+    m_store->lock();
+}
+
+// A window minimised hides its widgets spontaneously; the user has not left.
+void VaultView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_store->lock();
+    replaceScreen();
 }
 
 // An operation publishes several fields one after the other; the screen is chosen once it
@@ -58,14 +71,17 @@ void VaultView::scheduleUpdate()
 void VaultView::updateScreen()
 {
     m_updatePending = false;
-    const VaultScreen screen = vaultScreen(*m_store);
-    if (screen == m_screen)
-        return;
-    m_screen = screen;
+    if (vaultScreen(*m_store) != m_screen)
+        replaceScreen();
+}
+
+void VaultView::replaceScreen()
+{
+    m_screen = vaultScreen(*m_store);
     delete m_screenWidget;
-    m_screenWidget = buildScreen(screen);
+    m_screenWidget = buildScreen(m_screen);
     layout()->addWidget(m_screenWidget);
-    if (m_screenWidget->focusProxy())
+    if (isVisible() && m_screenWidget->focusProxy())
         m_screenWidget->setFocus();
 }
 

@@ -17,6 +17,10 @@ namespace ringlore::vaultui {
 // The Private Space pane: owns its store and shows the create form, the new recovery key,
 // the locked screen or the browser, following the store. A screen is built afresh each time
 // the pane turns to it, so the fields are empty after every lock.
+//
+// Leaving the pane locks the store: the window closed (hidden, not minimised), the page
+// changed on sign-out, another pane chosen, or the app quit. Keys, records and a recovery
+// key still waiting to be confirmed go, and the pane starts again from a fresh screen.
 class VaultView : public QWidget {
     Q_OBJECT
 
@@ -35,9 +39,13 @@ public:
     VaultScreen screen() const { return m_screen; }
     QWidget* screenWidget() const { return m_screenWidget; }
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void scheduleUpdate();
     void updateScreen();
+    void replaceScreen();
     QWidget* buildScreen(VaultScreen screen);
 
     std::unique_ptr<VaultStore> m_store;

@@ -1,4 +1,5 @@
 #include "VaultUiFixture.h"
+#include "support/FileModes.h"
 #include "vault/VaultCrypto.h"
 #include "vault_ui/backups/BackupFileDialogs.h"
 #include "vault_ui/backups/ExportForm.h"
@@ -96,6 +97,20 @@ TEST_F(BackupFormsTest, EveryImportFailureGivesTheSameSentenceAndKeepsTheSheet)
         EXPECT_TRUE(run.events.empty());
     }
     EXPECT_TRUE(store->notes().empty());
+}
+
+TEST_F(BackupFormsTest, AnImportThatCannotBeSavedShowsTheStoresError)
+{
+    const QString path = backupFile(backupSecret, false);
+    blockWrites();
+    Run run;
+    auto form = importForm(path, run);
+    form->setSecret(backupSecret);
+    form->runImport();
+    EXPECT_EQ(form->error(), QStringLiteral("Could not save vault"));
+    EXPECT_FALSE(form->busy());
+    EXPECT_EQ(form->secret(), backupSecret);
+    EXPECT_TRUE(run.events.empty());
 }
 
 TEST_F(BackupFormsTest, SwitchingModesClearsTheErrorAndKeepsTheSecret)
@@ -214,6 +229,22 @@ TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphrase
     form.saveLocationChosen(path); // a stray second answer has nothing to write
 }
 
+TEST_F(BackupFormsTest, ExportedBackupsAreTheOwnersAloneWhateverTheUmask)
+{
+    const Umask permissive(0);
+    const QString fresh = home.path() + QStringLiteral("/fresh.rlvault");
+    const QString replaced = writeFile(QStringLiteral("replaced.rlvault"), "old contents");
+    for (const QString& path : {fresh, replaced}) {
+        ExportForm form(*store);
+        form.setSecret(backupSecret);
+        form.setConfirm(backupSecret);
+        form.runExport();
+        form.saveLocationChosen(path);
+        ASSERT_FALSE(form.error());
+        EXPECT_EQ(permissionBits(path), 0600) << path.toStdString();
+    }
+}
+
 TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
 {
     ExportForm unwritable(*store);
@@ -236,17 +267,20 @@ TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
     EXPECT_FALSE(locked.busy());
 }
 
-TEST(BackupFileDialogs, LimitedToBackupFilesAndProposingTheDefaultName)
+TEST_F(VaultUiTest, TheFileDialogsAreLimitedToBackupsAndStartInTheHomeFolder)
 {
+    const QString homeFolder = QDir(home.path()).absolutePath();
     std::unique_ptr<QFileDialog> save(BackupFileDialogs::saveDialog(nullptr));
     EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(save->nameFilters(), QStringList{"Private Space backup (*.rlvault)"});
     EXPECT_EQ(save->defaultSuffix(), QStringLiteral("rlvault"));
-    ASSERT_FALSE(save->selectedFiles().isEmpty());
-    EXPECT_TRUE(save->selectedFiles().first().endsWith(u"/Ringlore-PrivateSpace.rlvault"));
+    EXPECT_EQ(save->directory().absolutePath(), homeFolder);
+    EXPECT_EQ(save->selectedFiles(),
+              QStringList{homeFolder + QStringLiteral("/Ringlore-PrivateSpace.rlvault")});
 
     std::unique_ptr<QFileDialog> open(BackupFileDialogs::openDialog(nullptr));
     EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(open->nameFilters(), QStringList{"Private Space backup (*.rlvault)"});
+    EXPECT_EQ(open->directory().absolutePath(), homeFolder);
 }

@@ -118,11 +118,21 @@ TEST_F(ItemEditorTest, SaveWhileDisabledDoesNothingAndSaveClearsAnOldError)
     contact.setName(QStringLiteral("Grace"));
     EXPECT_TRUE(saveAndClose(contact));
     EXPECT_FALSE(store->error());
+}
 
+TEST_F(ItemEditorTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
+{
     blockWrites();
     NoteEditorForm note(*store, std::nullopt);
-    note.setText(QStringLiteral("lost?"));
-    EXPECT_TRUE(saveAndClose(note)); // the editor closes; the browser shows the failure
-    EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+    note.setText(QStringLiteral("kept"));
+    EXPECT_FALSE(saveAndClose(note));
+    EXPECT_EQ(note.error(), QStringLiteral("Could not save vault"));
+    EXPECT_EQ(note.text(), QStringLiteral("kept"));
     EXPECT_TRUE(store->notes().empty());
+
+    QDir(vaultPath()).removeRecursively(); // the vault can be written again
+    EXPECT_TRUE(saveAndClose(note));
+    EXPECT_FALSE(note.error());
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes().at(0).text, QStringLiteral("kept"));
 }

@@ -11,12 +11,17 @@
 #include "vault_ui/editors/ItemEditors.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -75,6 +80,25 @@ int richLabels(QWidget* root)
     for (QLabel* label : root->findChildren<QLabel*>())
         rich += label->textFormat() != Qt::PlainText;
     return rich;
+}
+
+// Types text as the keyboard does: into whatever has the focus in widget's window.
+void typeAtOnce(QWidget* widget, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(widget->windowHandle(), c.toLatin1());
+}
+
+// Whether sheet closed and deleted itself; a sheet closed outside any event loop is deleted
+// only when its deferred deletion is flushed by hand.
+bool closed(const QPointer<QDialog>& sheet)
+{
+    return waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet.isNull();
+        },
+        std::chrono::seconds(5));
 }
 
 class VaultViewTest : public VaultUiTest {
@@ -168,6 +192,25 @@ TEST_F(VaultViewTest, TheRecoveryKeyFieldAndItsButtons)
     findNamed<QPushButton>(locked, "Use recovery key")->click();
     findNamed<QPushButton>(locked, "Unlock")->click();
     ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
+}
+
+// The key reaches the clipboard only through Copy, marked secret, and leaves it with the
+// screen, even when the app quits before "I saved it".
+TEST_F(VaultViewTest, TheRecoveryKeyLeavesNoCopyBehind)
+{
+    auto view = makeView(makeStore());
+    view->store().setup(passphrase, passphrase);
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
+    QWidget* screen = view->screenWidget();
+    auto* key = findNamed<QLabel>(screen, "Recovery key");
+    QTest::mouseDClick(key, Qt::LeftButton, {}, QPoint(24, key->height() / 2));
+    EXPECT_FALSE(key->hasSelectedText());
+
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    findNamed<QPushButton>(screen, "Copy")->click();
+    ASSERT_EQ(clipboard.text(), view->store().lastRecoveryKey());
+    view.reset();
+    EXPECT_TRUE(clipboard.text().isEmpty());
 }
 
 TEST_F(VaultViewTest, EnteringAgainMakesANewLockedStore)
@@ -279,6 +322,80 @@ TEST_F(BrowserViewTest, TheEditorsOpenAsSheetsAndSave)
     EXPECT_EQ(list->browser().sheet(), VaultBrowser::Sheet::none);
 }
 
+// Typing at once after a sheet opens lands in its first field, spaces included; Return in a
+// one-line field and Ctrl+Return in the note's text save; Escape cancels.
+TEST_F(BrowserViewTest, EachSheetTakesTypingAtOnceInItsFirstField)
+{
+    const QString typed = QStringLiteral("Gift idea for Ada");
+    VaultStore& store = view->store();
+    const struct {
+        std::function<void()> open;
+        QString field;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool()> done;
+    } cases[] = {
+        {[&] { list->browser().addNote(); }, "Note text", Qt::Key_Return, Qt::ControlModifier,
+         [&] {
+             return std::ranges::any_of(store.notes(), [&](auto& n) { return n.text == typed; });
+         }},
+        {[&] { list->browser().addPromise(); }, "Promise", Qt::Key_Return, Qt::NoModifier,
+         [&] {
+             return std::ranges::any_of(store.promises(), [&](auto& p) { return p.text == typed; });
+         }},
+        {[&] { list->browser().addContact(); }, "Name", Qt::Key_Enter, Qt::KeypadModifier,
+         [&] {
+             return std::ranges::any_of(store.contacts(), [&](auto& c) { return c.name == typed; });
+         }},
+        {[&] { list->browser().startExport(); }, "Passphrase (min 6 characters)", Qt::Key_Escape,
+         Qt::NoModifier, [&] { return list->browser().sheet() == VaultBrowser::Sheet::none; }},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.field.toStdString();
+        c.open();
+        QPointer<QDialog> sheet = list->presented();
+        ASSERT_TRUE(sheet) << name;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet)) << name;
+        typeAtOnce(sheet, typed);
+        ASSERT_TRUE(sheet->isVisible()) << name;
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_EQ(field, findNamed<QWidget>(sheet, c.field)) << name;
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            EXPECT_EQ(line->text(), typed) << name;
+        else
+            EXPECT_EQ(qobject_cast<QPlainTextEdit*>(field)->toPlainText(), typed) << name;
+
+        QTest::keyClick(sheet->windowHandle(), c.key, c.modifiers);
+        EXPECT_TRUE(closed(sheet)) << name;
+        EXPECT_TRUE(c.done()) << name;
+    }
+}
+
+TEST_F(BrowserViewTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
+{
+    blockWrites();
+    list->browser().addPromise();
+    QPointer<QDialog> sheet = list->presented();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    const QSize size = sheet->size();
+    auto* field = findNamed<QLineEdit>(sheet, "Promise");
+    QTest::keyClicks(field, QStringLiteral("Call the bank"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("Call the bank"));
+    EXPECT_TRUE(showsText(sheet, "Could not save vault"));
+    sheet->layout()->activate();
+    EXPECT_EQ(sheet->size(), size); // the error line had its room
+
+    QDir(vaultPath()).removeRecursively(); // the vault can be written again
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(closed(sheet));
+    ASSERT_EQ(view->store().promises().size(), 2u);
+}
+
 TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
 {
     list->browser().startExport();
@@ -308,11 +425,19 @@ TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
         showsText(importView, "Could not open backup — wrong passphrase or corrupted file."));
 }
 
-TEST_F(BrowserViewTest, TheStoresErrorShowsUnderTheNotice)
+// Screen readers get the texts, not only the labels' names.
+TEST_F(BrowserViewTest, TheNoticeAndTheStoresErrorShowAndReadTheirTexts)
 {
+    list->browser().showImportNotice({3, 2});
+    auto* notice = findNamed<QLabel>(list, "Notice");
+    EXPECT_EQ(notice->text(), QStringLiteral("Imported 3 records from 2 collections."));
+    EXPECT_EQ(notice->accessibleDescription(), notice->text());
+
     blockWrites();
     showSection("Promises");
     findNamed<QAbstractButton>(list, "Send the photos")->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(showsText(list, "Could not save vault"));
+    EXPECT_EQ(findNamed<QLabel>(list, "Error")->accessibleDescription(),
+              QStringLiteral("Could not save vault"));
 }

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace ringlore {
@@ -20,63 +19,14 @@ void start(QCoro::Task<void> save)
     Q_UNUSED(save);
 }
 
-constexpr int padding = 20;
-
 } // namespace
 
 EditorSheet::EditorSheet(EditorForm* form, const QString& header, int width, int spacing,
                          QWidget* parent)
-    : QDialog(parent), m_form(*form), m_fields(new QVBoxLayout),
-      m_error(ViewStyle::plainLabel(QString())), m_save(new QPushButton(QStringLiteral("Save")))
+    : Sheet(header, width, spacing, parent), m_form(*form)
 {
     form->setParent(this);
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(header);
-
-    // The column has the fixed width; the sheet takes its height from the column's content.
-    auto* column = new QWidget(this);
-    column->setFixedWidth(width - 2 * padding);
-
-    QLabel* title = ViewStyle::plainLabel(header, column);
-    title->setFont(ViewStyle::headline());
-    title->setWordWrap(true);
-
-    m_fields->setContentsMargins(0, 0, 0, 0);
-    m_fields->setSpacing(spacing);
-
-    m_error->setFont(ViewStyle::caption());
-    m_error->setWordWrap(true);
-    m_error->setAccessibleName(QStringLiteral("Error"));
-    ViewStyle::setTextColour(m_error, ViewStyle::errorText());
-
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), column);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
-
-    auto* content = new QVBoxLayout(column);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(spacing);
-    content->addWidget(title);
-    content->addLayout(m_fields);
-    content->addWidget(m_error);
-    content->addLayout(buttons);
-    m_save->setDefault(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(column);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &EditorSheet::save);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, &EditorSheet::save);
-    }
+    connect(primary(), &QPushButton::clicked, this, &EditorSheet::save);
     connect(&m_form, &EditorForm::changed, this, &EditorSheet::render);
     connect(&m_form, &EditorForm::dismissRequested, this, &QDialog::accept);
     render();
@@ -101,16 +51,15 @@ QComboBox* EditorSheet::addPicker(const QString& label, const QList<EditorForm::
     auto* row = new QHBoxLayout;
     row->addWidget(caption);
     row->addWidget(picker, 1);
-    m_fields->addLayout(row);
+    fields()->addLayout(row);
     return picker;
 }
 
 void EditorSheet::render()
 {
-    m_save->setText(m_form.saving() ? QStringLiteral("Saving…") : QStringLiteral("Save"));
-    m_save->setEnabled(m_form.canSave());
-    m_error->setText(m_form.error().value_or(QString()));
-    m_error->setVisible(m_form.error().has_value());
+    primary()->setText(m_form.saving() ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+    primary()->setEnabled(m_form.canSave());
+    showError(m_form.error());
 }
 
 void EditorSheet::save()

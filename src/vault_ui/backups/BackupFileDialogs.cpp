@@ -1,5 +1,7 @@
 #include "vault_ui/backups/BackupFileDialogs.h"
 
+#include "platform/Paths.h"
+
 #include <QFileDialog>
 
 namespace ringlore::vaultui::BackupFileDialogs {
@@ -8,7 +10,7 @@ namespace {
 
 QFileDialog* backupDialog(QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = new QFileDialog(parent, QString(), Paths::home());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setNameFilter(QStringLiteral("Private Space backup (*.rlvault)"));

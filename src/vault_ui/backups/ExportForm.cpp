@@ -11,10 +11,12 @@ namespace {
 
 constexpr qsizetype minPassphraseCharacters = 6;
 
+// The backup holds every record: readable by its owner alone, whatever the umask.
 bool writeAtomically(const QString& path, const QString& text)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const QByteArray bytes = text.toUtf8();
     return file.write(bytes) == bytes.size() && file.commit();

@@ -28,8 +28,7 @@ QLineEdit* secureField(const QString& placeholder)
 } // namespace
 
 ExportView::ExportView(VaultStore& store, QWidget* parent)
-    : VaultSheet(QStringLiteral("Export backup"), 460, 14, parent),
-      m_form(new ExportForm(store, this)), m_error(ViewStyle::errorLabel())
+    : Sheet(QStringLiteral("Export backup"), 460, 14, parent), m_form(new ExportForm(store, this))
 {
     // Our own text: the file type is shown as inline code.
     auto* explanation = new QLabel(
@@ -48,7 +47,6 @@ ExportView::ExportView(VaultStore& store, QWidget* parent)
     rows()->addWidget(explanation);
     rows()->addWidget(secret);
     rows()->addWidget(confirm);
-    rows()->addWidget(m_error);
 
     connect(secret, &QLineEdit::textEdited, m_form, &ExportForm::setSecret);
     connect(confirm, &QLineEdit::textEdited, m_form, &ExportForm::setConfirm);
@@ -64,7 +62,7 @@ ExportView::ExportView(VaultStore& store, QWidget* parent)
 
 void ExportView::render()
 {
-    ViewStyle::showError(m_error, m_form->error());
+    showError(m_form->error());
     primary()->setText(m_form->exportTitle());
     primary()->setEnabled(m_form->canExport());
 }

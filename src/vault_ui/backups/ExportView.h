@@ -1,8 +1,6 @@
 #pragma once
 
-#include "vault_ui/VaultSheet.h"
-
-class QLabel;
+#include "widgets/Sheet.h"
 
 namespace ringlore {
 class VaultStore;
@@ -13,7 +11,7 @@ namespace ringlore::vaultui {
 class ExportForm;
 
 // The sheet that seals a backup under a new passphrase and saves it where the user chooses.
-class ExportView : public VaultSheet {
+class ExportView : public Sheet {
     Q_OBJECT
 
 public:
@@ -24,7 +22,6 @@ private:
     void chooseSaveLocation();
 
     ExportForm* m_form;
-    QLabel* m_error;
 };
 
 } // namespace ringlore::vaultui

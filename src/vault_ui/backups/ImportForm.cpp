@@ -76,14 +76,18 @@ void ImportForm::runImport()
 
     const std::optional<QString> text = readUtf8(m_path);
     if (!text) {
-        fail();
+        fail(failureText);
         return;
     }
     VaultStore::RestoreSummary summary;
     try {
         summary = m_store.importBackup(*text, m_secret, m_isRecovery);
+    } catch (const VaultSaveError&) {
+        // The backup opened; the vault file is what failed, in the store's words.
+        fail(m_store.error().value_or(failureText));
+        return;
     } catch (const std::exception&) {
-        fail();
+        fail(failureText);
         return;
     }
     const OnDone onDone = m_onDone; // the sheet may go with its dismissal
@@ -92,9 +96,9 @@ void ImportForm::runImport()
         onDone(summary);
 }
 
-void ImportForm::fail()
+void ImportForm::fail(const QString& error)
 {
-    m_error = failureText;
+    m_error = error;
     m_busy = false;
     emit changed();
 }

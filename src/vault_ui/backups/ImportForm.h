@@ -36,7 +36,8 @@ public:
     void toggleRecoveryMode();
     // Reads the file as UTF-8 and merges it into the vault with the secret as typed. On
     // success asks for the sheet to be dismissed, then hands the summary to onDone (busy
-    // stays set); on any failure shows failureText and clears busy.
+    // stays set). On failure clears busy and shows failureText, or the store's error when
+    // the backup opened but the vault file could not be written.
     void runImport();
 
 signals:
@@ -44,7 +45,7 @@ signals:
     void dismissRequested();
 
 private:
-    void fail();
+    void fail(const QString& error);
 
     VaultStore& m_store;
     QString m_path;

@@ -31,9 +31,9 @@ QLabel* fileNameLabel(const QString& name, QWidget* parent)
 
 ImportView::ImportView(VaultStore& store, const QString& path, ImportForm::OnDone onDone,
                        QWidget* parent)
-    : VaultSheet(QStringLiteral("Import iPhone backup"), sheetWidth, spacing, parent),
+    : Sheet(QStringLiteral("Import iPhone backup"), sheetWidth, spacing, parent),
       m_form(new ImportForm(store, path, std::move(onDone), this)), m_secret(new QLineEdit),
-      m_error(ViewStyle::errorLabel()), m_mode(new QPushButton)
+      m_mode(new QPushButton)
 {
     QLabel* explanation = ViewStyle::styledLabel(
         QStringLiteral("Enter the Private Space passphrase (or recovery key) used when this "
@@ -44,7 +44,6 @@ ImportView::ImportView(VaultStore& store, const QString& path, ImportForm::OnDon
     rows()->addWidget(fileNameLabel(m_form->fileName(), this));
     rows()->addWidget(explanation);
     rows()->addWidget(m_secret);
-    rows()->addWidget(m_error);
     addLeadingButton(m_mode);
 
     connect(m_secret, &QLineEdit::textEdited, m_form, &ImportForm::setSecret);
@@ -65,7 +64,7 @@ void ImportView::render()
     m_secret->setEchoMode(m_form->isRecovery() ? QLineEdit::Normal : QLineEdit::Password);
     m_secret->setPlaceholderText(placeholder);
     m_secret->setAccessibleName(placeholder);
-    ViewStyle::showError(m_error, m_form->error());
+    showError(m_form->error());
     m_mode->setText(m_form->modeTitle());
     primary()->setText(m_form->importTitle());
     primary()->setEnabled(m_form->canImport());

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "vault_ui/VaultSheet.h"
 #include "vault_ui/backups/ImportForm.h"
+#include "widgets/Sheet.h"
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace ringlore::vaultui {
 
 // The sheet that imports a picked backup file with its passphrase or recovery key.
-class ImportView : public VaultSheet {
+class ImportView : public Sheet {
     Q_OBJECT
 
 public:
@@ -21,7 +20,6 @@ private:
 
     ImportForm* m_form;
     QLineEdit* m_secret;
-    QLabel* m_error;
     QPushButton* m_mode;
 };
 

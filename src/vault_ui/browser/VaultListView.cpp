@@ -146,10 +146,11 @@ void VaultListView::render()
     m_touchId->setToolTip(m_browser->touchIdTooltip());
     m_touchId->setAccessibleName(m_browser->touchIdTooltip());
 
-    m_notice->setText(m_browser->notice().value_or(QString()));
-    m_notice->setVisible(m_browser->notice().has_value());
-    m_error->setText(m_browser->error().value_or(QString()));
-    m_error->setVisible(m_browser->error().has_value());
+    const std::optional<QString> notice = m_browser->notice();
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setAccessibleDescription(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    ViewStyle::showError(m_error, m_browser->error());
 
     m_sections->button(int(m_browser->section()))->setChecked(true);
     if (m_list && m_list->section() != m_browser->section())

@@ -15,7 +15,11 @@ void ItemEditorForm::save()
         return;
     m_store.setError(std::nullopt);
     write();
-    emit dismissRequested();
+    m_error = m_store.error();
+    if (m_error)
+        emit changed();
+    else
+        emit dismissRequested();
 }
 
 NoteEditorForm::NoteEditorForm(VaultStore& store, std::optional<VaultNoteItem> note,

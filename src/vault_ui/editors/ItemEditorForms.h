@@ -13,7 +13,8 @@ class VaultStore;
 namespace ringlore::vaultui {
 
 // What the three item editors share: a title, Save's rule, and Save as one store call with
-// the input as typed (clearing the store's error first), after which the sheet closes.
+// the input as typed (clearing the store's error first), after which the sheet closes. When
+// the store reports a failure the sheet stays, with the input and the store's error.
 // Trimming and ignoring blank input are the store's work.
 class ItemEditorForm : public QObject {
     Q_OBJECT
@@ -21,6 +22,8 @@ class ItemEditorForm : public QObject {
 public:
     virtual QString title() const = 0;
     virtual bool canSave() const = 0;
+    // The store's error from the last save, if it failed.
+    std::optional<QString> error() const { return m_error; }
     // Does nothing unless canSave().
     void save();
 
@@ -35,6 +38,7 @@ protected:
 
 private:
     VaultStore& m_store;
+    std::optional<QString> m_error;
 };
 
 // A new private note, or the text of an existing one. Save needs something besides spaces,

@@ -26,7 +26,7 @@ QLineEdit* lineField(const QString& placeholder, const QString& text)
 } // namespace
 
 ItemEditorSheet::ItemEditorSheet(ItemEditorForm* form, int width, QWidget* parent)
-    : VaultSheet(form->title(), width, spacing, parent), m_form(*form)
+    : Sheet(form->title(), width, spacing, parent), m_form(*form)
 {
     form->setParent(this);
     primary()->setText(QStringLiteral("Save"));
@@ -39,6 +39,7 @@ ItemEditorSheet::ItemEditorSheet(ItemEditorForm* form, int width, QWidget* paren
 void ItemEditorSheet::render()
 {
     primary()->setEnabled(m_form.canSave());
+    showError(m_form.error());
 }
 
 NoteEditor::NoteEditor(VaultStore& store, std::optional<VaultNoteItem> note, QWidget* parent)

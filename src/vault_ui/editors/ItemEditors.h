@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vault/VaultItems.h"
-#include "vault_ui/VaultSheet.h"
+#include "widgets/Sheet.h"
 
 #include <optional>
 
@@ -19,8 +19,9 @@ class ItemEditorForm;
 class NoteEditorForm;
 class PromiseEditorForm;
 
-// The sheet of an item editor: Save runs the form's save and closes the sheet after it.
-class ItemEditorSheet : public VaultSheet {
+// The sheet of an item editor: Save runs the form's save and closes the sheet after it, or
+// shows the store's error and keeps what was typed.
+class ItemEditorSheet : public Sheet {
     Q_OBJECT
 
 protected:

@@ -16,6 +16,11 @@ RecoveryKeyForm::RecoveryKeyForm(VaultStore& store, QClipboard& clipboard, QObje
 {
 }
 
+RecoveryKeyForm::~RecoveryKeyForm()
+{
+    forgetCopy();
+}
+
 QString RecoveryKeyForm::copyTitle() const
 {
     return m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
@@ -33,11 +38,16 @@ void RecoveryKeyForm::copyKey()
 
 void RecoveryKeyForm::confirmSaved()
 {
+    forgetCopy();
+    m_store.setLastRecoveryKey(std::nullopt);
+}
+
+void RecoveryKeyForm::forgetCopy()
+{
     for (QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
         if (!m_key.isEmpty() && m_clipboard.text(mode) == m_key)
             m_clipboard.clear(mode);
     }
-    m_store.setLastRecoveryKey(std::nullopt);
 }
 
 } // namespace ringlore::vaultui

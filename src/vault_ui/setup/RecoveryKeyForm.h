@@ -13,7 +13,8 @@ namespace ringlore::vaultui {
 
 // The one showing of a new vault's recovery key: the key can be copied, and "I saved it"
 // lets it go. The copy is marked as a secret so that clipboard managers keep no history of
-// it, and it is taken off the clipboard again when the user confirms.
+// it, and it is taken off the clipboard again when the showing ends: when the user confirms,
+// and when the screen goes without that (the vault locked, the pane or the app closed).
 class RecoveryKeyForm : public QObject {
     Q_OBJECT
 
@@ -23,6 +24,7 @@ public:
     static const QByteArray secretHint;  // "secret"
 
     RecoveryKeyForm(VaultStore& store, QClipboard& clipboard, QObject* parent = nullptr);
+    ~RecoveryKeyForm() override;
 
     QString key() const { return m_key; }
     bool copied() const { return m_copied; }
@@ -38,6 +40,9 @@ signals:
     void changed();
 
 private:
+    // Clears the clipboard and the selection where they still hold the key.
+    void forgetCopy();
+
     VaultStore& m_store;
     QClipboard& m_clipboard;
     QString m_key;

@@ -14,13 +14,15 @@ namespace ringlore::vaultui {
 
 namespace {
 
-// The key in a monospaced face on a rounded, lightly filled field, selectable with the mouse.
+// The key in a monospaced face on a rounded, lightly filled field. It cannot be selected: a
+// mouse selection would put it in the primary selection without the secret hint that Copy
+// gives it.
 QLabel* keyLabel(const QString& key, QWidget* parent)
 {
     QLabel* label = ViewStyle::plainLabel(key, parent);
     label->setObjectName(QStringLiteral("recoveryKey"));
     label->setFont(ViewStyle::monospaced());
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAccessibleName(QStringLiteral("Recovery key"));
     label->setMargin(10);
     label->setStyleSheet(QStringLiteral("#recoveryKey { background: %1; border-radius: 8px; }")

@@ -1,0 +1,101 @@
+#include "widgets/Sheet.h"
+
+#include "widgets/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace ringlore {
+
+namespace {
+
+constexpr int padding = 20;
+
+} // namespace
+
+Sheet::Sheet(const QString& title, int width, int spacing, QWidget* parent)
+    : QDialog(parent), m_fields(new QWidget), m_rows(new QVBoxLayout(m_fields)),
+      m_error(ViewStyle::errorLabel()), m_buttons(new QHBoxLayout), m_primary(new QPushButton)
+{
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+
+    // The column has the fixed width; the sheet takes its height from the column's content.
+    auto* column = new QWidget(this);
+    column->setFixedWidth(width - 2 * padding);
+    QLabel* heading = ViewStyle::styledLabel(title, ViewStyle::headline());
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(spacing);
+
+    // An error that comes or goes leaves the buttons where they are: the line keeps the room
+    // of one line of text, measured as the label measures its text.
+    QSizePolicy keepRoom = m_error->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_error->setSizePolicy(keepRoom);
+    const QRect line(0, 0, column->width(), column->width());
+    m_error->setMinimumHeight(
+        m_error->fontMetrics().boundingRect(line, Qt::TextWordWrap, QStringLiteral("X")).height());
+
+    // Neither button is pressed by Return when focused: Return is the primary button's.
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
+    m_primary->setAutoDefault(false);
+    m_primary->setDefault(true);
+    m_buttons->addStretch();
+    m_buttons->addWidget(cancel);
+    m_buttons->addWidget(m_primary);
+
+    auto* content = new QVBoxLayout(column);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(spacing);
+    content->addWidget(heading);
+    content->addWidget(m_fields);
+    content->addWidget(m_error);
+    content->addLayout(m_buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(column);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, m_primary, &QPushButton::click);
+    }
+}
+
+void Sheet::addLeadingButton(QPushButton* button)
+{
+    button->setAutoDefault(false);
+    m_buttons->insertWidget(0, button);
+}
+
+void Sheet::showError(const std::optional<QString>& error)
+{
+    ViewStyle::showError(m_error, error);
+}
+
+// Without a field to type into, the window would hand the keys to the first button in the
+// tab order, and a Space typed at once would press it.
+void Sheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous() || focusWidget())
+        return;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (m_fields->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace ringlore
