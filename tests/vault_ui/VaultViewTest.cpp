@@ -82,11 +82,15 @@ int richLabels(QWidget* root)
     return rich;
 }
 
-// Types text as the keyboard does: into whatever has the focus in widget's window.
-void typeAtOnce(QWidget* widget, const QString& text)
+// Types text as the keyboard does, into whatever has the focus in widget's window, until
+// that window goes away.
+void typeAtOnce(const QPointer<QDialog>& widget, const QString& text)
 {
-    for (QChar c : text)
+    for (QChar c : text) {
+        if (!widget || !widget->isVisible())
+            return;
         QTest::keyClick(widget->windowHandle(), c.toLatin1());
+    }
 }
 
 // Whether sheet closed and deleted itself; a sheet closed outside any event loop is deleted
@@ -357,7 +361,7 @@ TEST_F(BrowserViewTest, EachSheetTakesTypingAtOnceInItsFirstField)
         ASSERT_TRUE(sheet) << name;
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet)) << name;
         typeAtOnce(sheet, typed);
-        ASSERT_TRUE(sheet->isVisible()) << name;
+        ASSERT_TRUE(sheet && sheet->isVisible()) << name; // a Space did not press Cancel
         QWidget* field = QApplication::focusWidget();
         ASSERT_EQ(field, findNamed<QWidget>(sheet, c.field)) << name;
         if (auto* line = qobject_cast<QLineEdit*>(field))
