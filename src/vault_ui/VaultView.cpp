@@ -48,7 +48,9 @@ VaultView::~VaultView()
     m_store->lock();
 }
 
-// A window minimised hides its widgets spontaneously; the user has not left.
+// Hidden by the program, the pane was left: its window closed, its page changed on sign-out,
+// another pane chosen. A minimised window hides its widgets spontaneously; the user is still
+// there.
 void VaultView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
