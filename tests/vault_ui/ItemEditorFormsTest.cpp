@@ -14,9 +14,10 @@ protected:
     static bool saveAndClose(ItemEditorForm& form)
     {
         bool dismissed = false;
-        QObject::connect(&form, &ItemEditorForm::dismissRequested, &form,
-                         [&] { dismissed = true; });
+        const QMetaObject::Connection seen = QObject::connect(
+            &form, &ItemEditorForm::dismissRequested, &form, [&] { dismissed = true; });
         form.save();
+        QObject::disconnect(seen);
         return dismissed;
     }
 
