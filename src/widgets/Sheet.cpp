@@ -41,10 +41,8 @@ Sheet::Sheet(const QString& title, int width, int spacing, QWidget* parent)
     m_error->setMinimumHeight(
         m_error->fontMetrics().boundingRect(line, Qt::TextWordWrap, QStringLiteral("X")).height());
 
-    // Neither button is pressed by Return when focused: Return is the primary button's.
+    // Return in a field presses the primary button; on a button the user moved to, that one.
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setAutoDefault(false);
-    m_primary->setAutoDefault(false);
     m_primary->setDefault(true);
     m_buttons->addStretch();
     m_buttons->addWidget(cancel);
@@ -73,7 +71,6 @@ Sheet::Sheet(const QString& title, int width, int spacing, QWidget* parent)
 
 void Sheet::addLeadingButton(QPushButton* button)
 {
-    button->setAutoDefault(false);
     m_buttons->insertWidget(0, button);
 }
 

@@ -18,8 +18,8 @@ namespace ringlore {
 // Keys: the sheet opens with the cursor in its first field, unless it gave the focus to
 // another itself. Return in a one-line field and Ctrl+Return anywhere (a multi-line field
 // keeps Return for its line breaks) press the primary button while it is enabled; Escape
-// cancels. No button takes the focus on its own or turns into the default one when focused,
-// so Space presses only a button the user moved to.
+// cancels. No button takes the focus on its own, so Space, and Return on a button, press only
+// a button the user moved to.
 class Sheet : public QDialog {
     Q_OBJECT
 

@@ -127,6 +127,19 @@ TEST_F(EditorSheetTest, ReturnInAOneLineFieldSavesOnlyWhenSaveIsEnabled)
     EXPECT_EQ(writtenDocument("commitments", first).value("title"), text("  Call back"));
 }
 
+// Return on a button the user moved to presses that button, not the default one.
+TEST_F(EditorSheetTest, ReturnOnAFocusedCancelCancels)
+{
+    QPointer<QDialog> sheet = opened(new FollowUpEditorView(*store, person("P1", "Ann"), &window));
+    QTest::keyClicks(findNamed<QLineEdit>(sheet, "What needs to happen?"), "Call back");
+    const int first = backend.requestCount();
+    QPushButton* cancel = findNamed<QPushButton>(sheet, "Cancel");
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Return);
+    ASSERT_TRUE(closed(sheet));
+    EXPECT_TRUE(writesFrom(first).empty());
+}
+
 // The error shows in red; pressing Save again hides it while the new save runs, which
 // reads "Saving…" and cannot be pressed; Cancel stays available.
 TEST_F(EditorSheetTest, ErrorLineAndSaveButtonThroughAFailureAndARetry)
