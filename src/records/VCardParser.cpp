@@ -1,8 +1,9 @@
 #include "records/VCardParser.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QStringDecoder>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <optional>
 
 namespace ringlore {
@@ -11,8 +12,8 @@ namespace {
 
 struct Property {
     QByteArray name; // upper-case, group prefix removed
-    QList<QByteArray> params;
-    QByteArray value;
+    QVarLengthArray<QByteArrayView, 8> params;
+    QByteArrayView value;
 };
 
 bool isFoldContinuation(QByteArrayView line)
@@ -20,101 +21,155 @@ bool isFoldContinuation(QByteArrayView line)
     return !line.isEmpty() && (line.front() == ' ' || line.front() == '\t');
 }
 
-QList<QByteArrayView> physicalLines(QByteArrayView data)
+bool containsUpper(QByteArrayView text, QByteArrayView upperNeedle)
 {
-    QList<QByteArrayView> lines;
+    return text.toByteArray().toUpper().contains(upperNeedle);
+}
+
+// The logical lines of a vCard text, one at a time: folded lines (a leading space or tab
+// continues the line) and the soft line breaks of quoted-printable values (a trailing '=')
+// are joined. A line is scanned for its value separator only as far as it grew, so a long
+// folded line costs time in its length, not in its length times its folds.
+class LogicalLines {
+public:
+    explicit LogicalLines(QByteArrayView data) : m_data(data) {}
+
+    // The next line and the position of its first ':' outside a quoted parameter value
+    // (-1 without one); false after the last line.
+    bool next(QByteArrayView& line, qsizetype& colon)
+    {
+        QByteArrayView current;
+        if (!take(current))
+            return false;
+        bool joined = false;
+        Scan scan;
+        scan.extend(current);
+        for (;;) {
+            const bool softBreak =
+                scan.colon >= 0 && current.endsWith('=') && scan.quotedPrintable(current);
+            QByteArrayView following;
+            if (!peek(following) || !(softBreak || isFoldContinuation(following)))
+                break;
+            if (!joined) {
+                m_joined = current.toByteArray();
+                joined = true;
+            }
+            if (softBreak) {
+                m_joined.chop(1);
+                m_joined.append(following);
+            } else {
+                m_joined.append(following.sliced(1));
+            }
+            m_pending.reset();
+            current = m_joined;
+            scan.extend(current);
+        }
+        line = current;
+        colon = scan.colon;
+        return true;
+    }
+
+private:
+    // Where the value separator is, found by scanning each byte once.
+    struct Scan {
+        qsizetype colon = -1;
+        qsizetype scanned = 0;
+        bool quoted = false;
+        std::optional<bool> qp;
+
+        void extend(QByteArrayView line)
+        {
+            for (; colon < 0 && scanned < line.size(); ++scanned) {
+                if (line[scanned] == '"')
+                    quoted = !quoted;
+                else if (line[scanned] == ':' && !quoted)
+                    colon = scanned;
+            }
+        }
+        bool quotedPrintable(QByteArrayView line)
+        {
+            if (!qp)
+                qp = containsUpper(line.first(colon), "QUOTED-PRINTABLE");
+            return *qp;
+        }
+    };
+
+    bool peek(QByteArrayView& line)
+    {
+        if (!m_pending) {
+            if (m_pos >= m_data.size())
+                return false;
+            qsizetype end = m_pos;
+            while (end < m_data.size() && m_data[end] != '\r' && m_data[end] != '\n')
+                ++end;
+            m_pending = m_data.sliced(m_pos, end - m_pos);
+            if (end + 1 < m_data.size() && m_data[end] == '\r' && m_data[end + 1] == '\n')
+                ++end;
+            m_pos = end + 1;
+        }
+        line = *m_pending;
+        return true;
+    }
+
+    bool take(QByteArrayView& line)
+    {
+        if (!peek(line))
+            return false;
+        m_pending.reset();
+        return true;
+    }
+
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+    std::optional<QByteArrayView> m_pending;
+    QByteArray m_joined;
+};
+
+// Splits at separator where it is not inside a quoted parameter value.
+template <typename Parts> void splitOutsideQuotes(QByteArrayView text, char separator, Parts& parts)
+{
+    bool quoted = false;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        if (data[i] != '\r' && data[i] != '\n')
-            continue;
-        lines.append(data.sliced(start, i - start));
-        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < data.size())
-        lines.append(data.sliced(start));
-    return lines;
-}
-
-// The part before the first ':' that is not inside a quoted parameter value.
-qsizetype valueSeparator(QByteArrayView line)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
             quoted = !quoted;
-        else if (line[i] == ':' && !quoted)
-            return i;
-    }
-    return -1;
-}
-
-bool isQuotedPrintable(QByteArrayView head)
-{
-    return head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
-}
-
-// Joins folded lines (a leading space or tab continues the line) and the soft line breaks
-// of quoted-printable values (a trailing '=').
-QList<QByteArray> logicalLines(QByteArrayView data)
-{
-    QList<QByteArray> lines;
-    bool softBreak = false;
-    for (QByteArrayView line : physicalLines(data)) {
-        if (!lines.isEmpty() && softBreak) {
-            lines.back().chop(1);
-            lines.back().append(line);
-        } else if (!lines.isEmpty() && isFoldContinuation(line)) {
-            lines.back().append(line.sliced(1));
-        } else {
-            lines.append(line.toByteArray());
-        }
-        const QByteArray& current = lines.back();
-        const qsizetype colon = valueSeparator(current);
-        softBreak = colon >= 0 && current.endsWith('=') && isQuotedPrintable(current.first(colon));
-    }
-    return lines;
-}
-
-QList<QByteArray> splitOutsideQuotes(QByteArrayView text, char separator)
-{
-    QList<QByteArray> parts;
-    QByteArray part;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        if (c == separator && !quoted) {
-            parts.append(part);
-            part.clear();
-        } else {
-            part.append(c);
+        else if (text[i] == separator && !quoted) {
+            parts.append(text.sliced(start, i - start));
+            start = i + 1;
         }
     }
-    parts.append(part);
-    return parts;
+    parts.append(text.sliced(start));
 }
 
-std::optional<Property> parseProperty(const QByteArray& line)
+// The property of a line whose value separator is at colon, when its name is one of
+// wanted; the others are never taken apart.
+std::optional<Property> parseProperty(QByteArrayView line, qsizetype colon,
+                                      std::initializer_list<QByteArrayView> wanted)
 {
-    const qsizetype colon = valueSeparator(line);
     if (colon <= 0)
         return std::nullopt;
-    QList<QByteArray> head = splitOutsideQuotes(line.first(colon), ';');
-    QByteArray name = head.takeFirst().trimmed().toUpper();
-    name = name.mid(name.lastIndexOf('.') + 1);
-    return Property{name, head, line.sliced(colon + 1)};
+    Property property;
+    splitOutsideQuotes(line.first(colon), ';', property.params);
+    QByteArrayView name = property.params.front().trimmed();
+    name = name.sliced(name.lastIndexOf('.') + 1);
+    if (std::none_of(wanted.begin(), wanted.end(), [&](QByteArrayView w) {
+            return w.size() == name.size() && qstrnicmp(w.data(), name.data(), name.size()) == 0;
+        }))
+        return std::nullopt;
+    property.name = name.toByteArray().toUpper();
+    property.params.erase(property.params.begin());
+    property.value = line.sliced(colon + 1);
+    return property;
 }
 
 // The value of a parameter given as NAME=value, or a bare 2.1 parameter equal to name.
 std::optional<QByteArray> parameter(const Property& property, QByteArrayView name)
 {
-    for (const QByteArray& param : property.params) {
+    for (QByteArrayView param : property.params) {
         const qsizetype eq = param.indexOf('=');
-        const QByteArray key = (eq < 0 ? param : param.first(eq)).trimmed().toUpper();
-        if (key == name)
-            return eq < 0 ? QByteArray() : param.sliced(eq + 1).trimmed().toUpper();
+        const QByteArrayView key = (eq < 0 ? param : param.first(eq)).trimmed();
+        if (key.size() == name.size() && qstrnicmp(key.data(), name.data(), key.size()) == 0)
+            return eq < 0 ? QByteArray() : param.sliced(eq + 1).trimmed().toByteArray().toUpper();
     }
     return std::nullopt;
 }
@@ -148,9 +203,12 @@ QByteArray decodeQuotedPrintable(QByteArrayView text)
 
 QString decodeValue(const Property& property)
 {
+    if (property.params.isEmpty())
+        return QString::fromUtf8(property.value);
     const bool qp = parameter(property, "ENCODING") == QByteArray("QUOTED-PRINTABLE") ||
                     parameter(property, "QUOTED-PRINTABLE").has_value();
-    const QByteArray bytes = qp ? decodeQuotedPrintable(property.value) : property.value;
+    const QByteArray bytes =
+        qp ? decodeQuotedPrintable(property.value) : property.value.toByteArray();
     const QByteArray charset = parameter(property, "CHARSET").value_or("UTF-8");
     auto encoding = QStringConverter::encodingForName(charset.constData());
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
@@ -161,17 +219,23 @@ QString decodeValue(const Property& property)
 QStringList textComponents(const QString& value)
 {
     QStringList parts{QString()};
+    qsizetype run = 0; // start of the plain text not yet appended
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
-        if (c == '\\' && i + 1 < value.size()) {
-            const QChar next = value[++i];
-            parts.back().append(next == 'n' || next == 'N' ? QChar('\n') : next);
-        } else if (c == ';') {
+        if (c != u'\\' && c != u';')
+            continue;
+        parts.back().append(QStringView(value).sliced(run, i - run));
+        if (c == u';') {
             parts.append(QString());
+        } else if (i + 1 < value.size()) {
+            const QChar next = value[++i];
+            parts.back().append(next == u'n' || next == u'N' ? QChar(u'\n') : next);
         } else {
             parts.back().append(c);
         }
+        run = i + 1;
     }
+    parts.back().append(QStringView(value).sliced(run));
     return parts;
 }
 
@@ -230,9 +294,10 @@ private:
     QString m_n;
 };
 
-bool isMarker(const Property& property, QByteArrayView name, QByteArrayView value)
+bool isMarker(const Property& property, QByteArrayView name)
 {
-    return property.name == name && property.value.trimmed().toUpper() == value;
+    return property.name == name &&
+           property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -244,14 +309,19 @@ std::vector<VCardContact> parseVCards(QByteArrayView data)
     std::vector<VCardContact> contacts;
     std::optional<ContactBuilder> current;
     int depth = 0; // 2.1 may nest a whole vCard (AGENT); only the outer one counts
-    for (const QByteArray& line : logicalLines(data)) {
-        const std::optional<Property> property = parseProperty(line);
+    LogicalLines lines(data);
+    QByteArrayView line;
+    qsizetype colon = -1;
+    while (lines.next(line, colon)) {
+        const std::optional<Property> property =
+            depth == 1 ? parseProperty(line, colon, {"BEGIN", "END", "FN", "N", "ORG", "TEL"})
+                       : parseProperty(line, colon, {"BEGIN", "END"});
         if (!property)
             continue;
-        if (isMarker(*property, "BEGIN", "VCARD")) {
+        if (isMarker(*property, "BEGIN")) {
             if (++depth == 1)
                 current.emplace();
-        } else if (isMarker(*property, "END", "VCARD") && depth > 0) {
+        } else if (isMarker(*property, "END") && depth > 0) {
             if (--depth == 0 && current) {
                 contacts.push_back(current->finish());
                 current.reset();

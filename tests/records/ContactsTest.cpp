@@ -86,10 +86,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "TEL:555 0100 999\n",
                   {{"Kept", "", {}}}},
         ParseCase{"a card without END is dropped", "BEGIN:VCARD\nFN:Cut off\nTEL:5550100123\n", {}},
+        ParseCase{"fold inside a quoted parameter, before the ':'",
+                  "BEGIN:VCARD\nTEL;TYPE=\"ce\n ll:x\":+1 415\n  555 0100\nEND:VCARD\n",
+                  {{"", "", {"+1 415 555 0100"}}}},
+        ParseCase{"soft break once a fold completes the encoding",
+                  "BEGIN:VCARD\nFN;ENCODING=QUOTED-\n PRINTABLE:Ana=\n=20Sol\nEND:VCARD\n",
+                  {{"Ana Sol", "", {}}}},
         ParseCase{"empty TEL values skipped",
                   "BEGIN:VCARD\nTEL:\nTEL:tel:\nEND:VCARD\n",
                   {{"", "", {}}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(VCardParser, LongFoldedLinesJoinWhole)
+{
+    // A name folded into thousands of continuation lines, and a quoted parameter whose ':'
+    // comes only after them.
+    QByteArray name;
+    for (int i = 0; i < 20000; ++i)
+        name += char('a' + i % 26);
+    QByteArray card = "BEGIN:VCARD\r\nFN:";
+    QByteArray label = "TEL;X-LABEL=\"";
+    for (qsizetype i = 0; i < name.size(); i += 70) {
+        card += name.mid(i, 70) + "\r\n ";
+        label += name.mid(i, 70) + "\r\n ";
+    }
+    card.chop(3);
+    label += "\":+1 415 555 0100";
+    card += "\r\n" + label + "\r\nEND:VCARD\r\n";
+
+    const std::vector<VCardContact> contacts = parseVCards(card);
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0].fullName, QString::fromLatin1(name));
+    EXPECT_EQ(contacts[0].phones, QStringList{"+1 415 555 0100"});
+}
 
 TEST(VCardParser, ReadsRandomBytesWithoutHarm)
 {
