@@ -5,14 +5,12 @@
 #include "platform/PrivateTempDir.h"
 #include "sync/ReaderError.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <sqlite3.h>
-
-#include <cerrno>
 #include <cstring>
+#include <sqlite3.h>
+#include <utility>
 
 namespace ringlore {
 
@@ -32,10 +30,35 @@ const QStringList kRequiredColumns = {
 
 const QString kSnapshotName = QStringLiteral("CallHistory.storedata");
 
+// Bounds on what the file may make SQLite do: no value beyond 1 MB (the schema's texts
+// included), no attached files, shallow expressions and small programs.
+constexpr std::pair<int, int> kLimits[] = {
+    {SQLITE_LIMIT_LENGTH, 1'000'000},   {SQLITE_LIMIT_SQL_LENGTH, 1'000'000},
+    {SQLITE_LIMIT_COLUMN, 1000},        {SQLITE_LIMIT_EXPR_DEPTH, 200},
+    {SQLITE_LIMIT_COMPOUND_SELECT, 50}, {SQLITE_LIMIT_VDBE_OP, 100'000},
+    {SQLITE_LIMIT_ATTACHED, 0},         {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000},
+    {SQLITE_LIMIT_VARIABLE_NUMBER, 32}, {SQLITE_LIMIT_TRIGGER_DEPTH, 1},
+    {SQLITE_LIMIT_WORKER_THREADS, 0},
+};
+
+// How many virtual machine steps pass between two looks at the clock.
+constexpr int kProgressSteps = 1000;
+
+const QString kTableKindSql = QStringLiteral(
+    "SELECT type, sql FROM sqlite_master\n"
+    "WHERE name = 'ZCALLRECORD' COLLATE NOCASE AND type IN ('table', 'view', 'index')");
+
 QString columnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// A NULL reads as zero; a text or a blob is not a number at all.
+bool isNumber(sqlite3_stmt* statement, int column)
+{
+    const int type = sqlite3_column_type(statement, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT || type == SQLITE_NULL;
 }
 
 QString errorText(sqlite3* handle)
@@ -57,7 +80,10 @@ QString CallHistoryReader::defaultPath()
            QStringLiteral("/Library/Application Support/CallHistoryDB/CallHistory.storedata");
 }
 
-CallHistoryReader::CallHistoryReader(QString databasePath) : m_path(std::move(databasePath)) {}
+CallHistoryReader::CallHistoryReader(QString databasePath, std::chrono::milliseconds queryDeadline)
+    : m_path(std::move(databasePath)), m_queryDeadline(queryDeadline)
+{
+}
 
 CallHistoryReader::~CallHistoryReader()
 {
@@ -70,10 +96,17 @@ void CallHistoryReader::close()
         sqlite3_close(m_handle);
         m_handle = nullptr;
     }
-    if (m_snapshotDir) {
-        QDir(*m_snapshotDir).removeRecursively();
-        m_snapshotDir.reset();
-    }
+    m_snapshot.reset();
+}
+
+std::optional<QString> CallHistoryReader::snapshotDir() const
+{
+    return m_snapshot ? std::optional(m_snapshot->path()) : std::nullopt;
+}
+
+void CallHistoryReader::sweepLeftoverCopies()
+{
+    PrivateTempDir::sweep(QString::fromLatin1(snapshotPrefix));
 }
 
 bool CallHistoryReader::openLive()
@@ -84,7 +117,7 @@ bool CallHistoryReader::openLive()
         sqlite3_close(handle);
         return false;
     }
-    m_handle = handle;
+    adopt(handle);
     try {
         probe();
         checkSchema();
@@ -98,20 +131,15 @@ bool CallHistoryReader::openLive()
 
 void CallHistoryReader::openSnapshot()
 {
-    const QString dir = PrivateTempDir::create(QStringLiteral("RingloreMacOs-"));
-    if (dir.isEmpty())
-        throw FileSystemError(QStringLiteral("Cannot create a private directory for the copy"),
-                              errno);
-
+    auto snapshot = std::make_unique<PrivateTempDir>(QString::fromLatin1(snapshotPrefix));
+    const QString dir = snapshot->path();
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (!QFileInfo::exists(m_path + suffix))
             continue;
         const int error =
             PrivateTempDir::copyPrivateFile(m_path + suffix, dir + u'/' + kSnapshotName + suffix);
-        if (error != 0) {
-            QDir(dir).removeRecursively();
+        if (error != 0)
             throw FileSystemError(QString::fromLocal8Bit(strerror(error)), error);
-        }
     }
 
     sqlite3* handle = nullptr;
@@ -120,13 +148,29 @@ void CallHistoryReader::openSnapshot()
                         nullptr) != SQLITE_OK) {
         const QString message = errorText(handle);
         sqlite3_close(handle);
-        QDir(dir).removeRecursively();
         throw ReaderError::cannotOpen(message);
     }
-    m_handle = handle;
-    m_snapshotDir = dir;
+    adopt(handle);
+    m_snapshot = std::move(snapshot);
     probe();
     checkSchema();
+}
+
+void CallHistoryReader::adopt(sqlite3* handle)
+{
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    for (const auto& [limit, value] : kLimits)
+        sqlite3_limit(handle, limit, value);
+    sqlite3_progress_handler(handle, kProgressSteps, &CallHistoryReader::pastDeadline, this);
+    m_handle = handle;
+}
+
+int CallHistoryReader::pastDeadline(void* reader)
+{
+    return std::chrono::steady_clock::now() >= static_cast<CallHistoryReader*>(reader)->m_deadline
+               ? 1
+               : 0;
 }
 
 void CallHistoryReader::probe()
@@ -137,6 +181,17 @@ void CallHistoryReader::probe()
 
 void CallHistoryReader::checkSchema()
 {
+    // A view, an index or a virtual table of that name would run the file's own code.
+    Statement kind = prepare(kTableKindSql);
+    const int found = sqlite3_step(kind.get());
+    if (found == SQLITE_ROW &&
+        (columnText(kind.get(), 0) != QLatin1String("table") ||
+         !columnText(kind.get(), 1).startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive)))
+        throw ReaderError::query(QStringLiteral("ZCALLRECORD is not a plain table"));
+    if (found != SQLITE_ROW && found != SQLITE_DONE)
+        throw ReaderError::query(errorText(m_handle));
+    kind.reset();
+
     Statement statement = prepare(QStringLiteral("PRAGMA table_info(ZCALLRECORD)"));
     QSet<QString> present;
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
@@ -157,6 +212,7 @@ Statement CallHistoryReader::prepare(const QString& sql)
 {
     if (!m_handle)
         throw ReaderError::cannotOpen(QStringLiteral("closed"));
+    m_deadline = std::chrono::steady_clock::now() + m_queryDeadline;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &statement, nullptr) ==
             SQLITE_OK &&
@@ -171,10 +227,19 @@ ReadRowsResult CallHistoryReader::readRows(sqlite3_stmt* statement)
     ReadRowsResult result;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        ++result.stepped;
+        // A key that is not an integer sorts after every number: it can never be a cursor.
+        if (sqlite3_column_type(statement, 0) != SQLITE_INTEGER)
+            continue;
         const qint64 pk = sqlite3_column_int64(statement, 0);
         result.highestPk = std::max(result.highestPk.value_or(pk), pk);
-        ++result.stepped;
+        if (!isNumber(statement, 2) || !isNumber(statement, 5))
+            continue;
         if (!sqlite3_column_text(statement, 1) || !sqlite3_column_text(statement, 6))
+            continue;
+        if (sqlite3_column_bytes(statement, 1) > maxTextBytes ||
+            sqlite3_column_bytes(statement, 6) > maxTextBytes ||
+            sqlite3_column_bytes(statement, 7) > maxTextBytes)
             continue;
         RawCallRow row;
         row.uniqueID = columnText(statement, 1);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace ringlore {
+
+class PrivateTempDir;
 
 struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const;
@@ -29,8 +32,20 @@ struct ReadRowsResult {
 
 // The only owner of a handle on the call history database: opens it read-only in place,
 // or a private copy of it, checks the columns this app reads and turns rows into values.
+// The file is outside input: it is opened defensively, with an untrusted schema and bounded
+// lengths, ZCALLRECORD must be a plain table, and every query ends at a deadline. Blocking:
+// one instance is used by one thread at a time, never the GUI thread.
 class CallHistoryReader {
 public:
+    static constexpr std::chrono::milliseconds defaultDeadline{3000};
+    // The longest text a row may carry in the id, address or country code; longer ones are
+    // not a call's and the row is skipped.
+    static constexpr int maxTextBytes = 1024;
+    // Prefix of the folders that hold private copies.
+    static constexpr const char* snapshotPrefix = "RingloreMacOs-";
+    // Deletes the private copies that a run which ended without closing its readers left.
+    static void sweepLeftoverCopies();
+
     // The SELECT list every caller starts with; readRows reads these columns by position.
     static constexpr const char* selectColumns =
         "SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"
@@ -39,7 +54,9 @@ public:
 
     static QString defaultPath();
 
-    explicit CallHistoryReader(QString databasePath = defaultPath());
+    // queryDeadline bounds each query, from its prepare to its last step.
+    explicit CallHistoryReader(QString databasePath = defaultPath(),
+                               std::chrono::milliseconds queryDeadline = defaultDeadline);
     ~CallHistoryReader();
     CallHistoryReader(const CallHistoryReader&) = delete;
     CallHistoryReader& operator=(const CallHistoryReader&) = delete;
@@ -48,22 +65,26 @@ public:
     bool openLive();
     void openSnapshot();                   // throws FileSystemError or ReaderError
     void checkSchema();                    // throws ReaderError
-    Statement prepare(const QString& sql); // throws ReaderError
+    Statement prepare(const QString& sql); // throws ReaderError; starts the query's deadline
     static ReadRowsResult readRows(sqlite3_stmt* statement);
 
     std::optional<QDateTime> lastModified() const;
     std::optional<QDateTime> modificationDate(const QString& suffix) const;
 
     bool isOpen() const { return m_handle != nullptr; }
-    std::optional<QString> snapshotDir() const { return m_snapshotDir; }
+    std::optional<QString> snapshotDir() const;
     QString databasePath() const { return m_path; }
 
 private:
-    void probe(); // "SELECT 1", stepped once
+    void adopt(sqlite3* handle); // hardens the connection and keeps it
+    void probe();                // "SELECT 1", stepped once
+    static int pastDeadline(void* reader);
 
     QString m_path;
+    std::chrono::milliseconds m_queryDeadline;
+    std::chrono::steady_clock::time_point m_deadline;
     sqlite3* m_handle = nullptr;
-    std::optional<QString> m_snapshotDir;
+    std::unique_ptr<PrivateTempDir> m_snapshot;
 };
 
 } // namespace ringlore

@@ -1,8 +1,8 @@
 #include "sync/QueueFile.h"
 
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -32,18 +32,28 @@ std::vector<PendingCall> QueueFile::load() const
     return calls;
 }
 
-bool QueueFile::save(const std::vector<PendingCall>& calls) const
+bool QueueFile::save(const std::vector<PendingCall>& calls, QString* error) const
 {
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    // The phone numbers of the calls are for the user's eyes only.
+    if (const QString failure = PrivateFiles::makeFolder(QFileInfo(m_path).absolutePath());
+        !failure.isEmpty())
+        return fail(failure);
     QJsonArray array;
     for (const PendingCall& call : calls)
         array.append(call.toJson());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail(file.errorString());
     file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    return file.commit();
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 } // namespace ringlore

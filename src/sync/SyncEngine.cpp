@@ -16,8 +16,11 @@
 #include "sync/CallNotifier.h"
 #include "sync/ReaderError.h"
 
+#include <QFuture>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <sqlite3.h>
 
 namespace ringlore {
@@ -25,6 +28,7 @@ namespace ringlore {
 namespace {
 
 const QString kLastZPK = QStringLiteral("lastZPK");
+const QString kFirstRunDone = QString::fromLatin1(SyncEngine::firstRunDoneKey);
 const QString kReadIncoming = QStringLiteral("readIncoming");
 const QString kReadOutgoing = QStringLiteral("readOutgoing");
 
@@ -40,6 +44,47 @@ const QString kNewCallsSql =
 constexpr int kBatchLimit = 200;
 constexpr qint64 kFutureSlackSeconds = 300;
 constexpr qint64 kLongestCallSeconds = 43200;
+
+// What the worker read of the call history for one cycle.
+struct CycleRead {
+    std::exception_ptr error; // set: the cycle ends with it
+    bool access = false;      // "SELECT 1" gave a row
+    qint64 firstCursor = 0;   // first run: the highest Z_PK of the whole table
+    ReadRowsResult rows;      // otherwise: the new calls above the cursor
+};
+
+// Runs on a worker thread with a reader of its own, which it closes (deleting any private
+// copy) before it returns. Without a cursor it reads where the call history stands.
+CycleRead readCallHistory(const QString& path, std::optional<qint64> cursor,
+                          std::chrono::milliseconds deadline)
+{
+    CycleRead read;
+    try {
+        CallHistoryReader reader(path, deadline);
+        if (!reader.openLive())
+            reader.openSnapshot();
+        Statement probe = reader.prepare(QStringLiteral("SELECT 1"));
+        read.access = sqlite3_step(probe.get()) == SQLITE_ROW;
+        probe.reset();
+        if (!read.access)
+            return read;
+        if (!cursor) {
+            Statement first = reader.prepare(kFirstRunSql);
+            if (sqlite3_step(first.get()) != SQLITE_ROW)
+                throw ReaderError::query(
+                    QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(first.get()))));
+            read.firstCursor = sqlite3_column_int64(first.get(), 0);
+            return read;
+        }
+        Statement calls = reader.prepare(kNewCallsSql);
+        sqlite3_bind_int64(calls.get(), 1, *cursor);
+        sqlite3_bind_int(calls.get(), 2, kBatchLimit);
+        read.rows = CallHistoryReader::readRows(calls.get());
+    } catch (...) {
+        read.error = std::current_exception();
+    }
+    return read;
+}
 
 } // namespace
 
@@ -70,9 +115,10 @@ SyncEngine::SyncEngine(Environment env, QObject* parent)
     : QObject(parent), m_env(std::move(env)),
       m_auth(std::make_unique<AuthClient>(*m_env.network, *m_env.secrets, *m_env.settings,
                                           m_env.authEndpoints, m_env.now)),
-      m_reader(m_env.callHistoryPath), m_queueFile(m_env.queuePath)
+      m_queueFile(m_env.queuePath)
 {
     m_cursorPK = m_env.settings->int64Value(kLastZPK).value_or(0);
+    m_hasCursor = m_cursorPK != 0 || m_env.settings->boolValue(kFirstRunDone).value_or(false);
     m_queue = m_queueFile.load();
     m_pendingCount = int(m_queue.size());
     start();
@@ -166,58 +212,58 @@ QCoro::Task<void> SyncEngine::runCycle()
         setStatus(SyncStatus::signedOut());
         co_return;
     }
-    const std::optional<QDateTime> stamp = m_reader.lastModified();
-    if (m_cursorPK != 0 && m_queue.empty() && stamp && m_lastStamp == stamp &&
+    const std::optional<QDateTime> stamp = CallHistoryReader(m_env.callHistoryPath).lastModified();
+    if (m_hasCursor && m_queue.empty() && stamp && m_lastStamp == stamp &&
         m_status == SyncStatus::idle())
         co_return;
     setStatus(SyncStatus::syncing());
 
-    try {
-        m_reader.close();
-        if (!m_reader.openLive())
-            m_reader.openSnapshot();
-    } catch (...) {
-        // Whatever the failed open left behind goes at the next cycle's close.
-        endWithError(std::current_exception());
+    // The database is outside input: it is read off the GUI thread.
+    QPointer<SyncEngine> self(this);
+    const std::optional<qint64> cursor = m_hasCursor ? std::optional(m_cursorPK) : std::nullopt;
+    QFuture<CycleRead> reading =
+        QtConcurrent::run(&readCallHistory, m_env.callHistoryPath, cursor, m_env.queryDeadline);
+    const CycleRead read = co_await reading;
+    if (!self)
+        co_return;
+    if (read.error) {
+        endWithError(read.error);
+        co_return;
+    }
+    if (!read.access) {
+        setStatus(SyncStatus::needsPermission());
+        co_return;
+    }
+    setAccessOK(true);
+    m_lastStamp = stamp;
+    if (!cursor) {
+        recordFirstCursor(read.firstCursor);
+        setStatus(SyncStatus::idle());
         co_return;
     }
 
-    Batch batch;
-    try {
-        Statement probe = m_reader.prepare(QStringLiteral("SELECT 1"));
-        if (sqlite3_step(probe.get()) != SQLITE_ROW) {
-            m_reader.close();
-            setStatus(SyncStatus::needsPermission());
-            co_return;
-        }
-        probe.reset();
-        setAccessOK(true);
-        m_lastStamp = stamp;
-        if (recordFirstCursor()) {
-            m_reader.close();
-            setStatus(SyncStatus::idle());
-            co_return;
-        }
-        batch = readNewCalls();
-    } catch (...) {
-        m_reader.close();
-        endWithError(std::current_exception());
-        co_return;
-    }
-
+    const Batch batch = takeNewCalls(read.rows);
     // A full batch leaves rows behind: the next tick must read on without waiting for the
     // database to change.
     if (batch.full)
         m_lastStamp.reset();
-    takeBatch(batch);
+    if (!batch.newCalls.empty() && m_env.notifier)
+        m_env.notifier->notify(batch.newCalls);
+    // The cursor moves only once the calls it passes are on disk; after a failed write the
+    // next cycle reads the same rows again, and the queue keeps each call once.
+    if (const std::optional<QString> failure = saveQueue()) {
+        endWithSaveFailure(*failure);
+        co_return;
+    }
+    if (batch.maxPK > m_cursorPK)
+        storeCursor(batch.maxPK);
+    setPendingCount(int(m_queue.size()));
     if (!batch.complete) {
-        m_reader.close();
         endWithError(std::make_exception_ptr(
             ReaderError::query(QStringLiteral("reading stopped before the last row"))));
         co_return;
     }
 
-    QPointer<SyncEngine> self(this);
     std::exception_ptr uploadError;
     try {
         co_await uploadPending();
@@ -226,9 +272,12 @@ QCoro::Task<void> SyncEngine::runCycle()
     }
     if (!self)
         co_return;
-    m_reader.close();
     if (uploadError) {
         endWithError(uploadError);
+        co_return;
+    }
+    if (const std::optional<QString> failure = saveQueue()) {
+        endWithSaveFailure(*failure);
         co_return;
     }
     setPendingCount(int(m_queue.size()));
@@ -240,32 +289,23 @@ QCoro::Task<void> SyncEngine::runCycle()
 }
 
 // The first cycle only notes where the call history stands: calls already in it are never
-// uploaded. Returns false when a cursor exists.
-bool SyncEngine::recordFirstCursor()
+// uploaded. An empty call history gives cursor 0, which then counts as a cursor too.
+void SyncEngine::recordFirstCursor(qint64 cursor)
 {
-    if (m_cursorPK != 0)
-        return false;
-    Statement statement = m_reader.prepare(kFirstRunSql);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW)
-        throw ReaderError::query(
-            QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement.get()))));
-    storeCursor(sqlite3_column_int64(statement.get(), 0));
-    return true;
+    storeCursor(cursor);
+    m_hasCursor = true;
+    m_env.settings->setValue(kFirstRunDone, true);
 }
 
-SyncEngine::Batch SyncEngine::readNewCalls()
+// Turns the rows above the cursor into pending calls and queues the ones kept.
+SyncEngine::Batch SyncEngine::takeNewCalls(const ReadRowsResult& rows)
 {
-    Statement statement = m_reader.prepare(kNewCallsSql);
-    sqlite3_bind_int64(statement.get(), 1, m_cursorPK);
-    sqlite3_bind_int(statement.get(), 2, kBatchLimit);
-    const ReadRowsResult result = CallHistoryReader::readRows(statement.get());
-
     Batch batch;
-    batch.maxPK = std::max(m_cursorPK, result.highestPk.value_or(m_cursorPK));
-    batch.complete = result.complete;
-    batch.full = result.stepped >= kBatchLimit;
+    batch.maxPK = std::max(m_cursorPK, rows.highestPk.value_or(m_cursorPK));
+    batch.complete = rows.complete;
+    batch.full = rows.stepped >= kBatchLimit;
     const QDateTime now = m_env.now();
-    for (const RawCallRow& row : result.rows) {
+    for (const RawCallRow& row : rows.rows) {
         PendingCall call = PendingCall::fromRow(row);
         if (!keepCall(call, now))
             continue;
@@ -293,18 +333,6 @@ bool SyncEngine::isQueued(const QString& callID) const
 {
     return std::any_of(m_queue.begin(), m_queue.end(),
                        [&](const PendingCall& queued) { return queued.callID == callID; });
-}
-
-// Announces the batch and makes it durable: the queue file is written before the cursor
-// moves, so a crash in between can repeat a call but never lose one.
-void SyncEngine::takeBatch(const Batch& batch)
-{
-    if (!batch.newCalls.empty() && m_env.notifier)
-        m_env.notifier->notify(batch.newCalls);
-    saveQueue();
-    if (batch.maxPK > m_cursorPK)
-        storeCursor(batch.maxPK);
-    setPendingCount(int(m_queue.size()));
 }
 
 QCoro::Task<void> SyncEngine::uploadPending()
@@ -339,14 +367,22 @@ QCoro::Task<void> SyncEngine::uploadPending()
             co_return;
     }
     m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(batch.size()));
-    saveQueue();
 }
 
-void SyncEngine::saveQueue()
+std::optional<QString> SyncEngine::saveQueue()
 {
     if (m_queue.size() > size_t(QueueFile::maxEntries))
         m_queue.erase(m_queue.begin(), m_queue.end() - QueueFile::maxEntries);
-    m_queueFile.save(m_queue);
+    QString error;
+    if (m_queueFile.save(m_queue, &error))
+        return std::nullopt;
+    return error;
+}
+
+void SyncEngine::endWithSaveFailure(const QString& failure)
+{
+    setPendingCount(int(m_queue.size()));
+    setStatus(SyncStatus::error(QStringLiteral("Could not save the queued calls: ") + failure));
 }
 
 void SyncEngine::endWithError(std::exception_ptr error)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,9 +46,14 @@ public:
         std::shared_ptr<WakeMonitor> wake; // null: no wake signal
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         int timerIntervalMs = 15000;
+        std::chrono::milliseconds queryDeadline = CallHistoryReader::defaultDeadline;
     };
 
     static Environment defaultEnvironment();
+
+    // The settings key that records that the first cycle noted where the call history
+    // stood, so that a cursor of 0 (an empty call history then) is a cursor all the same.
+    static constexpr const char* firstRunDoneKey = "firstRunDone";
 
     explicit SyncEngine(Environment env, QObject* parent = nullptr);
     ~SyncEngine() override;
@@ -90,11 +96,13 @@ private:
     bool isQueued(const QString& callID) const;
     FirestoreClient& client();
     QCoro::Task<void> runCycle();
-    bool recordFirstCursor();
-    Batch readNewCalls();
-    void takeBatch(const Batch& batch);
+    void recordFirstCursor(qint64 cursor);
+    Batch takeNewCalls(const ReadRowsResult& rows);
     QCoro::Task<void> uploadPending();
-    void saveQueue();
+    // Trims the queue to its newest entries and writes it; the failure's text when the file
+    // could not be written.
+    std::optional<QString> saveQueue();
+    void endWithSaveFailure(const QString& failure);
     void endWithError(std::exception_ptr error);
 
     Environment m_env;
@@ -104,9 +112,9 @@ private:
     int m_pendingCount = 0;
     bool m_accessOK = false;
     std::unique_ptr<FirestoreClient> m_client;
-    CallHistoryReader m_reader;
     QueueFile m_queueFile;
     qint64 m_cursorPK = 0;
+    bool m_hasCursor = false; // a cursor was recorded, 0 included
     std::vector<PendingCall> m_queue;
     bool m_syncing = false;
     std::optional<QDateTime> m_lastStamp;

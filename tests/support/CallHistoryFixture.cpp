@@ -91,4 +91,24 @@ void appendCallHistory(const QString& path, const std::vector<FixtureRow>& rows)
     sqlite3_close(db);
 }
 
+void leaveHotJournal(const QString& path)
+{
+    const QString scratch = path + QStringLiteral(".writer");
+    QFile::copy(path, scratch);
+    sqlite3* writer = nullptr;
+    sqlite3_open(QFile::encodeName(scratch).constData(), &writer);
+    sqlite3_exec(writer,
+                 "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; CREATE TABLE FILL(X);"
+                 "BEGIN; INSERT INTO FILL SELECT randomblob(2000) FROM "
+                 "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200) "
+                 "SELECT i FROM n); UPDATE ZCALLRECORD SET ZDURATION = 1;",
+                 nullptr, nullptr, nullptr);
+    QFile::remove(path);
+    QFile::copy(scratch, path);
+    QFile::copy(scratch + QStringLiteral("-journal"), path + QStringLiteral("-journal"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    QFile::remove(scratch);
+}
+
 } // namespace ringlore::test

@@ -25,5 +25,8 @@ void writeCallHistory(const QString& path, const std::vector<FixtureRow>& rows);
 void writeCallHistoryWithColumns(const QString& path, const QString& createTableSql);
 // Appends rows to an existing fixture.
 void appendCallHistory(const QString& path, const std::vector<FixtureRow>& rows);
+// Leaves the database with the hot rollback journal of a writer that died in the middle of a
+// write: a read-only connection cannot open it, a private copy (without the journal) can.
+void leaveHotJournal(const QString& path);
 
 } // namespace ringlore::test

@@ -47,28 +47,6 @@ void setMtime(const QString& path, time_t seconds)
     ::utime(QFile::encodeName(path).constData(), &times);
 }
 
-// Copies the database and its journal as they stand in the middle of a write, so the pair
-// looks like the leftovers of a writer that died.
-void leaveHotJournal(const QString& path)
-{
-    const QString scratch = path + QStringLiteral(".writer");
-    QFile::copy(path, scratch);
-    sqlite3* writer = nullptr;
-    sqlite3_open(QFile::encodeName(scratch).constData(), &writer);
-    sqlite3_exec(writer,
-                 "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; CREATE TABLE FILL(X);"
-                 "BEGIN; INSERT INTO FILL SELECT randomblob(2000) FROM "
-                 "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200) "
-                 "SELECT i FROM n); UPDATE ZCALLRECORD SET ZDURATION = 1;",
-                 nullptr, nullptr, nullptr);
-    QFile::remove(path);
-    QFile::copy(scratch, path);
-    QFile::copy(scratch + QStringLiteral("-journal"), path + QStringLiteral("-journal"));
-    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
-    QFile::remove(scratch);
-}
-
 class CallHistoryReaderTest : public ::testing::Test {
 protected:
     ScratchHome home;
@@ -317,4 +295,138 @@ TEST_F(CallHistoryReaderTest, LastModifiedIsTheLaterOfDatabaseAndWal)
 
     QFile::remove(db);
     EXPECT_EQ(reader.lastModified()->toSecsSinceEpoch(), 1'700'000'500);
+}
+
+namespace {
+
+const char* const kColumns =
+    "(Z_PK INTEGER PRIMARY KEY, ZUNIQUE_ID VARCHAR, ZDATE TIMESTAMP, ZORIGINATED INTEGER, "
+    "ZANSWERED INTEGER, ZDURATION FLOAT, ZADDRESS VARCHAR, ZISO_COUNTRY_CODE VARCHAR, "
+    "ZSERVICE_PROVIDER VARCHAR)";
+
+QString goodRow(int pk)
+{
+    return QStringLiteral("(%1, 'ID-%1', 700000000.0, 0, 1, 42.0, '+1555010%1', 'us', "
+                          "'com.apple.Telephony')")
+        .arg(pk);
+}
+
+// Reads the file as the sync engine does; std::nullopt when the reader fails.
+std::optional<ReadRowsResult> readAsTheEngine(const QString& path)
+{
+    CallHistoryReader reader(path);
+    try {
+        if (!reader.openLive())
+            reader.openSnapshot();
+        ReadRowsResult result = readAll(reader);
+        if (!result.complete)
+            return std::nullopt;
+        return result;
+    } catch (const ReaderError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+TEST_F(CallHistoryReaderTest, HostileDatabasesFailOrGiveBoundedSoundRows)
+{
+    struct Case {
+        const char* name;
+        QString script;
+        std::optional<std::vector<qint64>> rows; // none: the reader fails
+    };
+    const QString table = QStringLiteral("CREATE TABLE ZCALLRECORD ") + kColumns;
+    const QString calls = QStringLiteral("CREATE TABLE CALLS ") + kColumns;
+    const QString endless = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i AS Z_PK, "
+        "'id' || i AS ZUNIQUE_ID, 0.0 AS ZDATE, 0 AS ZORIGINATED, 0 AS ZANSWERED, "
+        "0.0 AS ZDURATION, '+15550100' AS ZADDRESS, NULL AS ZISO_COUNTRY_CODE, "
+        "'com.apple.Telephony' AS ZSERVICE_PROVIDER FROM n");
+    const std::vector<Case> cases = {
+        {"a view over a real table",
+         calls + "; INSERT INTO CALLS VALUES " + goodRow(1) +
+             "; CREATE VIEW ZCALLRECORD AS SELECT * FROM CALLS",
+         std::nullopt},
+        {"a view that never ends", "CREATE VIEW ZCALLRECORD AS " + endless, std::nullopt},
+        {"a virtual table",
+         "CREATE VIRTUAL TABLE ZCALLRECORD USING fts5(Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, "
+         "ZANSWERED, ZDURATION, ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER)",
+         std::nullopt},
+        // Nothing this app runs fires a trigger: the rows read as they are.
+        {"a trigger that would multiply the rows",
+         table + "; INSERT INTO ZCALLRECORD VALUES " + goodRow(1) +
+             "; CREATE TRIGGER MORE AFTER INSERT ON ZCALLRECORD BEGIN INSERT INTO ZCALLRECORD "
+             "SELECT * FROM (" +
+             endless + ") WHERE Z_PK > new.Z_PK; END",
+         std::vector<qint64>{1}},
+        {"a schema text beyond the length bound",
+         table + "; INSERT INTO ZCALLRECORD VALUES " + goodRow(1) +
+             "; CREATE TABLE PADDING (X DEFAULT '" + QString(1'100'000, u'p') + "')",
+         std::nullopt},
+        {"a value beyond the length bound",
+         table + "; INSERT INTO ZCALLRECORD VALUES " + goodRow(1) +
+             "; INSERT INTO ZCALLRECORD VALUES (2, 'ID-2', 0, 0, 0, 0, zeroblob(2000000), "
+             "NULL, 'com.apple.Telephony')",
+         std::nullopt},
+        {"texts too long for a call",
+         table + "; INSERT INTO ZCALLRECORD VALUES " + goodRow(1) +
+             "; INSERT INTO ZCALLRECORD VALUES (2, 'ID-2', 0, 0, 0, 0, "
+             "replace(hex(zeroblob(50000)), '00', '5'), NULL, 'com.apple.Telephony'), "
+             "(3, replace(hex(zeroblob(2000)), '00', 'x'), 0, 0, 0, 0, '+15550103', NULL, "
+             "'com.apple.Telephony'), "
+             "(4, 'ID-4', 0, 0, 0, 0, '+15550104', replace(hex(zeroblob(2000)), '00', 'u'), "
+             "'com.apple.Telephony'), " +
+             goodRow(5),
+         std::vector<qint64>{1, 5}},
+        {"values of the wrong types",
+         "CREATE TABLE ZCALLRECORD (Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, "
+         "ZDURATION, ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER); "
+         "INSERT INTO ZCALLRECORD VALUES " +
+             goodRow(1) +
+             ", ('seven', 'ID-7', 0, 0, 0, 0, '+15550107', NULL, 'com.apple.Telephony'), "
+             "(2, 'ID-2', 'yesterday', 0, 0, 0, '+15550102', NULL, 'com.apple.Telephony'), "
+             "(3, 'ID-3', 0, 0, 0, x'00ff', '+15550103', NULL, 'com.apple.Telephony'), "
+             "(4, x'4944', 700000000.0, 'yes', 'no', 1.5, x'2b31', 49, 'com.apple.Telephony')",
+         std::vector<qint64>{1, 4}},
+        {"columns declared as texts",
+         "CREATE TABLE ZCALLRECORD (Z_PK TEXT, ZUNIQUE_ID TEXT, ZDATE TEXT, ZORIGINATED TEXT, "
+         "ZANSWERED TEXT, ZDURATION TEXT, ZADDRESS TEXT, ZISO_COUNTRY_CODE TEXT, "
+         "ZSERVICE_PROVIDER TEXT); INSERT INTO ZCALLRECORD VALUES " +
+             goodRow(1),
+         std::vector<qint64>{}},
+        {"a missing table", QStringLiteral("CREATE TABLE OTHER (X)"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCallHistoryWithColumns(db, c.script);
+        const std::optional<ReadRowsResult> result = readAsTheEngine(db);
+        ASSERT_EQ(result.has_value(), c.rows.has_value());
+        if (result) {
+            std::vector<qint64> pks;
+            for (const RawCallRow& r : result->rows)
+                pks.push_back(r.pk);
+            EXPECT_EQ(pks, *c.rows);
+        }
+        EXPECT_TRUE(QDir(home.runtimeDir()).isEmpty()) << "no copy is left behind";
+    }
+}
+
+TEST_F(CallHistoryReaderTest, AQueryEndsAtItsDeadline)
+{
+    writeCallHistory(db, {row(1, "A", "1")});
+    CallHistoryReader reader(db, std::chrono::milliseconds(50));
+    ASSERT_TRUE(reader.openLive());
+    // Never ends by itself, however fast the machine.
+    Statement endless = reader.prepare(
+        QString::fromLatin1(CallHistoryReader::selectColumns) +
+        QStringLiteral(", (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                       "SELECT count(*) FROM n)"));
+    const ReadRowsResult result = CallHistoryReader::readRows(endless.get());
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(sqlite3_errcode(sqlite3_db_handle(endless.get())), SQLITE_INTERRUPT);
+
+    // The next query has a deadline of its own.
+    endless.reset();
+    EXPECT_EQ(readAll(reader).rows.size(), 1u);
 }

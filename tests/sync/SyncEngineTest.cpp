@@ -5,10 +5,13 @@
 #include "support/RunTask.h"
 #include "sync/QueueFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -100,14 +103,154 @@ TEST_F(SyncEngineTest, RoadOfANewCall)
     EXPECT_EQ(h.engine->status(), SyncStatus::idle());
 }
 
-TEST_F(SyncEngineTest, EmptyTableKeepsFirstRunUntilARowExists)
+TEST_F(SyncEngineTest, AnEmptyCallHistoryAtTheFirstRunStillUploadsTheFirstCallEver)
 {
     startWith({});
     EXPECT_EQ(cursor(), 0);
+    EXPECT_EQ(h.settings->int64Value("lastZPK"), 0);
+    h.makeEngine(); // a restart keeps knowing that the first run happened
     appendCallHistory(h.home.callHistoryPath(), {call(5, "FIRST")});
     sync();
+    EXPECT_EQ(uploaded(), QStringList{"mac_FIRST"});
     EXPECT_EQ(cursor(), 5);
-    EXPECT_TRUE(uploaded().isEmpty());
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+}
+
+TEST_F(SyncEngineTest, AQueueThatCannotBeSavedHoldsTheCursorAndTheCallOutlivesARestart)
+{
+    startWith({call(1, "OLD")});
+    // A file where the queue's folder belongs: no queue can be written, whoever runs this.
+    const QString folder = h.home.path() + "/RingloreMacOs";
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+
+    sync();
+    EXPECT_EQ(h.engine->status().kind(), SyncStatus::Kind::Error);
+    EXPECT_TRUE(h.engine->status().errorText().startsWith("Could not save the queued calls: "));
+    EXPECT_EQ(cursor(), 1) << "the cursor waits for the queue to be on disk";
+    EXPECT_EQ(h.engine->pendingCount(), 1);
+    EXPECT_TRUE(uploaded().isEmpty()) << "the cycle ends at the failed save";
+
+    sync(); // the same row again: queued once, announced once
+    EXPECT_EQ(cursor(), 1);
+    EXPECT_EQ(h.engine->pendingCount(), 1);
+    EXPECT_EQ(h.notifier->posted.size(), 1u);
+
+    h.makeEngine(); // what was only in memory is gone
+    ASSERT_TRUE(QFile::remove(folder));
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploaded(), QStringList{"mac_X"});
+    EXPECT_EQ(cursor(), 2);
+}
+
+TEST_F(SyncEngineTest, TheQueueKeepsItsNewestTwoHundred)
+{
+    startWith({call(1, "OLD")});
+    std::vector<FixtureRow> rows;
+    for (int pk = 2; pk <= 251; ++pk)
+        rows.push_back(call(pk, QStringLiteral("C%1").arg(pk)));
+    appendCallHistory(h.home.callHistoryPath(), rows);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::dropped().repeated(2));
+        sync();
+        ASSERT_EQ(h.engine->status(), SyncStatus::offline());
+    }
+    EXPECT_EQ(cursor(), 251);
+    EXPECT_EQ(h.engine->pendingCount(), 200);
+    const std::vector<PendingCall> saved =
+        QueueFile(h.home.path() + "/RingloreMacOs/queue.json").load();
+    ASSERT_EQ(saved.size(), 200u);
+    EXPECT_EQ(saved.front().callID, "C52");
+    EXPECT_EQ(saved.back().callID, "C251");
+}
+
+TEST_F(SyncEngineTest, DeletedPeopleAreLeftOutOfMatching)
+{
+    startWith({call(1, "OLD")});
+    addPerson("A-deleted", "555-010-4477", true); // listed first, with the same number
+    addPerson("B-live", "+1 555 010 4477");
+    addPerson("C-deleted-only", "555-010-9999", true);
+    appendCallHistory(h.home.callHistoryPath(),
+                      {call(2, "SHARED"), call(3, "ONLY-DELETED", "555-010-9999")});
+    sync();
+    const auto personId = [&](const QString& id) {
+        return h.backend.document(h.userId, "interactions", id)
+            ->value("personId")
+            .toObject()
+            .value("stringValue")
+            .toString();
+    };
+    EXPECT_EQ(personId("mac_SHARED"), "B-live");
+    EXPECT_EQ(personId("mac_ONLY-DELETED"), "");
+}
+
+TEST_F(SyncEngineTest, AFailedPrivateCopyEndsOfflineOrAsksForPermission)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        SyncStatus expected;
+    };
+    const QString db = h.home.callHistoryPath();
+    std::vector<Case> cases = {
+        {"a companion file that is a folder", [&] { QDir().mkpath(db + "-wal"); },
+         SyncStatus::offline()},
+    };
+    if (::geteuid() != 0) // the owner of every file reads them all
+        cases.push_back({"a companion file the user may not read",
+                         [&] {
+                             QFile wal(db + "-wal");
+                             ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+                             wal.close();
+                             wal.setPermissions({});
+                         },
+                         SyncStatus::needsPermission()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCallHistory(db, {call(1, "OLD")});
+        leaveHotJournal(db); // the live file does not open: only a copy would
+        c.spoil();
+        h.makeEngine();
+        sync();
+        EXPECT_EQ(h.engine->status(), c.expected);
+        EXPECT_FALSE(h.engine->accessOK());
+        EXPECT_TRUE(QDir(h.home.runtimeDir()).isEmpty()) << "no copy is left behind";
+        QDir(db + "-wal").removeRecursively();
+        QFile::remove(db + "-wal");
+        QFile::remove(db + "-journal");
+    }
+}
+
+TEST_F(SyncEngineTest, TheCallHistoryIsReadOffTheGuiThread)
+{
+    writeCallHistory(h.home.callHistoryPath(), {call(1, "OLD")});
+    auto cycle = h.engine->syncNow();
+    EXPECT_FALSE(cycle.isReady()) << "the first cycle has no network wait: only the read suspends";
+    EXPECT_EQ(h.engine->status(), SyncStatus::syncing());
+    runTask(std::move(cycle));
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+}
+
+TEST_F(SyncEngineTest, AHostileCallHistoryEndsTheCycleAndTheEngineRunsOn)
+{
+    // A ZCALLRECORD that is a view over an endless recursion: never run, not even once.
+    writeCallHistoryWithColumns(
+        h.home.callHistoryPath(),
+        "CREATE VIEW ZCALLRECORD AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM n) SELECT i AS Z_PK, 'id' || i AS ZUNIQUE_ID, 0.0 AS ZDATE, 0 AS ZORIGINATED, "
+        "0 AS ZANSWERED, 0.0 AS ZDURATION, '+15550100' AS ZADDRESS, NULL AS ZISO_COUNTRY_CODE, "
+        "'com.apple.Telephony' AS ZSERVICE_PROVIDER FROM n");
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::needsPermission());
+    EXPECT_FALSE(h.settings->contains("lastZPK"));
+
+    startWith({call(1, "OLD")});
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "NEW")});
+    sync();
+    EXPECT_EQ(uploaded(), QStringList{"mac_NEW"});
 }
 
 TEST_F(SyncEngineTest, DropsMoveTheCursorButQueueNothing)

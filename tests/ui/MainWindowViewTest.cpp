@@ -135,6 +135,7 @@ TEST(MainWindowView, BadgesAndFooterFollowTheCallsTheStoreAndTheEngine)
     Window w(h);
     CloudStore& store = w.view.model().store();
     ASSERT_TRUE(waitUntil([&] { return store.loadedAt().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.view.model().calls().size() == 5; }));
 
     EXPECT_EQ(w.badge("Missed Calls"), "2");
     EXPECT_EQ(w.badge("Follow-ups"), "2");
@@ -157,6 +158,7 @@ TEST(MainWindowView, WithoutAccessTheCallsMessageAsksForIt)
 {
     SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     Window w(h);
+    ASSERT_TRUE(waitUntil([&] { return w.view.model().callsMessage().has_value(); }));
     EXPECT_FALSE(h.engine->accessOK());
     EXPECT_TRUE(w.view.model().calls().empty());
     EXPECT_EQ(w.view.model().callsMessage(),
@@ -169,13 +171,13 @@ TEST(MainWindowView, ANewSummaryAndSyncNowReloadTheCalls)
     writeCallHistory(h.home.callHistoryPath(), {callRow(1, 0, 1, 600)});
     Window w(h);
     MainWindowModel& model = w.view.model();
-    ASSERT_EQ(model.calls().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return model.calls().size() == 1; }));
     runTask(h.engine->syncNow()); // the first cycle only sets the cursor
 
     appendCallHistory(h.home.callHistoryPath(), {callRow(2, 0, 1, 30)});
     runTask(h.engine->syncNow());
     ASSERT_TRUE(h.engine->lastSummary().has_value());
-    EXPECT_EQ(model.calls().size(), 2u);
+    EXPECT_TRUE(waitUntil([&] { return model.calls().size() == 2; }));
     EXPECT_TRUE(h.backend.document(SyncEngineHarness::userId, "interactions", "mac_CALL-2"));
 
     appendCallHistory(h.home.callHistoryPath(), {callRow(3, 1, 1, 10)});

@@ -138,7 +138,7 @@ TEST_F(PaneWidgetsTest, CallRowsOpenTheirPersonAndTheNoteButtonOpensTheCallEdito
     const double now = referenceSecondsFromDate(QDateTime::currentDateTimeUtc());
     writeCallHistory(h.home.callHistoryPath(),
                      {call(1, now - 60, 1, "+12025550142"), call(2, now - 120, 0, "+15550000000")});
-    window->loadCalls();
+    runTask(window->loadCalls());
     CallsPane pane(SidebarItem::recents, *window, navigator);
     pane.resize(800, 500);
     pane.show();
@@ -164,7 +164,7 @@ TEST_F(PaneWidgetsTest, CallRowsOpenTheirPersonAndTheNoteButtonOpensTheCallEdito
 
 TEST_F(PaneWidgetsTest, TheUnavailableStateOffersSystemSettings)
 {
-    window->loadCalls(); // no call history in the scratch home
+    runTask(window->loadCalls()); // no call history in the scratch home
     CallsPane pane(SidebarItem::missed, *window, navigator);
     pane.show();
     EXPECT_TRUE(showsText(&pane, "Call history unavailable"));
@@ -233,6 +233,7 @@ TEST_F(PaneWidgetsTest, ProfileAndSettingsShowTheirRowsAndActions)
     writeCallHistory(h.home.callHistoryPath(), {});
     SettingsPane settings(*h.engine, [&] { ++syncs; });
     settings.show(); // the access probe runs as it comes on screen
+    ASSERT_TRUE(waitUntil([&] { return h.engine->accessOK(); }));
     expectNamedControls(&settings);
     EXPECT_TRUE(h.engine->accessOK());
     EXPECT_TRUE(showsText(&settings, "Granted"));

@@ -130,7 +130,7 @@ TEST(SettingsPaneTest, SwitchesAccessAndSyncRowsReadTheEngine)
 
     EXPECT_EQ(pane.accessValue(), "Not granted");
     writeCallHistory(h.home.callHistoryPath(), {});
-    pane.recheckAccess();
+    runTask(pane.recheckAccess());
     EXPECT_TRUE(h.engine->accessOK());
     EXPECT_EQ(pane.accessValue(), "Granted");
 }

@@ -1,9 +1,11 @@
 #include "ui/call_list/RecentCalls.h"
 
 #include "support/CallHistoryFixture.h"
+#include "support/RunTask.h"
 #include "support/ScratchHome.h"
 
 #include <QDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace ringlore;
@@ -22,10 +24,10 @@ FixtureRow row(qint64 pk, double date, QString provider = QStringLiteral("com.ap
     return r;
 }
 
-std::vector<qint64> pks(const RecentCalls& recent)
+std::vector<qint64> pks(const std::optional<std::vector<RawCallRow>>& calls)
 {
     std::vector<qint64> out;
-    for (const RawCallRow& r : recent.calls)
+    for (const RawCallRow& r : calls.value_or(std::vector<RawCallRow>()))
         out.push_back(r.pk);
     return out;
 }
@@ -41,11 +43,25 @@ TEST(RecentCalls, NewestFirstWithTiesInDescendingPkAndOnlyTelephony)
     ScratchHome home;
     writeCallHistory(home.callHistoryPath(), {row(1, 100), row(2, 300), row(3, 200), row(4, 300),
                                               row(5, 400, QStringLiteral("com.apple.FaceTime"))});
-    CallHistoryReader reader(home.callHistoryPath());
-    const RecentCalls recent = RecentCalls::load(reader, true);
-    EXPECT_EQ(pks(recent), (std::vector<qint64>{4, 2, 3, 1}));
-    EXPECT_EQ(recent.message, std::nullopt);
-    EXPECT_FALSE(reader.isOpen());
+    EXPECT_EQ(pks(RecentCalls::read(home.callHistoryPath())), (std::vector<qint64>{4, 2, 3, 1}));
+    EXPECT_TRUE(QDir(home.runtimeDir()).isEmpty());
+}
+
+TEST(RecentCalls, ADateThatIsNotANumberSortsAsTheFarFuture)
+{
+    std::vector<RawCallRow> rows;
+    for (auto [pk, date] :
+         {std::pair{1, 100.0}, {2, std::nan("")}, {3, 300.0}, {4, 200.0}, {5, std::nan("")}}) {
+        RawCallRow r;
+        r.pk = pk;
+        r.appleDate = date;
+        rows.push_back(r);
+    }
+    RecentCalls::sortNewestFirst(rows);
+    std::vector<qint64> order;
+    for (const RawCallRow& r : rows)
+        order.push_back(r.pk);
+    EXPECT_EQ(order, (std::vector<qint64>{2, 5, 3, 4, 1}));
 }
 
 TEST(RecentCalls, ReadsOnlyTheThreeHundredHighestPks)
@@ -55,27 +71,32 @@ TEST(RecentCalls, ReadsOnlyTheThreeHundredHighestPks)
     for (qint64 pk = 1; pk <= 305; ++pk)
         rows.push_back(row(pk, double(1000 - pk))); // older as pk grows
     writeCallHistory(home.callHistoryPath(), rows);
-    CallHistoryReader reader(home.callHistoryPath());
-    const std::vector<qint64> got = pks(RecentCalls::load(reader, true));
+    const std::vector<qint64> got = pks(RecentCalls::read(home.callHistoryPath()));
     ASSERT_EQ(got.size(), 300u);
     EXPECT_EQ(got.front(), 6);
     EXPECT_EQ(got.back(), 305);
 }
 
-TEST(RecentCalls, FailureEmptiesTheListAndWordsTheAccessState)
+TEST(RecentCalls, FailureLeavesNothingOpenAndWordsTheAccessState)
 {
     ScratchHome home;
-    CallHistoryReader missing(home.callHistoryPath());
-    EXPECT_EQ(RecentCalls::load(missing, false).message, kNoAccess);
-    EXPECT_EQ(RecentCalls::load(missing, true).message, kCannotRead);
+    EXPECT_EQ(RecentCalls::read(home.callHistoryPath()), std::nullopt);
+    EXPECT_EQ(RecentCalls::failureMessage(false), kNoAccess);
+    EXPECT_EQ(RecentCalls::failureMessage(true), kCannotRead);
 
-    // Opens, but lacks the column the statement filters on.
+    // Opens as a private copy, but lacks the column the statement filters on.
     writeCallHistoryWithColumns(home.callHistoryPath(),
                                 QStringLiteral("CREATE TABLE ZCALLRECORD (Z_PK INTEGER)"));
-    CallHistoryReader wrongSchema(home.callHistoryPath());
-    const RecentCalls failed = RecentCalls::load(wrongSchema, true);
-    EXPECT_TRUE(failed.calls.empty());
-    EXPECT_EQ(failed.message, kCannotRead);
-    EXPECT_FALSE(wrongSchema.isOpen());
-    EXPECT_EQ(wrongSchema.snapshotDir(), std::nullopt);
+    EXPECT_EQ(RecentCalls::read(home.callHistoryPath()), std::nullopt);
+    EXPECT_TRUE(QDir(home.runtimeDir()).isEmpty());
+}
+
+TEST(RecentCalls, TheReadRunsOffTheCallingThread)
+{
+    ScratchHome home;
+    writeCallHistory(home.callHistoryPath(), {row(1, 100)});
+    QCoro::Task<std::optional<std::vector<RawCallRow>>> reading =
+        RecentCalls::readOffThread(home.callHistoryPath());
+    EXPECT_FALSE(reading.isReady()) << "the caller's thread goes on while the file is read";
+    EXPECT_EQ(pks(runTask(std::move(reading))), std::vector<qint64>{1});
 }

@@ -68,7 +68,7 @@ TEST(SettingsView, ShowingItFillsTheEmailUnfilteredAndProbesAccess)
     EXPECT_TRUE(showsText(access, "Not granted"));
     writeCallHistory(h.home.callHistoryPath(), {});
     findNamed<QPushButton>(access, "Re-check")->click();
-    EXPECT_TRUE(showsText(access, "Granted"));
+    EXPECT_TRUE(waitUntil([&] { return showsText(access, "Granted"); }));
     EXPECT_TRUE(showsText(access, "Ringlore Mac can read new calls from your iPhone's synced "
                                   "call history."));
 }

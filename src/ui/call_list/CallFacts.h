@@ -26,4 +26,8 @@ inline bool isMissed(const RawCallRow& row)
 // appleDate counts seconds from 2001-01-01 00:00:00 UTC.
 QDateTime callTime(const RawCallRow& row);
 
+// The call's date as the lists order calls, greatest (newest) first: a date that is not a
+// number sorts with the far future, where its call time lies, so the order stays strict.
+double callOrderKey(const RawCallRow& row);
+
 } // namespace ringlore

@@ -8,7 +8,6 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 namespace ringlore {
@@ -34,13 +33,6 @@ PaneTexts textsFor(SidebarItem item)
         return {"All Calls",
                 "Calls from your iPhone appear here after iCloud syncs them to this Mac."};
     }
-}
-
-// Newest first; a date that is not a number sorts with the far future, where its call
-// time lies.
-double dateKey(const RawCallRow& row)
-{
-    return std::isnan(row.appleDate) ? HUGE_VAL : row.appleDate;
 }
 
 std::optional<CloudPerson> indexed(const PhoneIndex& index, const QString& key)
@@ -148,8 +140,9 @@ std::vector<CallDayGroup> CallsPaneModel::dayGroups(const std::vector<RawCallRow
     std::vector<CallDayGroup> groups;
     groups.reserve(days.size());
     for (auto& [day, calls] : days) {
-        std::stable_sort(calls.begin(), calls.end(),
-                         [](const auto& a, const auto& b) { return dateKey(a) > dateKey(b); });
+        std::stable_sort(calls.begin(), calls.end(), [](const auto& a, const auto& b) {
+            return callOrderKey(a) > callOrderKey(b);
+        });
         QString title;
         if (day == today)
             title = QStringLiteral("Today");

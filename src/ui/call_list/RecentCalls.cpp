@@ -1,6 +1,11 @@
 #include "ui/call_list/RecentCalls.h"
 
+#include "ui/call_list/CallFacts.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 #include <sqlite3.h>
 
 namespace ringlore {
@@ -13,46 +18,43 @@ const char* const RecentCalls::statement =
     "ORDER BY Z_PK DESC\n"
     "LIMIT ?";
 
-namespace {
-
-// Throws when the database cannot be opened or the statement prepared.
-std::vector<RawCallRow> readNewest(CallHistoryReader& reader)
+std::optional<std::vector<RawCallRow>> RecentCalls::read(const QString& databasePath,
+                                                         std::chrono::milliseconds deadline)
 {
-    if (!reader.openLive())
-        reader.openSnapshot();
-    std::vector<RawCallRow> rows;
-    {
-        Statement query = reader.prepare(QString::fromLatin1(RecentCalls::statement));
-        sqlite3_bind_int(query.get(), 1, RecentCalls::limit);
-        rows = CallHistoryReader::readRows(query.get()).rows;
+    try {
+        CallHistoryReader reader(databasePath, deadline);
+        if (!reader.openLive())
+            reader.openSnapshot();
+        Statement query = reader.prepare(QString::fromLatin1(statement));
+        sqlite3_bind_int(query.get(), 1, limit);
+        std::vector<RawCallRow> rows = CallHistoryReader::readRows(query.get()).rows;
+        sortNewestFirst(rows);
+        return rows;
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const RawCallRow& a, const RawCallRow& b) {
-        return a.appleDate > b.appleDate;
-    });
-    return rows;
 }
 
-QString failureMessage(bool accessOK)
+QCoro::Task<std::optional<std::vector<RawCallRow>>> RecentCalls::readOffThread(QString databasePath)
+{
+    QFuture<std::optional<std::vector<RawCallRow>>> reading =
+        QtConcurrent::run(&RecentCalls::read, databasePath, CallHistoryReader::defaultDeadline);
+    std::optional<std::vector<RawCallRow>> rows = co_await reading;
+    co_return rows;
+}
+
+void RecentCalls::sortNewestFirst(std::vector<RawCallRow>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const RawCallRow& a, const RawCallRow& b) {
+        return callOrderKey(a) > callOrderKey(b);
+    });
+}
+
+QString RecentCalls::failureMessage(bool accessOK)
 {
     return accessOK ? QStringLiteral("Could not read the call history database.")
                     : QStringLiteral("Grant Full Disk Access to Ringlore in System Settings → "
                                      "Privacy & Security.");
-}
-
-} // namespace
-
-RecentCalls RecentCalls::load(CallHistoryReader& reader, bool accessOK)
-{
-    reader.close();
-    try {
-        std::vector<RawCallRow> rows = readNewest(reader);
-        reader.close();
-        return {std::move(rows), std::nullopt};
-    } catch (const std::exception&) {
-        // Leave nothing open behind a failed read, a private copy included.
-        reader.close();
-        return {{}, failureMessage(accessOK)};
-    }
 }
 
 } // namespace ringlore

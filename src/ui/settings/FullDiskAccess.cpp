@@ -3,7 +3,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <sqlite3.h>
 
 namespace ringlore::FullDiskAccess {
@@ -19,6 +22,13 @@ bool hasAccess(const QString& databasePath)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+QCoro::Task<bool> check(QString databasePath)
+{
+    QFuture<bool> probing = QtConcurrent::run(&hasAccess, databasePath);
+    const bool access = co_await probing;
+    co_return access;
 }
 
 QString settingsFolder(const QString& databasePath)

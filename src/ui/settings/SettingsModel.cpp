@@ -5,6 +5,8 @@
 #include "sync/SyncEngine.h"
 #include "ui/settings/FullDiskAccess.h"
 
+#include <QPointer>
+
 namespace ringlore {
 
 SettingsModel::SettingsModel(SyncEngine& engine, std::shared_ptr<SignInProviders> providers,
@@ -64,12 +66,16 @@ void SettingsModel::refresh()
 {
     m_form.setEmail(
         m_engine.settings().stringValue(AuthClient::accountEmailKey).value_or(QString()));
-    recheckAccess();
+    QCoro::Task<void> probe = recheckAccess(); // runs on by itself; not awaited
+    Q_UNUSED(probe);
 }
 
-void SettingsModel::recheckAccess()
+QCoro::Task<void> SettingsModel::recheckAccess()
 {
-    m_engine.setAccessOK(FullDiskAccess::hasAccess());
+    QPointer<SettingsModel> self(this);
+    const bool access = co_await FullDiskAccess::check();
+    if (self)
+        m_engine.setAccessOK(access);
 }
 
 void SettingsModel::signOut()

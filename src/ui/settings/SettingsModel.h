@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore {
 
@@ -37,7 +38,7 @@ public:
     // The window came on screen: the e-mail field takes the stored e-mail as it is, and the
     // access probe runs.
     void refresh();
-    void recheckAccess();
+    QCoro::Task<void> recheckAccess(); // the probe runs off the GUI thread
     // Forgets the session, then starts a sync cycle that shows the signed-out state.
     void signOut();
 

@@ -87,7 +87,8 @@ void SettingsPane::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     readSwitches();
-    m_model->recheckAccess();
+    QCoro::Task<void> probe = m_model->recheckAccess(); // runs on by itself; not awaited
+    Q_UNUSED(probe);
 }
 
 void SettingsPane::changeEvent(QEvent* event)

@@ -3,6 +3,8 @@
 #include "sync/SyncEngine.h"
 #include "ui/settings/FullDiskAccess.h"
 
+#include <QPointer>
+
 namespace ringlore {
 
 SettingsPaneModel::SettingsPaneModel(SyncEngine& engine, std::function<void()> onSyncNow,
@@ -83,9 +85,12 @@ bool SettingsPaneModel::canSyncNow() const
     return canSyncNow(m_engine.status());
 }
 
-void SettingsPaneModel::recheckAccess()
+QCoro::Task<void> SettingsPaneModel::recheckAccess()
 {
-    m_engine.setAccessOK(FullDiskAccess::hasAccess());
+    QPointer<SettingsPaneModel> self(this);
+    const bool access = co_await FullDiskAccess::check();
+    if (self)
+        m_engine.setAccessOK(access);
 }
 
 void SettingsPaneModel::syncNow()

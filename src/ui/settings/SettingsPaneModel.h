@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore {
 
@@ -38,7 +39,7 @@ public:
     bool canSyncNow() const;
 
     // Probes the call history and stores the answer in the engine's accessOK.
-    void recheckAccess();
+    QCoro::Task<void> recheckAccess(); // the probe runs off the GUI thread
     void syncNow();
 
 signals:

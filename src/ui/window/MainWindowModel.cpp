@@ -23,7 +23,7 @@ QCoro::Task<void> syncThenLoad(QPointer<MainWindowModel> model, SyncEngine* engi
 {
     co_await engine->syncNow();
     if (model)
-        model->loadCalls();
+        co_await model->loadCalls();
 }
 
 } // namespace
@@ -44,10 +44,16 @@ MainWindowModel::MainWindowModel(SyncEngine& engine, std::unique_ptr<CloudStore>
          {&CloudStore::commitmentsChanged, &CloudStore::errorChanged, &CloudStore::loadedAtChanged})
         connect(m_store.get(), signal, this, &MainWindowModel::sidebarChanged);
 
-    m_callRefresh.setInterval(callRefreshMs);
-    m_callRefresh.setTimerType(Qt::PreciseTimer);
-    connect(&m_callRefresh, &QTimer::timeout, this, &MainWindowModel::loadCalls);
-    m_callRefresh.start();
+    useCallRefreshTicker(Ticker::make());
+}
+
+void MainWindowModel::useCallRefreshTicker(std::unique_ptr<Ticker> ticker)
+{
+    const bool active = m_callRefresh && m_callRefresh->isActive();
+    m_callRefresh = std::move(ticker);
+    connect(m_callRefresh.get(), &Ticker::fired, this, [this] { startDetached(loadCalls()); });
+    if (active)
+        m_callRefresh->start(callRefresh);
 }
 
 MainWindowModel::~MainWindowModel() = default;
@@ -78,31 +84,43 @@ FooterState MainWindowModel::footerState() const
     return {m_store->error(), m_engine.accessOK(), m_engine.status(), m_store->loadedAt()};
 }
 
-void MainWindowModel::loadCalls()
+QCoro::Task<void> MainWindowModel::loadCalls()
 {
-    RecentCalls recent = RecentCalls::load(m_reader, m_engine.accessOK());
-    m_calls = std::move(recent.calls);
-    m_callsMessage = std::move(recent.message);
+    const quint64 load = ++m_callLoads;
+    QPointer<MainWindowModel> self(this);
+    std::optional<std::vector<RawCallRow>> rows =
+        co_await RecentCalls::readOffThread(CallHistoryReader::defaultPath());
+    if (!self || load != m_callLoads)
+        co_return;
+    m_calls = rows ? std::move(*rows) : std::vector<RawCallRow>();
+    m_callsMessage =
+        rows ? std::nullopt : std::optional(RecentCalls::failureMessage(m_engine.accessOK()));
     emit callsChanged();
     emit sidebarChanged();
 }
 
-void MainWindowModel::checkAccessAndLoad()
+QCoro::Task<void> MainWindowModel::checkAccessAndLoad()
 {
-    m_engine.setAccessOK(FullDiskAccess::hasAccess());
-    loadCalls();
+    QPointer<MainWindowModel> self(this);
+    const bool access = co_await FullDiskAccess::check();
+    if (!self)
+        co_return;
+    m_engine.setAccessOK(access);
+    co_await loadCalls();
 }
 
 void MainWindowModel::refreshAll()
 {
-    loadCalls();
+    startDetached(loadCalls());
     startDetached(m_store->reload());
 }
 
 QCoro::Task<void> MainWindowModel::reloadAfterSignIn()
 {
-    loadCalls();
-    co_await m_store->reload();
+    QPointer<MainWindowModel> self(this);
+    co_await loadCalls();
+    if (self)
+        co_await m_store->reload();
 }
 
 QCoro::Task<void> MainWindowModel::reloadIfSignedIn()
@@ -118,9 +136,21 @@ void MainWindowModel::syncNowAndReload()
 
 void MainWindowModel::contentShown()
 {
-    checkAccessAndLoad();
+    m_callRefresh->start(callRefresh);
+    startDetached(checkAccessAndLoad());
     startDetached(m_macContacts->refresh());
     startDetached(reloadIfSignedIn());
+}
+
+void MainWindowModel::contentHidden()
+{
+    m_callRefresh->stop();
+}
+
+void MainWindowModel::contentRestored()
+{
+    m_callRefresh->start(callRefresh);
+    startDetached(loadCalls());
 }
 
 void MainWindowModel::engineChanged()
@@ -139,7 +169,7 @@ void MainWindowModel::summaryChanged()
     const std::optional<QString> summary = m_engine.lastSummary();
     if (summary != m_lastSummary) {
         m_lastSummary = summary;
-        loadCalls();
+        startDetached(loadCalls());
     }
     engineChanged();
 }

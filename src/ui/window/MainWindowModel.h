@@ -1,13 +1,12 @@
 #pragma once
 
 #include "calls/RawCallRow.h"
-#include "sync/CallHistoryReader.h"
+#include "platform/Ticker.h"
 #include "ui/window/Sidebar.h"
 #include "ui/window/SidebarItem.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QTimer>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -27,7 +26,7 @@ class MainWindowModel : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int callRefreshMs = 30000;
+    static constexpr std::chrono::milliseconds callRefresh{30000};
 
     // store and macContacts are the window's own; the store must use engine.auth().
     MainWindowModel(SyncEngine& engine, std::unique_ptr<CloudStore> store,
@@ -50,10 +49,11 @@ public:
     SidebarBadges badges(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
     FooterState footerState() const;
 
-    // Re-reads the newest calls; a failure empties the list and sets the message.
-    void loadCalls();
+    // Re-reads the newest calls off the GUI thread; a failure empties the list and sets the
+    // message. When loads overlap, the one started last sets the list.
+    QCoro::Task<void> loadCalls();
     // Stores the access probe's answer in the engine, then loads the calls.
-    void checkAccessAndLoad();
+    QCoro::Task<void> checkAccessAndLoad();
     // The toolbar's Refresh: calls now, the store in the background.
     void refreshAll();
     // The sign-in screen's action once signed in.
@@ -63,8 +63,16 @@ public:
     void syncNowAndReload();
 
     // The window's content came on screen: probe access, load calls, read the contacts and,
-    // when signed in, the store.
+    // when signed in, the store; the calls are read again every 30 seconds from then on.
     void contentShown();
+    // The window went off screen, hidden or minimised: the 30-second reload stops.
+    void contentHidden();
+    // The window came back from being minimised: the calls now, and every 30 seconds again.
+    void contentRestored();
+
+    // The timer of the 30-second reload; tests hand in one they fire themselves.
+    void useCallRefreshTicker(std::unique_ptr<Ticker> ticker);
+    const Ticker& callRefreshTicker() const { return *m_callRefresh; }
 
 signals:
     void signedInChanged();
@@ -83,8 +91,8 @@ private:
     SidebarItem m_selection = SidebarItem::missed;
     std::vector<RawCallRow> m_calls;
     std::optional<QString> m_callsMessage;
-    CallHistoryReader m_reader;
-    QTimer m_callRefresh;
+    quint64 m_callLoads = 0; // loads started; the latest one sets the list
+    std::unique_ptr<Ticker> m_callRefresh;
     std::optional<QString> m_lastSummary;
     bool m_signedIn = false;
 };

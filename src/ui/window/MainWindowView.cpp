@@ -12,6 +12,7 @@
 #include "widgets/SymbolIcons.h"
 
 #include <QAction>
+#include <QHideEvent>
 #include <QPointer>
 #include <QShowEvent>
 #include <QSplitter>
@@ -128,8 +129,17 @@ void MainWindowView::rebuildDetail()
 void MainWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    // A spontaneous show is the window coming back from being minimised.
+    if (event->spontaneous())
+        m_model->contentRestored();
+    else
         m_model->contentShown();
+}
+
+void MainWindowView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_model->contentHidden();
 }
 
 } // namespace ringlore
