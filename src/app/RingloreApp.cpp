@@ -73,6 +73,8 @@ RingloreApp::~RingloreApp() = default;
 
 void RingloreApp::start()
 {
+    // Private copies of the call history that a crash left behind.
+    CallHistoryReader::sweepLeftoverCopies();
     setUpTray();
     m_mainWindow->show();
     QTimer::singleShot(firstCheckMs, this, [this] { m_controller.showIfHidden(); });

@@ -1,12 +1,30 @@
 #include "platform/Settings.h"
 
+#include "platform/PrivateFiles.h"
+
+#include <QFileInfo>
+
 namespace ringlore {
 
-Settings::Settings() : m_settings(std::make_unique<QSettings>()) {}
+Settings::Settings() : m_settings(std::make_unique<QSettings>())
+{
+    protect();
+}
 
 Settings::Settings(const QString& path)
     : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
 {
+    protect();
+}
+
+// The folder is private before the first write, so no other user ever sees the file, and a
+// file an older version left readable is closed.
+void Settings::protect()
+{
+    const QFileInfo file(m_settings->fileName());
+    PrivateFiles::makeFolder(file.absolutePath());
+    if (file.exists())
+        PrivateFiles::restrictFile(file.filePath());
 }
 
 bool Settings::contains(const QString& key) const
@@ -22,11 +40,13 @@ QVariant Settings::value(const QString& key) const
 void Settings::setValue(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
+    sync();
 }
 
 void Settings::remove(const QString& key)
 {
     m_settings->remove(key);
+    sync();
 }
 
 std::optional<bool> Settings::boolValue(const QString& key) const
@@ -67,6 +87,8 @@ std::optional<qint64> Settings::int64Value(const QString& key) const
 void Settings::sync()
 {
     m_settings->sync();
+    // A rewrite keeps the mode of the file it replaces; only a new file needs this.
+    PrivateFiles::restrictFile(m_settings->fileName());
 }
 
 } // namespace ringlore

@@ -10,7 +10,8 @@ namespace ringlore {
 
 // The user defaults: a thin wrapper over QSettings so tests can point it at a file.
 // QSettings' INI backend hands stored Booleans back as the text "true"/"false";
-// boolValue reads those as Booleans.
+// boolValue reads those as Booleans. The file holds the account's e-mail: it is kept 0600 in
+// a 0700 folder, and every change is written at once.
 class Settings {
 public:
     Settings();                             // the app's native settings
@@ -31,6 +32,8 @@ public:
     void sync();
 
 private:
+    void protect();
+
     std::unique_ptr<QSettings> m_settings;
 };
 

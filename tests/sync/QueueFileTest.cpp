@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -71,4 +73,34 @@ TEST(QueueFileTest, BadFilesGiveTheValidEntriesOnly)
         writeFile(queue.path(), c.content);
         EXPECT_EQ(queue.load().size(), c.expected) << c.content.constData();
     }
+}
+
+TEST(QueueFileTest, TheQueueIsTheUsersAloneAndAFailedWriteSaysWhy)
+{
+    const mode_t umask = ::umask(022);
+    ScratchHome home;
+    QueueFile queue;
+    const QString folder = QFileInfo(queue.path()).absolutePath();
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    ASSERT_TRUE(queue.save({call("A", 1)}));
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(queue.path()), 0600u);
+
+    // Left open by an older version.
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ::chmod(QFile::encodeName(queue.path()).constData(), 0644);
+    ASSERT_TRUE(queue.save({call("A", 1), call("B", 2)}));
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(queue.path()), 0600u);
+    ::umask(umask);
+
+    QDir(folder).removeRecursively();
+    writeFile(folder, "a file where the folder belongs");
+    QString error;
+    EXPECT_FALSE(queue.save({call("A", 1)}, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
