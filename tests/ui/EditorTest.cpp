@@ -323,6 +323,22 @@ TEST_F(CallEditorTest, PersonSearch)
         EXPECT_EQ(matchedIds(editor, c.query), c.ids) << c.query.toStdString();
 }
 
+TEST_F(CallEditorTest, PersonSearchFoldsCaseByTheUsersLocaleAsThePeopleSearchDoes)
+{
+    put("people", "P-isik", personDocument("Işık Yılmaz"));
+    put("people", "P-gerda", personDocument("Gerda Straße"));
+    put("people", "P-jose", personDocument("Jose\u0301 Nu\u0301n\u0303ez")); // decomposed
+    runTask(store->reload());
+    CallEditor editor(*store, callOf("C1", 1, 1, 30), std::nullopt);
+    EXPECT_EQ(matchedIds(editor, "STRASSE"), QStringList{"P-gerda"});   // full case folding
+    EXPECT_EQ(matchedIds(editor, "JOSÉ NÚÑEZ"), QStringList{"P-jose"}); // composed or not
+    EXPECT_EQ(matchedIds(editor, "ISIK"), QStringList{});               // accents count
+
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    EXPECT_EQ(matchedIds(editor, "IŞIK"), QStringList{"P-isik"}); // dotless I in Turkish
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 TEST_F(CallEditorTest, SearchListsAtMostSixtyInTheStoreOrder)
 {
     for (int i = 0; i < 75; ++i)

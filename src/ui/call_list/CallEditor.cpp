@@ -5,15 +5,19 @@
 #include "records/StoredDate.h"
 #include "ui/call_list/CallDurationText.h"
 #include "ui/call_list/CallFacts.h"
-#include "ui/common/TextRules.h"
+#include "ui/common/SearchQuery.h"
 
 namespace ringlore {
 
 namespace {
 
-bool matchesQuery(const CloudPerson& person, const QString& query, const QString& queryKey)
+// The name compares as the People search compares it: case folded under the user's locale.
+bool matchesQuery(const CloudPerson& person, const SearchQuery& query, const QString& queryKey,
+                  const QLocale& locale, QString& folded)
 {
-    if (person.displayName().contains(query, Qt::CaseInsensitive))
+    folded.clear();
+    SearchQuery::appendFolded(folded, person.displayName(), locale);
+    if (query.foundIn(folded))
         return true;
     if (queryKey.isEmpty())
         return false;
@@ -61,18 +65,20 @@ QString CallEditor::caption() const
 std::vector<CloudPerson> CallEditor::matches() const
 {
     const std::vector<CloudPerson>& people = store().people();
-    const QString query = trimmedBlanks(m_query);
+    const QLocale locale;
+    const SearchQuery query(m_query, locale);
     std::vector<CloudPerson> found;
     if (query.isEmpty()) {
         found.assign(people.begin(),
                      people.begin() + std::ptrdiff_t(std::min(people.size(), matchLimit)));
         return found;
     }
-    const QString queryKey = phoneKey(query);
+    const QString queryKey = phoneKey(query.text());
+    QString folded;
     for (const CloudPerson& person : people) {
         if (found.size() == matchLimit)
             break;
-        if (matchesQuery(person, query, queryKey))
+        if (matchesQuery(person, query, queryKey, locale, folded))
             found.push_back(person);
     }
     return found;

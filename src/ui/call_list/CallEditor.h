@@ -26,8 +26,8 @@ public:
     QString caption() const;  // whether saving creates the call or changes it
 
     // The people to list after "No person": the store's people whose display name contains
-    // the query (ignoring case) or one of whose phone keys holds the query's key, in the
-    // store's order, at most matchLimit of them.
+    // the query (case folded under the user's locale, as the People search compares) or one
+    // of whose phone keys holds the query's key, in the store's order, at most matchLimit.
     std::vector<CloudPerson> matches() const;
 
     // The person and note of the call's document when the store shows one, else the
