@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QShortcut>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ringlore {
@@ -71,14 +70,18 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
 
 RingloreApp::~RingloreApp() = default;
 
-void RingloreApp::start()
+void RingloreApp::start(const Ticker::Factory& timers)
 {
     // Private copies of the call history that a crash left behind.
     CallHistoryReader::sweepLeftoverCopies();
     setUpTray();
     m_mainWindow->show();
-    QTimer::singleShot(firstCheckMs, this, [this] { m_controller.showIfHidden(); });
-    QTimer::singleShot(secondCheckMs, this, [this] { m_controller.showIfHidden(); });
+    for (const std::chrono::milliseconds delay : {firstCheck, secondCheck}) {
+        std::unique_ptr<Ticker> check = timers();
+        connect(check.get(), &Ticker::fired, this, [this] { m_controller.showIfHidden(); });
+        check->start(delay, true);
+        m_launchChecks.push_back(std::move(check));
+    }
 }
 
 void RingloreApp::showMainWindow()

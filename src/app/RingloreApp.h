@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/MainWindowController.h"
+#include "platform/Ticker.h"
 #include "sync/SyncEngine.h"
 #include "ui/signin/SignInProviders.h"
 #include "ui/window/PaneFactory.h"
 
 #include <QObject>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 class QSystemTrayIcon;
 
@@ -22,15 +25,16 @@ class RingloreApp : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int firstCheckMs = 300;
-    static constexpr int secondCheckMs = 1000;
+    static constexpr std::chrono::milliseconds firstCheck{300};
+    static constexpr std::chrono::milliseconds secondCheck{1000};
 
     RingloreApp(SyncEngine::Environment environment, std::shared_ptr<SignInProviders> providers,
                 PaneFactory panes, QObject* parent = nullptr);
     ~RingloreApp() override;
 
-    // Shows the main window, schedules the two launch checks and sets up the tray.
-    void start();
+    // Sweeps what a crash left, shows the main window, schedules the two launch checks on
+    // timers made by timers (tests fire their own) and sets up the tray.
+    void start(const Ticker::Factory& timers = &Ticker::make);
 
     SyncEngine& engine() { return m_engine; }
     QWidget& mainWindow() { return *m_mainWindow; }
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<MenuWindow> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
     MainWindowController m_controller;
+    std::vector<std::unique_ptr<Ticker>> m_launchChecks;
 };
 
 } // namespace ringlore

@@ -45,25 +45,8 @@ MacContacts::MacContacts(std::shared_ptr<Settings> settings, SourceChooser choos
 QCoro::Task<void> MacContacts::refresh()
 {
     QPointer<MacContacts> self(this);
-    std::optional<QString> source = m_settings->stringValue(sourceKey);
-    if (!source) {
-        // Never asked: the user's choice is the answer to the access request.
-        std::optional<QString> chosen;
-        try {
-            if (!m_chooser)
-                throw std::runtime_error("no contacts source chooser");
-            chosen = co_await m_chooser();
-        } catch (...) {
-            if (self)
-                setDenied(true);
-            co_return;
-        }
-        if (!self)
-            co_return;
-        source = chosen.value_or(QString());
-        m_settings->setValue(sourceKey, *source);
-    }
-    if (!isReadableSource(*source)) {
+    const std::optional<QString> source = m_settings->stringValue(sourceKey);
+    if (!source || !isReadableSource(*source)) {
         setDenied(true);
         co_return;
     }
@@ -78,20 +61,35 @@ void MacContacts::openPrivacySettings()
     chooseAndRefresh(); // runs on by itself; the choice dialog outlives this call
 }
 
+void MacContacts::setSourceChooser(SourceChooser chooser)
+{
+    m_chooser = std::move(chooser);
+}
+
 QCoro::Task<void> MacContacts::chooseAndRefresh()
 {
-    if (!m_chooser)
+    if (!m_chooser || m_choosing)
         co_return;
     QPointer<MacContacts> self(this);
+    m_choosing = true;
     std::optional<QString> chosen;
+    bool answered = true;
     try {
         chosen = co_await m_chooser();
     } catch (...) {
-        co_return; // like a pane that failed to open: nothing changes
+        answered = false; // like a pane that failed to open: nothing changes
     }
-    if (!self || !chosen)
+    if (!self)
         co_return;
-    m_settings->setValue(sourceKey, *chosen);
+    m_choosing = false;
+    if (!answered)
+        co_return;
+    if (chosen)
+        m_settings->setValue(sourceKey, *chosen);
+    else if (!m_settings->contains(sourceKey))
+        m_settings->setValue(sourceKey, QString()); // a refusal, kept across launches
+    else
+        co_return;
     co_await refresh();
 }
 

@@ -14,8 +14,9 @@ class Settings;
 struct VCardContact;
 
 // Names for numbers from the user's address book: a vCard file, or a folder of them, that
-// the user chose. Choosing it is the access request; a cancelled choice or an unreadable
-// source counts as refused access. Lives on the main thread; the files are read off it.
+// the user chose. Choosing it is the access request, made only where the user asks for
+// access; a cancelled choice or an unreadable source counts as refused access. Lives on the
+// main thread; the files are read off it.
 class MacContacts : public QObject {
     Q_OBJECT
 
@@ -36,13 +37,16 @@ public:
     const NameMap& names() const { return m_names; }
     bool denied() const { return m_denied; }
 
-    // Asks for a source when none was ever chosen, then reads every contact off the main
-    // thread and replaces names(). Never throws.
+    // Reads every contact of the chosen source off the main thread and replaces names().
+    // Asks nothing: with no source chosen yet, a refused one or an unreadable one, access
+    // is denied. Never throws.
     QCoro::Task<void> refresh();
 
-    // The stand-in for the privacy pane: lets the user choose the source again, and on a
-    // choice stores it and refreshes.
+    // The access request and the stand-in for the privacy pane: lets the user choose the
+    // source. A choice is stored and loaded; a cancel is stored as a refusal unless a source
+    // was chosen before, which then stays. One choice at a time.
     void openPrivacySettings();
+    void setSourceChooser(SourceChooser chooser);
 
     // Every contact of a .vcf file or of the .vcf files of a folder; an unreadable file
     // ends the read with the names gathered so far. Safe on any thread.
@@ -60,6 +64,7 @@ private:
 
     std::shared_ptr<Settings> m_settings;
     SourceChooser m_chooser;
+    bool m_choosing = false;
     NameMap m_names;
     bool m_denied = false;
 };

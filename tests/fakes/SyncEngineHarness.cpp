@@ -32,6 +32,11 @@ SyncEngineHarness::~SyncEngineHarness() = default;
 void SyncEngineHarness::makeEngine()
 {
     engine.reset();
+    engine = std::make_unique<SyncEngine>(environment());
+}
+
+SyncEngine::Environment SyncEngineHarness::environment()
+{
     SyncEngine::Environment env;
     env.settings = settings;
     env.secrets = secrets;
@@ -44,7 +49,7 @@ void SyncEngineHarness::makeEngine()
     env.wake = wake;
     env.now = [this] { return now; };
     env.timerIntervalMs = 24 * 3600 * 1000;
-    engine = std::make_unique<SyncEngine>(std::move(env));
+    return env;
 }
 
 } // namespace ringlore::test

@@ -37,6 +37,8 @@ struct SyncEngineHarness {
 
     // Builds the engine (again): it reads its cursor and queue at construction.
     void makeEngine();
+    // What the engine is built with: the scratch home, the fakes and the clock `now`.
+    SyncEngine::Environment environment();
 
     ScratchHome home;
     FakeBackend backend;

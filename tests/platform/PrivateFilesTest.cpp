@@ -66,7 +66,9 @@ TEST(PrivateFiles, TheSettingsFileIsTheUsersAloneWhateverTheUmask)
         EXPECT_EQ(modeOf(file), 0600u);
         EXPECT_EQ(modeOf(QFileInfo(file).absolutePath()), 0700u);
     }
-    EXPECT_EQ(Settings(old).int64Value("lastZPK"), 7) << "each change is on disk at once";
+    QFile written(old); // on disk at once, not only in this process's cache
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("lastZPK=7"));
 }
 
 TEST(PrivateFiles, MakeFolderClosesAnExistingFolderAndRefusesAFile)

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 namespace ringlore {
@@ -193,6 +195,13 @@ TEST(ContactNames, EmptyFolderBinaryFileAndMissingFileGiveNothing)
 
 // ---- access and refresh ----
 
+// A choice that stays open until gate fires, then gives *answer.
+QCoro::Task<std::optional<QString>> answerOn(QTimer* gate, const std::optional<QString>* answer)
+{
+    co_await qCoro(gate, &QTimer::timeout);
+    co_return *answer;
+}
+
 class ContactsRefresh : public testing::Test {
 protected:
     QTemporaryDir scratch;
@@ -225,17 +234,21 @@ TEST_F(ContactsRefresh, StartsEmptyAndAllowed)
     EXPECT_EQ(chooserCalls, 0);
 }
 
-TEST_F(ContactsRefresh, FirstRefreshAsksAndLoadsTheChosenSource)
+TEST_F(ContactsRefresh, RefreshNeverAsksAndAChoiceMadeOnRequestLoads)
 {
     MacContacts contacts(settings, chooser({fixture("folder")}));
     int namesSignals = 0;
     QObject::connect(&contacts, &MacContacts::namesChanged, [&] { ++namesSignals; });
 
-    runTask(contacts.refresh());
+    runTask(contacts.refresh()); // at every launch and show: nothing is asked
+    EXPECT_TRUE(contacts.denied()) << "not chosen yet: the banner offers the choice";
+    EXPECT_EQ(chooserCalls, 0);
+    EXPECT_FALSE(settings->contains(MacContacts::sourceKey));
 
+    contacts.openPrivacySettings(); // the user asks for access
+    ASSERT_TRUE(test::waitUntil([&] { return !contacts.names().isEmpty(); }));
     EXPECT_FALSE(contacts.denied());
     EXPECT_EQ(contacts.names().value("6175550110"), "Second File Person");
-    EXPECT_EQ(namesSignals, 1);
     EXPECT_EQ(settings->stringValue(MacContacts::sourceKey), fixture("folder"));
 
     runTask(contacts.refresh()); // the choice is remembered
@@ -243,33 +256,64 @@ TEST_F(ContactsRefresh, FirstRefreshAsksAndLoadsTheChosenSource)
     EXPECT_EQ(namesSignals, 2);
 }
 
-TEST_F(ContactsRefresh, CancelledChoiceIsARememberedRefusal)
+TEST_F(ContactsRefresh, ACancelledChoiceIsARefusalOnDiskAndNeverAskedAgain)
 {
     MacContacts contacts(settings, chooser({std::nullopt}));
-    runTask(contacts.refresh());
+    contacts.openPrivacySettings(); // answers at once: cancelled
     EXPECT_TRUE(contacts.denied());
-    EXPECT_TRUE(contacts.names().isEmpty());
+    // On disk at once: a launch that ends without a clean quit still remembers it.
+    QFile file(scratch.filePath("settings.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("contactsSource="));
 
-    runTask(contacts.refresh()); // refused stays refused without asking again
-    EXPECT_TRUE(contacts.denied());
+    MacContacts nextLaunch(std::make_shared<Settings>(scratch.filePath("settings.ini")),
+                           chooser({}));
+    for (int show = 0; show < 3; ++show)
+        runTask(nextLaunch.refresh());
+    EXPECT_TRUE(nextLaunch.denied());
     EXPECT_EQ(chooserCalls, 1);
 }
 
-TEST_F(ContactsRefresh, FailedRequestIsDeniedButAskedAgainNextTime)
+TEST_F(ContactsRefresh, ACancelKeepsAnEarlierChoiceAndOneChoiceIsAskedAtATime)
+{
+    settings->setValue(MacContacts::sourceKey, fixture("phone-2.1.vcf"));
+    MacContacts contacts(settings, chooser({std::nullopt}));
+    contacts.openPrivacySettings();
+    EXPECT_EQ(settings->stringValue(MacContacts::sourceKey), fixture("phone-2.1.vcf"));
+
+    // A chooser that stays open until the test answers.
+    QTimer answered;
+    answered.setSingleShot(true);
+    std::optional<QString> answer;
+    int asked = 0;
+    contacts.setSourceChooser([&] {
+        ++asked;
+        return answerOn(&answered, &answer);
+    });
+    contacts.openPrivacySettings();
+    contacts.openPrivacySettings(); // while the first is open
+    EXPECT_EQ(asked, 1);
+    answer = fixture("card-4.0.vcf");
+    answered.start(0);
+    ASSERT_TRUE(test::waitUntil([&] { return contacts.names().contains("4915550147"); }));
+}
+
+TEST_F(ContactsRefresh, AChooserThatFailsChangesNothing)
 {
     MacContacts contacts(settings, chooser({}));
-    runTask(contacts.refresh());
-    EXPECT_TRUE(contacts.denied());
+    contacts.openPrivacySettings();
     EXPECT_FALSE(settings->contains(MacContacts::sourceKey));
 
     MacContacts noChooser(settings, {});
+    noChooser.openPrivacySettings();
     runTask(noChooser.refresh());
     EXPECT_TRUE(noChooser.denied());
 }
 
 TEST_F(ContactsRefresh, UnreadableSourceIsDeniedAndKeepsTheNames)
 {
-    MacContacts contacts(settings, chooser({fixture("card-4.0.vcf")}));
+    settings->setValue(MacContacts::sourceKey, fixture("card-4.0.vcf"));
+    MacContacts contacts(settings, chooser({}));
     runTask(contacts.refresh());
     const Names loaded = contacts.names();
     ASSERT_FALSE(loaded.isEmpty());
@@ -286,6 +330,7 @@ TEST_F(ContactsRefresh, ChoosingASourceInTheSettingsStandInAllowsAndLoads)
     MacContacts contacts(settings, chooser({std::nullopt, fixture("phone-2.1.vcf")}));
     runTask(contacts.refresh());
     ASSERT_TRUE(contacts.denied());
+    EXPECT_EQ(chooserCalls, 0);
 
     contacts.openPrivacySettings(); // cancelled: nothing changes
     EXPECT_TRUE(contacts.denied());

@@ -24,15 +24,13 @@ namespace ringlore {
 
 namespace {
 
-std::unique_ptr<MainWindowModel> makeModel(SyncEngine& engine, QWidget* dialogParent)
+std::unique_ptr<MainWindowModel> makeModel(SyncEngine& engine)
 {
     // The engine's settings outlive every window; the contacts map only borrows them.
     std::shared_ptr<Settings> settings(std::shared_ptr<Settings>(), &engine.settings());
-    QPointer<QWidget> parent(dialogParent);
-    MacContacts::SourceChooser chooser = [parent] { return chooseContactsSource(parent); };
     return std::make_unique<MainWindowModel>(
         engine, std::make_unique<CloudStore>(engine.auth()),
-        std::make_unique<MacContacts>(std::move(settings), std::move(chooser)));
+        std::make_unique<MacContacts>(std::move(settings), MacContacts::SourceChooser()));
 }
 
 // The sign-in flow may end after the window is gone.
@@ -46,8 +44,12 @@ QCoro::Task<void> reloadAfterSignIn(QPointer<MainWindowModel> window)
 
 MainWindowView::MainWindowView(SyncEngine& engine, std::shared_ptr<SignInProviders> providers,
                                PaneFactory panes, QWidget* parent)
-    : MainWindowView(makeModel(engine, parent), std::move(providers), std::move(panes), parent)
+    : MainWindowView(makeModel(engine), std::move(providers), std::move(panes), parent)
 {
+    // The choice is asked over the main window, whatever it is when the user asks.
+    QPointer<QWidget> view(this);
+    m_model->macContacts().setSourceChooser(
+        [view] { return chooseContactsSource(view ? view->window() : nullptr); });
 }
 
 MainWindowView::MainWindowView(std::unique_ptr<MainWindowModel> model,
