@@ -72,7 +72,6 @@ public:
 
     // The timer of the 30-second reload; tests hand in one they fire themselves.
     void useCallRefreshTicker(std::unique_ptr<Ticker> ticker);
-    const Ticker& callRefreshTicker() const { return *m_callRefresh; }
 
 signals:
     void signedInChanged();
