@@ -5,11 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
 namespace ringlore {
@@ -195,10 +196,11 @@ TEST(ContactNames, EmptyFolderBinaryFileAndMissingFileGiveNothing)
 
 // ---- access and refresh ----
 
-// A choice that stays open until gate fires, then gives *answer.
-QCoro::Task<std::optional<QString>> answerOn(QTimer* gate, const std::optional<QString>* answer)
+// A choice that stays open until gate finishes, then gives *answer.
+QCoro::Task<std::optional<QString>> answerOn(QFuture<void> gate,
+                                             const std::optional<QString>* answer)
 {
-    co_await qCoro(gate, &QTimer::timeout);
+    co_await gate;
     co_return *answer;
 }
 
@@ -282,19 +284,19 @@ TEST_F(ContactsRefresh, ACancelKeepsAnEarlierChoiceAndOneChoiceIsAskedAtATime)
     EXPECT_EQ(settings->stringValue(MacContacts::sourceKey), fixture("phone-2.1.vcf"));
 
     // A chooser that stays open until the test answers.
-    QTimer answered;
-    answered.setSingleShot(true);
+    QPromise<void> answered;
+    answered.start();
     std::optional<QString> answer;
     int asked = 0;
     contacts.setSourceChooser([&] {
         ++asked;
-        return answerOn(&answered, &answer);
+        return answerOn(answered.future(), &answer);
     });
     contacts.openPrivacySettings();
     contacts.openPrivacySettings(); // while the first is open
     EXPECT_EQ(asked, 1);
     answer = fixture("card-4.0.vcf");
-    answered.start(0);
+    answered.finish();
     ASSERT_TRUE(test::waitUntil([&] { return contacts.names().contains("4915550147"); }));
 }
 
