@@ -27,7 +27,7 @@ QString menuStatusText(const SyncStatus& status)
 {
     switch (status.kind()) {
     case SyncStatus::Kind::NeedsPermission:
-        return QStringLiteral("Full Disk Access required");
+        return QStringLiteral("Call history not readable");
     case SyncStatus::Kind::SignedOut:
         return QStringLiteral("Signed out");
     case SyncStatus::Kind::Idle:

@@ -56,7 +56,7 @@ MenuWindow::MenuWindow(SyncEngine& engine, QWidget* parent)
 {
     setObjectName(QStringLiteral("menu"));
     setWindowTitle(QStringLiteral("Ringlore"));
-    setFixedWidth(260);
+    setFixedWidth(ViewStyle::fontScaled(260));
 
     m_dot->setFixedSize(8, 8);
     m_status->setFont(ViewStyle::headline());
@@ -64,7 +64,7 @@ MenuWindow::MenuWindow(SyncEngine& engine, QWidget* parent)
     for (QLabel* caption : {m_summary, m_pending}) {
         caption->setFont(ViewStyle::caption());
         caption->setWordWrap(true);
-        ViewStyle::setTextColour(caption, ViewStyle::secondaryText());
+        ViewStyle::setTextRole(caption, ViewStyle::TextRole::secondary);
     }
     m_summary->setAccessibleName(QStringLiteral("Last call"));
     m_pending->setAccessibleName(QStringLiteral("Waiting to upload"));

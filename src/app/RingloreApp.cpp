@@ -2,9 +2,12 @@
 
 #include "app/MenuStatus.h"
 #include "app/MenuWindow.h"
+#include "platform/Settings.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/window/MainWindowView.h"
+#include "widgets/Colors.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,7 +19,10 @@ namespace ringlore {
 
 namespace {
 
-// A top-level window holding one view.
+const QString mainGeometryKey = QStringLiteral("mainWindowGeometry");
+const QString settingsGeometryKey = QStringLiteral("settingsWindowGeometry");
+
+// A top-level window holding one view. The desktop adds the application's name to the title.
 std::unique_ptr<QWidget> windowAround(QWidget* view, const QString& name, const QString& title)
 {
     auto window = std::make_unique<QWidget>();
@@ -32,7 +38,8 @@ QIcon trayIcon(const SyncStatus& status)
 {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48})
-        icon.addPixmap(Symbols::tinted(statusIconName(status), QColor(128, 128, 128), size, 1));
+        // A mid grey: the tray's panel may be light or dark whatever our own palette is.
+        icon.addPixmap(Symbols::tinted(statusIconName(status), NamedColor::gray(), size, 1));
     return icon;
 }
 
@@ -45,11 +52,15 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
 {
     m_mainView = new MainWindowView(m_engine, providers, std::move(panes));
     m_mainWindow = windowAround(m_mainView, QStringLiteral("main"), QStringLiteral("Ringlore"));
-    m_mainWindow->resize(1040, 700);
-
-    m_settingsWindow =
-        windowAround(new SettingsView(m_engine, providers), QStringLiteral("settings"),
-                     QStringLiteral("Ringlore Settings"));
+    m_settingsWindow = windowAround(new SettingsView(m_engine, providers),
+                                    QStringLiteral("settings"), QStringLiteral("Settings"));
+    restoreGeometry(*m_mainWindow, mainGeometryKey, QSize(1040, 700));
+    restoreGeometry(*m_settingsWindow, settingsGeometryKey, QSize(440, 340));
+    for (auto [window, key] : {std::pair{m_mainWindow.get(), mainGeometryKey},
+                               std::pair{m_settingsWindow.get(), settingsGeometryKey}}) {
+        window->installEventFilter(this);
+        m_geometryKeys.insert(window, key);
+    }
 
     m_menu = std::make_unique<MenuWindow>(m_engine);
     connect(m_menu.get(), &MenuWindow::openMainWindowRequested, this, &RingloreApp::showMainWindow);
@@ -59,6 +70,14 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
     // The settings scene's usual shortcut, which also reaches it where there is no tray.
     auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), m_mainWindow.get());
     connect(preferences, &QShortcut::activated, this, &RingloreApp::showSettings);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_mainWindow.get());
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, qApp, &QApplication::quit);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* close = new QShortcut(keys, m_settingsWindow.get());
+        connect(close, &QShortcut::activated, m_settingsWindow.get(), &QWidget::close);
+    }
 
     QWidget* window = m_mainWindow.get();
     m_controller.open = [window] {
@@ -68,7 +87,34 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
     };
 }
 
-RingloreApp::~RingloreApp() = default;
+RingloreApp::~RingloreApp()
+{
+    // Quitting leaves the windows open: keep where they are for the next launch. Their own
+    // closing, as they are destroyed, comes too late to be watched.
+    for (QObject* window : m_geometryKeys.keys()) {
+        window->removeEventFilter(this);
+        if (auto* widget = static_cast<QWidget*>(window); widget->isVisible())
+            saveGeometry(*widget);
+    }
+}
+
+void RingloreApp::restoreGeometry(QWidget& window, const QString& key, QSize preferred)
+{
+    const QByteArray saved = m_engine.settings().value(key).toByteArray();
+    WindowPlacement::restore(&window, saved, preferred);
+}
+
+void RingloreApp::saveGeometry(QWidget& window)
+{
+    m_engine.settings().setValue(m_geometryKeys.value(&window), window.saveGeometry());
+}
+
+bool RingloreApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && m_geometryKeys.contains(watched))
+        saveGeometry(*static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+}
 
 void RingloreApp::start(const Ticker::Factory& timers)
 {

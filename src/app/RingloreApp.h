@@ -6,6 +6,7 @@
 #include "ui/signin/SignInProviders.h"
 #include "ui/window/PaneFactory.h"
 
+#include <QHash>
 #include <QObject>
 #include <chrono>
 #include <memory>
@@ -46,7 +47,13 @@ public:
     void showMainWindow();
     void showSettings();
 
+protected:
+    // Saves a window's size and position whenever it is hidden.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void restoreGeometry(QWidget& window, const QString& key, QSize preferred);
+    void saveGeometry(QWidget& window);
     void setUpTray();
     void updateTrayIcon();
 
@@ -58,6 +65,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     MainWindowController m_controller;
     std::vector<std::unique_ptr<Ticker>> m_launchChecks;
+    QHash<QObject*, QString> m_geometryKeys; // the settings key of each window's geometry
 };
 
 } // namespace ringlore

@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "ui/window/MainWindowPanes.h"
 #include "vault_ui/VaultView.h"
+#include "widgets/PaddedStyle.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Ringlore"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ringlore"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/app/ringlore.svg")));
+    QApplication::setStyle(new ringlore::PaddedStyle(QApplication::style()->name()));
 
     ringlore::SingleInstance instance;
     if (!instance.claim())

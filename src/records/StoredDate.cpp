@@ -153,9 +153,8 @@ icu::Locale userLocale()
 }
 
 // The zone Qt's local time uses, so display and parsing agree.
-std::unique_ptr<icu::TimeZone> localZone()
+std::unique_ptr<icu::TimeZone> localZone(const QByteArray& id = QTimeZone::systemTimeZoneId())
 {
-    const QByteArray id = QTimeZone::systemTimeZoneId();
     std::unique_ptr<icu::TimeZone> zone(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.toStdString())));
     if (*zone == icu::TimeZone::getUnknown())
@@ -248,6 +247,18 @@ QString formatDate(const std::optional<QString>& text)
     return fromIcu(out);
 }
 
+QString formatTime(const QDateTime& moment, const QTimeZone& zone)
+{
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, userLocale()));
+    if (!format || !moment.isValid())
+        return {};
+    format->adoptTimeZone(localZone(zone.id()).release());
+    icu::UnicodeString out;
+    format->format(UDate(moment.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
 QString relativeTime(const std::optional<QString>& text, const QDateTime& now)
 {
     if (!text)
@@ -262,7 +273,12 @@ QString relativeTime(const std::optional<QString>& text, const QDateTime& now)
     const icu::RelativeDateTimeFormatter format(userLocale(), nullptr, UDAT_STYLE_SHORT,
                                                 UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString out;
-    format.formatNumeric(double(difference->first), difference->second, out, status);
+    // A record saved a moment ago, or stamped by a clock running a little ahead, is "now"
+    // rather than "in 0 sec.".
+    if (difference->second == UDAT_REL_UNIT_SECOND && difference->first >= 0)
+        format.format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, out, status);
+    else
+        format.formatNumeric(double(difference->first), difference->second, out, status);
     return U_FAILURE(status) ? *text : fromIcu(out);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <optional>
 
 namespace ringlore {
@@ -22,8 +23,13 @@ std::optional<QDateTime> parseDate(const std::optional<QString>& text);
 // empty; the text itself when it cannot be read.
 QString formatDate(const std::optional<QString>& text);
 
-// The date relative to now ("2 hr. ago", "in 3 days") in the user's locale; "—" when
-// absent; the text itself (an empty one included) when it cannot be read.
+// The time of day of moment in zone, in the short time style of the user's locale: the one
+// time format of the app, the same as formatDate's, under every locale.
+QString formatTime(const QDateTime& moment, const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// The date relative to now ("2 hr. ago", "in 3 days") in the user's locale, "now" for a
+// moment less than a minute ahead or less than a second ago; "—" when absent; the text
+// itself (an empty one included) when it cannot be read.
 QString relativeTime(const std::optional<QString>& text,
                      const QDateTime& now = QDateTime::currentDateTimeUtc());
 

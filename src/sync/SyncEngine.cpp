@@ -170,6 +170,7 @@ bool SyncEngine::readIncoming() const
 void SyncEngine::setReadIncoming(bool on)
 {
     m_env.settings->setValue(kReadIncoming, on);
+    emit readIncomingChanged();
 }
 
 bool SyncEngine::readOutgoing() const
@@ -180,6 +181,7 @@ bool SyncEngine::readOutgoing() const
 void SyncEngine::setReadOutgoing(bool on)
 {
     m_env.settings->setValue(kReadOutgoing, on);
+    emit readOutgoingChanged();
 }
 
 void SyncEngine::storeCursor(qint64 cursor)

@@ -83,6 +83,9 @@ signals:
     void lastSummaryChanged();
     void pendingCountChanged();
     void accessOKChanged();
+    // A call-reading switch was written through this engine.
+    void readIncomingChanged();
+    void readOutgoingChanged();
 
 private:
     struct Batch; // what one cycle read

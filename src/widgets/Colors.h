@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QColor>
+#include <vector>
+
+class QPalette;
 
 namespace ringlore {
 
 // The app's accent colour: sRGB 8/255, 102/255, 1.0.
 const QColor& accentBlue();
 
-// Standard named colours of the views.
+// Standard named colours of the views: the hues of symbols, tiles and status dots, which read
+// on light and dark backgrounds alike. Text in one of these hues goes through readableOn().
 namespace NamedColor {
 QColor red();
 QColor orange();
@@ -19,5 +23,22 @@ QColor indigo();
 QColor pink();
 QColor gray();
 } // namespace NamedColor
+
+// The contrast ratio of two opaque colours as WCAG 2 defines it, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// a laid over b with a's alpha: the opaque colour that results.
+QColor composited(const QColor& a, const QColor& b);
+
+// a moved towards b by amount (0: a, 1: b), alpha included.
+QColor mixed(const QColor& a, const QColor& b, qreal amount);
+
+// colour, moved step by step towards towards until its contrast against every background
+// reaches ratio; towards itself when no step does.
+QColor readableOn(const QColor& colour, const std::vector<QColor>& backgrounds, qreal ratio,
+                  const QColor& towards);
+
+// True when the palette's window is darker than its text: a dark theme.
+bool isDark(const QPalette& palette);
 
 } // namespace ringlore

@@ -3,6 +3,7 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -21,7 +22,7 @@ ContentUnavailableView::ContentUnavailableView(QWidget* parent)
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
     }
-    ViewStyle::setTextColour(m_description, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(m_description, ViewStyle::TextRole::secondary);
     m_button->hide();
 
     // The texts keep to a readable width, centred in whatever room the pane has.
@@ -50,13 +51,28 @@ ContentUnavailableView::ContentUnavailableView(QWidget* parent)
 
 void ContentUnavailableView::setContent(const ContentUnavailable& content)
 {
-    m_symbol->setPixmap(
-        Symbols::tinted(content.symbol, ViewStyle::secondaryText(), 44, devicePixelRatioF()));
+    m_symbolName = content.symbol;
+    drawSymbol();
     m_title->setText(content.title);
     m_description->setText(content.description);
     m_description->setVisible(!content.description.isEmpty());
     setAccessibleName(content.title);
     setAccessibleDescription(content.description);
+}
+
+void ContentUnavailableView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        drawSymbol();
+}
+
+void ContentUnavailableView::drawSymbol()
+{
+    if (m_symbolName.isEmpty())
+        return;
+    const QColor colour = ViewStyle::textColour(ViewStyle::TextRole::secondary, palette());
+    m_symbol->setPixmap(Symbols::tinted(m_symbolName, colour, 44, devicePixelRatioF()));
 }
 
 } // namespace ringlore

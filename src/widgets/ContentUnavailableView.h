@@ -21,7 +21,13 @@ public:
     // A button under the description; hidden until given a text.
     QPushButton* button() const { return m_button; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void drawSymbol();
+
+    QString m_symbolName;
     QLabel* m_symbol;
     QLabel* m_title;
     QLabel* m_description;

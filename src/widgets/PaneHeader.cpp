@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace ringlore {
@@ -18,7 +19,7 @@ PaneHeader::PaneHeader(const QString& title, QWidget* parent)
     m_title->setFont(font);
     m_title->setAccessibleName(title);
     m_subtitle->setFont(ViewStyle::caption());
-    ViewStyle::setTextColour(m_subtitle, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(m_subtitle, ViewStyle::TextRole::secondary);
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -41,8 +42,14 @@ QLineEdit* PaneHeader::addSearchField(const QString& prompt)
     field->setPlaceholderText(prompt);
     field->setAccessibleName(prompt);
     field->setClearButtonEnabled(true);
-    field->setMinimumWidth(220);
+    field->setMinimumWidth(QFontMetrics(field->font()).averageCharWidth() * 28);
     static_cast<QHBoxLayout*>(layout())->addWidget(field, 0, Qt::AlignVCenter);
+    // Find reaches the search of the pane on screen; a hidden pane's field takes no keys.
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), field);
+    connect(find, &QShortcut::activated, field, [field] {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    });
     return field;
 }
 

@@ -19,7 +19,8 @@ constexpr int padding = 20;
 
 Sheet::Sheet(const QString& title, int width, int spacing, QWidget* parent)
     : QDialog(parent), m_fields(new QWidget), m_rows(new QVBoxLayout(m_fields)),
-      m_error(ViewStyle::errorLabel()), m_buttons(new QHBoxLayout), m_primary(new QPushButton)
+      m_error(ViewStyle::errorLabel()), m_buttons(new QHBoxLayout),
+      m_cancel(new QPushButton(QStringLiteral("Cancel"))), m_primary(new QPushButton)
 {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -32,21 +33,12 @@ Sheet::Sheet(const QString& title, int width, int spacing, QWidget* parent)
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(spacing);
 
-    // An error that comes or goes leaves the buttons where they are: the line keeps the room
-    // of one line of text, measured as the label measures its text.
-    QSizePolicy keepRoom = m_error->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    m_error->setSizePolicy(keepRoom);
-    const QRect line(0, 0, column->width(), column->width());
-    m_error->setMinimumHeight(
-        m_error->fontMetrics().boundingRect(line, Qt::TextWordWrap, QStringLiteral("X")).height());
+    // An error that comes or goes leaves the buttons where they are: the error line keeps
+    // its room while empty.
 
     // Return in a field presses the primary button; on a button the user moved to, that one.
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     m_primary->setDefault(true);
     m_buttons->addStretch();
-    m_buttons->addWidget(cancel);
-    m_buttons->addWidget(m_primary);
 
     auto* content = new QVBoxLayout(column);
     content->setContentsMargins(0, 0, 0, 0);
@@ -61,12 +53,31 @@ Sheet::Sheet(const QString& title, int width, int spacing, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(column);
 
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, m_primary, &QPushButton::click);
     }
+}
+
+// A sheet never shown still owns its buttons.
+Sheet::~Sheet()
+{
+    if (!m_cancel->parentWidget()) {
+        delete m_cancel;
+        delete m_primary;
+    }
+}
+
+void Sheet::setVisible(bool visible)
+{
+    // The buttons join the sheet after the rows its editor added, so that Tab reaches them last.
+    if (visible && !m_cancel->parentWidget()) {
+        m_buttons->addWidget(m_cancel);
+        m_buttons->addWidget(m_primary);
+    }
+    QDialog::setVisible(visible);
 }
 
 void Sheet::addLeadingButton(QPushButton* button)

@@ -23,6 +23,10 @@ namespace ringlore {
 class Sheet : public QDialog {
     Q_OBJECT
 
+public:
+    ~Sheet() override;
+    void setVisible(bool visible) override;
+
 protected:
     Sheet(const QString& title, int width, int spacing, QWidget* parent);
 
@@ -41,6 +45,7 @@ private:
     QVBoxLayout* m_rows;
     QLabel* m_error;
     QHBoxLayout* m_buttons;
+    QPushButton* m_cancel;
     QPushButton* m_primary;
 };
 

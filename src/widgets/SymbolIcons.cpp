@@ -1,48 +1,102 @@
 #include "widgets/SymbolIcons.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPalette>
+#include <QPixmapCache>
 
 namespace ringlore::Symbols {
 
+namespace {
+
+QString drawingPath(const QString& symbol)
+{
+    return QStringLiteral(":/symbols/%1.svg").arg(symbol);
+}
+
+// Our drawing filled with one colour of the application palette at paint time, so that it
+// follows a switch between light and dark.
+class PaletteSymbolEngine : public QIconEngine {
+public:
+    explicit PaletteSymbolEngine(QString symbol) : m_symbol(std::move(symbol)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        return tinted(m_symbol, colour(mode), std::min(size.width(), size.height()), 1.0);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        QRect target(QPoint(0, 0), drawn.deviceIndependentSize().toSize());
+        target.moveCenter(rect.center());
+        painter->drawPixmap(target, drawn);
+    }
+
+    QIconEngine* clone() const override { return new PaletteSymbolEngine(m_symbol); }
+    QString key() const override { return QStringLiteral("ringlore-symbol"); }
+    QString iconName() override { return m_symbol; }
+
+private:
+    static QColor colour(QIcon::Mode mode)
+    {
+        const QPalette palette = QGuiApplication::palette();
+        switch (mode) {
+        case QIcon::Disabled:
+            return palette.color(QPalette::Disabled, QPalette::ButtonText);
+        case QIcon::Selected:
+            return palette.color(QPalette::HighlightedText);
+        case QIcon::Normal:
+        case QIcon::Active:
+            break;
+        }
+        return palette.color(QPalette::ButtonText);
+    }
+
+    QString m_symbol;
+};
+
+} // namespace
+
 QString themeName(const QString& symbol)
 {
+    // Only actions whose theme icons mean exactly what ours do: a theme's drawings for the
+    // others (calls, locks, people) often mean something else.
     static const QHash<QString, QString> names = {
-        {QStringLiteral("phone"), QStringLiteral("call-start")},
-        {QStringLiteral("phone.down.fill"), QStringLiteral("call-stop")},
-        {QStringLiteral("clock.fill"), QStringLiteral("document-open-recent")},
-        {QStringLiteral("person.2.fill"), QStringLiteral("system-users")},
-        {QStringLiteral("star.fill"), QStringLiteral("starred")},
-        {QStringLiteral("note.text"), QStringLiteral("text-x-generic")},
-        {QStringLiteral("checkmark"), QStringLiteral("object-select")},
-        {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent")},
-        {QStringLiteral("person.crop.circle.fill"), QStringLiteral("avatar-default")},
-        {QStringLiteral("gearshape.fill"), QStringLiteral("preferences-system")},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("emblem-synchronizing")},
-        {QStringLiteral("wifi.exclamationmark"), QStringLiteral("network-offline")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
         {QStringLiteral("plus"), QStringLiteral("list-add")},
         {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
-        {QStringLiteral("lock"), QStringLiteral("system-lock-screen")},
     };
     return names.value(symbol);
 }
 
 QIcon icon(const QString& symbol)
 {
-    const QIcon drawn(QStringLiteral(":/symbols/%1.svg").arg(symbol));
+    const QIcon drawn(new PaletteSymbolEngine(symbol));
     const QString name = themeName(symbol);
     return name.isEmpty() ? drawn : QIcon::fromTheme(name, drawn);
 }
 
 QPixmap tinted(const QString& symbol, const QColor& colour, int size, qreal devicePixelRatio)
 {
-    QPixmap pixmap = icon(symbol).pixmap(QSize(size, size), devicePixelRatio);
+    const QString key = QStringLiteral("ringlore-symbol:%1:%2:%3:%4")
+                            .arg(symbol, colour.name(QColor::HexArgb))
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QIcon(drawingPath(symbol)).pixmap(QSize(size, size), devicePixelRatio);
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize()), colour);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -7,13 +7,15 @@
 
 namespace ringlore::Symbols {
 
-// The freedesktop icon-theme name standing for a symbol name; empty when the theme has none.
+// The freedesktop icon-theme name standing for a symbol name; empty for the symbols whose
+// meaning only our own drawing carries.
 QString themeName(const QString& symbol);
 
-// The symbol from the icon theme, else our own drawing of it.
+// The symbol as a button or tab icon: the icon theme's for the generic actions, else our own
+// drawing, painted in the application palette's button text colour (greyed when disabled).
 QIcon icon(const QString& symbol);
 
-// The symbol's shape filled with one colour, size by size device-independent pixels.
+// Our own drawing of the symbol, filled with one colour, size by size device-independent pixels.
 QPixmap tinted(const QString& symbol, const QColor& colour, int size, qreal devicePixelRatio);
 
 } // namespace ringlore::Symbols

@@ -1,12 +1,21 @@
 #include "widgets/ViewStyle.h"
 
+#include "widgets/Colors.h"
+#include "widgets/SymbolIcons.h"
+
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QPalette>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 
 namespace ringlore::ViewStyle {
 
@@ -18,6 +27,63 @@ QFont scaled(qreal factor, QFont::Weight weight = QFont::Normal)
     font.setPointSizeF(font.pointSizeF() * factor);
     font.setWeight(weight);
     return font;
+}
+
+// Applies a colour choice to a widget now and again whenever its palette changes, as it does
+// when the application's palette does (a theme switch). Setting the same colours again
+// changes nothing, so the change it makes itself ends there. Lives as long as the widget.
+class PaletteFollower : public QObject {
+public:
+    PaletteFollower(QWidget* widget, std::function<void(QWidget*)> apply)
+        : QObject(widget), m_apply(std::move(apply))
+    {
+        m_apply(widget);
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange ||
+            event->type() == QEvent::ApplicationPaletteChange)
+            m_apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_apply;
+};
+
+void setForeground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+QColor hueOf(TextRole role)
+{
+    switch (role) {
+    case TextRole::secondary:
+        return QColor(); // derived from the palette's own text
+    case TextRole::error:
+        return NamedColor::red();
+    case TextRole::success:
+        return NamedColor::green();
+    case TextRole::accent:
+        return accentBlue();
+    }
+    return {};
+}
+
+constexpr qreal minimumContrast = 4.5;
+
+// The colours derived here follow the palette of enabled widgets, whatever group is current:
+// a disabled list row still has a readable caption.
+QColor active(const QPalette& palette, QPalette::ColorRole role)
+{
+    return palette.color(QPalette::Active, role);
 }
 
 } // namespace
@@ -64,24 +130,76 @@ QFont monospaced()
     return font;
 }
 
-QColor secondaryText()
+QColor textColour(TextRole role, const QPalette& palette)
 {
-    return QColor(110, 110, 115);
+    // Rows ask for these colours as they paint: work each out once per palette.
+    static QHash<std::pair<int, qint64>, QColor> known;
+    const std::pair<int, qint64> key{int(role), palette.cacheKey()};
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    if (known.size() > 64)
+        known.clear();
+    const std::vector<QColor> surfaces = textSurfaces(palette);
+    const QColor text = active(palette, QPalette::WindowText);
+    // Secondary text starts halfway between the text and the window and darkens (or, on dark
+    // themes, lightens) only as far as it must.
+    const QColor start = role == TextRole::secondary
+                             ? mixed(text, active(palette, QPalette::Window), 0.5)
+                             : hueOf(role);
+    return known[key] = readableOn(start, surfaces, minimumContrast, text);
 }
 
-QColor errorText()
+void setTextRole(QWidget* widget, TextRole role)
 {
-    return QColor(215, 0, 21);
+    new PaletteFollower(widget, [role](QWidget* w) {
+        setForeground(w, textColour(role, QApplication::palette(w)));
+    });
 }
 
-QColor doneGreen()
+QColor sidebarBackground(const QPalette& palette)
 {
-    return QColor(40, 167, 69);
+    return mixed(active(palette, QPalette::Window), active(palette, QPalette::WindowText), 0.04);
 }
 
-QColor quaternaryFill()
+QColor selectionFill(const QPalette& palette)
 {
-    return QColor(116, 116, 128, 36);
+    QColor fill = accentBlue();
+    fill.setAlpha(isDark(palette) ? 90 : 46);
+    return fill;
+}
+
+QColor hoverFill(const QPalette& palette)
+{
+    QColor fill = active(palette, QPalette::Text);
+    fill.setAlpha(14);
+    return fill;
+}
+
+QColor quaternaryFill(const QPalette& palette)
+{
+    QColor fill = active(palette, QPalette::Text);
+    fill.setAlpha(isDark(palette) ? 30 : 20);
+    return fill;
+}
+
+QColor separator(const QPalette& palette)
+{
+    return mixed(active(palette, QPalette::Window), active(palette, QPalette::WindowText), 0.18);
+}
+
+std::vector<QColor> textSurfaces(const QPalette& palette)
+{
+    const QColor base = active(palette, QPalette::Base);
+    const QColor sidebar = sidebarBackground(palette);
+    const QColor chosen = selectionFill(palette);
+    return {active(palette, QPalette::Window),
+            base,
+            active(palette, QPalette::Button),
+            sidebar,
+            composited(chosen, base),
+            composited(chosen, sidebar),
+            composited(hoverFill(palette), base),
+            composited(quaternaryFill(palette), active(palette, QPalette::Window))};
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
@@ -100,20 +218,18 @@ QLabel* styledLabel(const QString& text, const QFont& font, QWidget* parent)
     return label;
 }
 
-void setTextColour(QWidget* widget, const QColor& colour)
+QLabel* errorLabel(QWidget* parent, const QFont& font)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
-
-QLabel* errorLabel(QWidget* parent)
-{
-    QLabel* label = styledLabel(QString(), caption(), parent);
+    QLabel* label = styledLabel(QString(), font, parent);
     label->setAccessibleName(QStringLiteral("Error"));
-    setTextColour(label, errorText());
+    setTextRole(label, TextRole::error);
+    // One line of text, measured as the label measures its wrapped text.
+    const QRect wide(0, 0, 1000, 1000);
+    label->setMinimumHeight(
+        label->fontMetrics().boundingRect(wide, Qt::TextWordWrap, QStringLiteral("X")).height());
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
     label->hide();
     return label;
 }
@@ -125,10 +241,17 @@ void showError(QLabel* label, const std::optional<QString>& error)
     label->setVisible(error.has_value());
 }
 
+int fontScaled(int pixels)
+{
+    constexpr qreal standardPixelSize = 12;
+    const qreal scale = QFontInfo(QApplication::font()).pixelSize() / standardPixelSize;
+    return qRound(pixels * std::max<qreal>(1, scale));
+}
+
 QVBoxLayout* centredColumn(QWidget* screen, int maxWidth)
 {
     auto* column = new QWidget(screen);
-    column->setMaximumWidth(maxWidth);
+    column->setMaximumWidth(fontScaled(maxWidth));
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(24, 24, 24, 24);
     rows->setSpacing(14);
@@ -142,6 +265,31 @@ QVBoxLayout* centredColumn(QWidget* screen, int maxWidth)
     outer->addLayout(across);
     outer->addStretch();
     return rows;
+}
+
+QFrame* separatorLine(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    new PaletteFollower(line, [](QWidget* w) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::WindowText, separator(QApplication::palette(w)));
+        w->setPalette(palette);
+    });
+    return line;
+}
+
+QToolButton* symbolButton(const QString& symbol, const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(Symbols::icon(symbol));
+    const int side = QFontMetrics(button->font()).height(); // grows with the font
+    button->setIconSize(QSize(side, side));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    return button;
 }
 
 QPixmap appIcon(int size, qreal devicePixelRatio)

@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QString>
 #include <optional>
+#include <vector>
 
+class QFrame;
+class QPalette;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -21,23 +25,49 @@ QFont callout();
 QFont caption();
 QFont monospaced();
 
-QColor secondaryText();
-QColor errorText();
-QColor doneGreen();
-QColor quaternaryFill();
+// Text colours beside the palette's own. Each is derived from the palette so that it reads
+// (contrast 4.5:1 at least) on every surface of textSurfaces().
+enum class TextRole {
+    secondary, // captions, details, times
+    error,     // failures, overdue dates, missed calls
+    success,   // done, answered
+    accent,    // the accent colour as text
+};
+QColor textColour(TextRole role, const QPalette& palette);
+// Shows widget's text in role, now and whenever the application's palette changes.
+void setTextRole(QWidget* widget, TextRole role);
+
+// Surfaces derived from the palette.
+QColor sidebarBackground(const QPalette& palette);
+QColor selectionFill(const QPalette& palette); // a chosen row, over the surface
+QColor hoverFill(const QPalette& palette);     // the row under the pointer, over the surface
+QColor quaternaryFill(const QPalette& palette);
+QColor separator(const QPalette& palette);
+// The opaque backgrounds the views draw text on: window, base, button, sidebar, chosen rows
+// over base and sidebar, the row under the pointer, and the lightly filled fields.
+std::vector<QColor> textSurfaces(const QPalette& palette);
 
 // A label for text from outside the program: plain text only, never rich text.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 // A plain, word-wrapped label in font.
 QLabel* styledLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
-void setTextColour(QWidget* widget, const QColor& colour);
-// The red caption under a form, named "Error" for assistive technology; hidden until shown.
-QLabel* errorLabel(QWidget* parent = nullptr);
+// The red text under a form, in font, named "Error" for assistive technology; hidden until
+// shown, keeping the room of one line so that the form does not move when it appears.
+QLabel* errorLabel(QWidget* parent = nullptr, const QFont& font = caption());
 void showError(QLabel* label, const std::optional<QString>& error);
 
-// Lays screen out as a centred column at most maxWidth wide, padded by 24, 14 between its
-// leading-aligned rows. Returns the column.
+// A width in pixels laid out for the standard 12-pixel font, grown with a larger font.
+int fontScaled(int pixels);
+
+// Lays screen out as a centred column at most maxWidth wide (grown with the font), padded by 24, 14
+// between its leading-aligned rows. Returns the column.
 QVBoxLayout* centredColumn(QWidget* screen, int maxWidth);
+
+// A thin horizontal rule in the palette's separator colour.
+QFrame* separatorLine(QWidget* parent = nullptr);
+
+// A button showing only a symbol; name is its accessible name and its tooltip.
+QToolButton* symbolButton(const QString& symbol, const QString& name, QWidget* parent = nullptr);
 
 // The application icon, drawn at size.
 QPixmap appIcon(int size, qreal devicePixelRatio);

@@ -21,7 +21,7 @@ TEST(MenuStatus, IconTextDotAndSyncNowPerStatus)
         {SyncStatus::error("Upload refused: quota"), "exclamationmark.triangle",
          "Upload refused: quota", NamedColor::red(), true},
         {SyncStatus::error(""), "exclamationmark.triangle", "", NamedColor::red(), true},
-        {SyncStatus::needsPermission(), "exclamationmark.triangle", "Full Disk Access required",
+        {SyncStatus::needsPermission(), "exclamationmark.triangle", "Call history not readable",
          NamedColor::orange(), true},
         {SyncStatus::signedOut(), "phone", "Signed out", NamedColor::gray(), true},
         {SyncStatus::idle(), "phone.badge.checkmark", "Ready", NamedColor::green(), true},

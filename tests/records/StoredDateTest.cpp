@@ -140,6 +140,24 @@ TEST_F(StoredDateTest, MediumDisplay)
               QStringLiteral("01.03.2025, 15:30"));
 }
 
+// A time of day reads alike wherever it appears: as the time part of the medium display,
+// without seconds, in every locale, C included.
+TEST_F(StoredDateTest, TimeOfDayMatchesTheMediumDisplayInEveryLocale)
+{
+    const QString stored = QStringLiteral("2025-03-01T14:30:45.000Z");
+    const QDateTime moment = *parseDate(stored);
+    EXPECT_EQ(formatTime(moment), QStringLiteral("9:30\u202FAM"));
+    EXPECT_EQ(formatTime(moment, QTimeZone("Asia/Kolkata")), QStringLiteral("8:00\u202FPM"));
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString time = formatTime(moment);
+        EXPECT_TRUE(formatDate(stored).endsWith(time)) << time.toStdString();
+        EXPECT_FALSE(time.contains(QStringLiteral("45")));
+    }
+}
+
 TEST_F(StoredDateTest, RelativeDisplay)
 {
     const QDateTime now = utc(2025, 3, 1, 14, 30);
@@ -152,9 +170,10 @@ TEST_F(StoredDateTest, RelativeDisplay)
     };
     const Case cases[] = {
         {"2025-03-01T12:30:00.000Z", "2 hr. ago"}, {"2025-03-01T14:29:15.000Z", "45 sec. ago"},
-        {"2025-03-01T14:30:00.000Z", "in 0 sec."}, {"2025-03-04T14:30:00.000Z", "in 3 days"},
-        {"2025-02-15T14:30:00.000Z", "2 wk. ago"}, {"2024-12-01T14:30:00.000Z", "3 mo. ago"},
-        {"2023-01-01T00:00:00.000Z", "2 yr. ago"},
+        {"2025-03-01T14:30:00.000Z", "now"},       {"2025-03-01T14:29:59.600Z", "now"},
+        {"2025-03-01T14:30:59.000Z", "now"},       {"2025-03-01T14:31:00.000Z", "in 1 min."},
+        {"2025-03-04T14:30:00.000Z", "in 3 days"}, {"2025-02-15T14:30:00.000Z", "2 wk. ago"},
+        {"2024-12-01T14:30:00.000Z", "3 mo. ago"}, {"2023-01-01T00:00:00.000Z", "2 yr. ago"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

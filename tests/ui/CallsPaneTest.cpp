@@ -1,5 +1,7 @@
 #include "PaneFixture.h"
 #include "calls/PendingCall.h"
+#include "records/StoredDate.h"
+#include "ui/call_list/CallFacts.h"
 #include "ui/call_list/CallsPaneModel.h"
 
 #include <QLocale>
@@ -223,7 +225,12 @@ TEST(CallRowViewTest, TheNoteButtonShowsWhetherTheCallHasANote)
     EXPECT_EQ(view.noteHelp(), "Edit this call's person and note");
 
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(view.time(kNewYork), "9:05 AM");
+    EXPECT_EQ(view.time(kNewYork), "9:05\u202FAM");
+    // The C locale gives no time with seconds of its own: the rows read as everywhere else.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(view.time(kNewYork), formatTime(callTime(view.row), kNewYork));
+    EXPECT_FALSE(view.time(kNewYork).contains(QStringLiteral(":00")));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 // ---- the pane over a store and contacts ----

@@ -10,6 +10,7 @@
 #include "widgets/ViewStyle.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -156,7 +157,8 @@ TEST_F(EditorSheetTest, ErrorLineAndSaveButtonThroughAFailureAndARetry)
     ASSERT_TRUE(waitUntil([&] { return error->isVisibleTo(sheet); }));
     EXPECT_EQ(error->text(), "Access denied: nope");
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
-    EXPECT_EQ(error->palette().color(QPalette::WindowText), ViewStyle::errorText());
+    EXPECT_EQ(error->palette().color(QPalette::WindowText),
+              ViewStyle::textColour(ViewStyle::TextRole::error, QApplication::palette()));
     EXPECT_EQ(save->text(), "Save");
     EXPECT_TRUE(save->isEnabled());
 

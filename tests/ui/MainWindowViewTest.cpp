@@ -4,9 +4,11 @@
 #include "account/AuthClient.h"
 #include "calls/PendingCall.h"
 #include "records/CloudStore.h"
+#include "records/StoredDate.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
 #include "ui/WindowModel.h"
+#include "ui/settings/FullDiskAccess.h"
 #include "ui/signin/SignInView.h"
 #include "ui/window/DetailStack.h"
 #include "ui/window/MainWindowModel.h"
@@ -140,12 +142,10 @@ TEST(MainWindowView, BadgesAndFooterFollowTheCallsTheStoreAndTheEngine)
     EXPECT_EQ(w.badge("Missed Calls"), "2");
     EXPECT_EQ(w.badge("Follow-ups"), "2");
     EXPECT_EQ(w.badge("All Calls"), "");
-    const QString loaded =
-        QLocale().toString(store.loadedAt()->toLocalTime().time(), QLocale::ShortFormat);
-    EXPECT_TRUE(showsText(&w.view, "Up to date · " + loaded));
+    EXPECT_TRUE(showsText(&w.view, "Up to date · " + formatTime(*store.loadedAt())));
 
     h.engine->setAccessOK(false);
-    EXPECT_TRUE(showsText(&w.view, "Full Disk Access needed"));
+    EXPECT_TRUE(showsText(&w.view, "Call history not readable"));
 
     for (int i = 1; i <= 3; ++i)
         h.backend.scriptFault(h.backend.requestCount() + i, FakeFault::answer(500));
@@ -161,8 +161,7 @@ TEST(MainWindowView, WithoutAccessTheCallsMessageAsksForIt)
     ASSERT_TRUE(waitUntil([&] { return w.view.model().callsMessage().has_value(); }));
     EXPECT_FALSE(h.engine->accessOK());
     EXPECT_TRUE(w.view.model().calls().empty());
-    EXPECT_EQ(w.view.model().callsMessage(),
-              "Grant Full Disk Access to Ringlore in System Settings → Privacy & Security.");
+    EXPECT_EQ(w.view.model().callsMessage(), FullDiskAccess::accessCaption(false));
 }
 
 TEST(MainWindowView, ANewSummaryAndSyncNowReloadTheCalls)

@@ -15,6 +15,7 @@
 #include "ui/people/PeoplePane.h"
 #include "ui/people/PeoplePaneModel.h"
 #include "ui/people/PersonDetailView.h"
+#include "ui/settings/FullDiskAccess.h"
 #include "ui/settings/SettingsPane.h"
 #include "ui/window/DetailStack.h"
 #include "ui/window/MainWindowModel.h"
@@ -162,15 +163,14 @@ TEST_F(PaneWidgetsTest, CallRowsOpenTheirPersonAndTheNoteButtonOpensTheCallEdito
     EXPECT_FALSE(pane.model().callTarget());
 }
 
-TEST_F(PaneWidgetsTest, TheUnavailableStateOffersSystemSettings)
+TEST_F(PaneWidgetsTest, TheUnavailableStateOffersTheCallHistoryFolder)
 {
     runTask(window->loadCalls()); // no call history in the scratch home
     CallsPane pane(SidebarItem::missed, *window, navigator);
     pane.show();
     EXPECT_TRUE(showsText(&pane, "Call history unavailable"));
-    EXPECT_TRUE(showsText(&pane, "Grant Full Disk Access to Ringlore in System Settings → "
-                                 "Privacy & Security."));
-    EXPECT_NO_THROW(findNamed<QPushButton>(&pane, "Open System Settings"));
+    EXPECT_TRUE(showsText(&pane, FullDiskAccess::accessCaption(false)));
+    EXPECT_NO_THROW(findNamed<QPushButton>(&pane, "Open Call History Folder"));
     expectNamedControls(&pane);
 }
 
@@ -236,7 +236,7 @@ TEST_F(PaneWidgetsTest, ProfileAndSettingsShowTheirRowsAndActions)
     ASSERT_TRUE(waitUntil([&] { return h.engine->accessOK(); }));
     expectNamedControls(&settings);
     EXPECT_TRUE(h.engine->accessOK());
-    EXPECT_TRUE(showsText(&settings, "Granted"));
+    EXPECT_TRUE(showsText(&settings, "Readable"));
     EXPECT_FALSE(showsText(&settings, "Last call"));
     findNamed<QPushButton>(&settings, "Sync Now")->click();
     EXPECT_EQ(syncs, 1);

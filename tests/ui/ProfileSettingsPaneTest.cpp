@@ -95,7 +95,7 @@ TEST(SettingsPaneTest, StatusWordsAndWhenSyncNowIsOffered)
         bool canSync;
     };
     const Case cases[] = {
-        {SyncStatus::needsPermission(), "Needs Full Disk Access", true},
+        {SyncStatus::needsPermission(), "Call history not readable", true},
         {SyncStatus::signedOut(), "Signed out", true},
         {SyncStatus::idle(), "Up to date", true},
         {SyncStatus::syncing(), "Syncing…", false},
@@ -128,11 +128,11 @@ TEST(SettingsPaneTest, SwitchesAccessAndSyncRowsReadTheEngine)
     pane.syncNow();
     EXPECT_EQ(syncs, 1);
 
-    EXPECT_EQ(pane.accessValue(), "Not granted");
+    EXPECT_EQ(pane.accessValue(), "Not readable");
     writeCallHistory(h.home.callHistoryPath(), {});
     runTask(pane.recheckAccess());
     EXPECT_TRUE(h.engine->accessOK());
-    EXPECT_EQ(pane.accessValue(), "Granted");
+    EXPECT_EQ(pane.accessValue(), "Readable");
 }
 
 } // namespace

@@ -33,7 +33,9 @@ std::vector<qint64> pks(const std::optional<std::vector<RawCallRow>>& calls)
 }
 
 const QString kNoAccess =
-    QStringLiteral("Grant Full Disk Access to Ringlore in System Settings → Privacy & Security.");
+    QStringLiteral("No readable call history database at ~/Library/Application Support/"
+                   "CallHistoryDB/CallHistory.storedata. Place a copy of your phone's call "
+                   "history database there.");
 const QString kCannotRead = QStringLiteral("Could not read the call history database.");
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "ui/window/Sidebar.h"
 
 #include "calls/PendingCall.h"
+#include "records/StoredDate.h"
 #include "widgets/Colors.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace ringlore;
@@ -86,8 +86,7 @@ TEST(SidebarBadges, OnlyMissedAndFollowUpsCarryCounts)
 TEST(StatusFooter, TextAndColourFollowStoreAccessAndStatus)
 {
     const QDateTime loaded(QDate(2026, 3, 10), QTime(14, 5), Qt::LocalTime);
-    const QString upToDate =
-        QStringLiteral("Up to date · ") + QLocale().toString(QTime(14, 5), QLocale::ShortFormat);
+    const QString upToDate = QStringLiteral("Up to date · ") + formatTime(loaded);
     const auto error = SyncStatus::error(QStringLiteral("Upload refused: nope"));
     struct Case {
         const char* what;
@@ -101,11 +100,11 @@ TEST(StatusFooter, TextAndColourFollowStoreAccessAndStatus)
          NamedColor::orange()},
         {"no access while idle",
          {std::nullopt, false, SyncStatus::idle(), std::nullopt},
-         "Full Disk Access needed",
+         "Call history not readable",
          NamedColor::orange()},
         {"no access while syncing",
          {std::nullopt, false, SyncStatus::syncing(), std::nullopt},
-         "Full Disk Access needed",
+         "Call history not readable",
          accentBlue()},
         {"idle, never loaded",
          {std::nullopt, true, SyncStatus::idle(), std::nullopt},

@@ -21,9 +21,7 @@ AccountPane::AccountPane(SyncEngine& engine, CloudStore& store, QWidget* parent)
 {
     auto* signOutSection = new FormSection({}, this);
     auto* signOut = new QPushButton(QStringLiteral("Sign Out"), signOutSection);
-    QPalette palette = signOut->palette();
-    palette.setColor(QPalette::ButtonText, ViewStyle::errorText());
-    signOut->setPalette(palette);
+    ViewStyle::setTextRole(signOut, ViewStyle::TextRole::error);
     connect(signOut, &QPushButton::clicked, m_model, &AccountPaneModel::signOut);
     signOutSection->addControlRow({signOut});
 
@@ -58,7 +56,7 @@ QWidget* AccountPane::buildHeader()
     m_name->setAccessibleName(QStringLiteral("Account"));
     QLabel* caption = ViewStyle::plainLabel(AccountPaneModel::accountCaption(), row);
     caption->setFont(ViewStyle::callout());
-    ViewStyle::setTextColour(caption, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(caption, ViewStyle::TextRole::secondary);
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
@@ -84,7 +82,7 @@ QWidget* AccountPane::buildDataSection()
     m_error->setFont(ViewStyle::caption());
     m_error->setWordWrap(true);
     m_error->setAccessibleName(QStringLiteral("Load error"));
-    ViewStyle::setTextColour(m_error, ViewStyle::errorText());
+    ViewStyle::setTextRole(m_error, ViewStyle::TextRole::error);
     section->form()->addRow(m_error);
     return section;
 }

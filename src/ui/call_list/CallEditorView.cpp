@@ -16,12 +16,13 @@ namespace ringlore {
 
 namespace {
 
-QTreeWidgetItem* personItem(const QString& name, const QString& phone, const QString& id)
+QTreeWidgetItem* personItem(const QString& name, const QString& phone, const QString& id,
+                            const QPalette& palette)
 {
     auto* item = new QTreeWidgetItem({name, phone});
     item->setData(0, Qt::UserRole, id);
     item->setFont(1, ViewStyle::caption());
-    item->setForeground(1, ViewStyle::secondaryText());
+    item->setForeground(1, ViewStyle::textColour(ViewStyle::TextRole::secondary, palette));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }
@@ -31,7 +32,7 @@ QLabel* secondaryCaption(const QString& text)
     QLabel* label = ViewStyle::plainLabel(text);
     label->setFont(ViewStyle::caption());
     label->setWordWrap(true);
-    ViewStyle::setTextColour(label, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
     return label;
 }
 
@@ -98,10 +99,11 @@ void CallEditorView::fillPersonList()
 {
     const QSignalBlocker quiet(m_people);
     m_people->clear();
-    m_people->addTopLevelItem(personItem(QStringLiteral("No person"), QString(), QString()));
+    m_people->addTopLevelItem(
+        personItem(QStringLiteral("No person"), QString(), QString(), palette()));
     for (const CloudPerson& person : m_editor->matches()) {
         const QString phone = person.phones.isEmpty() ? QString() : person.phones.first().value;
-        m_people->addTopLevelItem(personItem(person.displayName(), phone, person.id));
+        m_people->addTopLevelItem(personItem(person.displayName(), phone, person.id, palette()));
     }
     for (int i = 0; i < m_people->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_people->topLevelItem(i);

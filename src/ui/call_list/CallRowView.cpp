@@ -1,9 +1,8 @@
 #include "ui/call_list/CallRowView.h"
 
+#include "records/StoredDate.h"
 #include "ui/call_list/CallDurationText.h"
 #include "ui/call_list/CallFacts.h"
-
-#include <QLocale>
 
 namespace ringlore {
 
@@ -41,7 +40,7 @@ std::optional<CallRowView::Text> CallRowView::status() const
 
 QString CallRowView::time(const QTimeZone& zone) const
 {
-    return QLocale().toString(callTime(row).toTimeZone(zone).time(), QLocale::ShortFormat);
+    return formatTime(callTime(row), zone);
 }
 
 CallRowView::Symbol CallRowView::noteIcon() const

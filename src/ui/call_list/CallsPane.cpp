@@ -1,6 +1,7 @@
 #include "ui/call_list/CallsPane.h"
 
 #include "records/MacContacts.h"
+#include "records/StoredDate.h"
 #include "ui/call_list/CallsPaneModel.h"
 #include "ui/common/PaneListView.h"
 #include "ui/common/RowPainting.h"
@@ -33,7 +34,6 @@ constexpr int kInset = 8;
 constexpr int kPadding = 3;
 constexpr int kSpacing = 12;
 constexpr int kIconFrame = 22;
-constexpr int kTimeFrame = 64;
 constexpr int kNoteFrame = 22;
 
 QColor colourOf(CallRowView::Tone tone, const QStyleOptionViewItem& option)
@@ -42,15 +42,22 @@ QColor colourOf(CallRowView::Tone tone, const QStyleOptionViewItem& option)
     case CallRowView::Tone::primary:
         return RowPainting::primaryText(option);
     case CallRowView::Tone::secondary:
-        return ViewStyle::secondaryText();
+        return ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette);
     case CallRowView::Tone::accent:
-        return accentBlue();
+        return ViewStyle::textColour(ViewStyle::TextRole::accent, option.palette);
     case CallRowView::Tone::green:
-        return NamedColor::green();
+        return ViewStyle::textColour(ViewStyle::TextRole::success, option.palette);
     case CallRowView::Tone::red:
-        return NamedColor::red();
+        return ViewStyle::textColour(ViewStyle::TextRole::error, option.palette);
     }
     return {};
+}
+
+// Wide enough for the longest time of day in the user's locale and the given font.
+int timeFrameWidth(const QFont& font)
+{
+    const QDateTime evening(QDate(2001, 1, 1), QTime(22, 58), Qt::LocalTime);
+    return QFontMetrics(font).horizontalAdvance(formatTime(evening)) + 2;
 }
 
 QRect contentRect(const QRect& rowRect)
@@ -88,7 +95,8 @@ public:
         if (item.kind == CallsPaneModel::Entry::Kind::day) {
             const QRect header = option.rect.adjusted(kInset, 8, -kInset, -4);
             RowPainting::line(*painter, header, item.text, ViewStyle::headline(),
-                              ViewStyle::secondaryText(), Qt::AlignLeft | Qt::AlignBottom);
+                              ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette),
+                              Qt::AlignLeft | Qt::AlignBottom);
             return;
         }
         RowPainting::background(*painter, option);
@@ -127,9 +135,11 @@ private:
         RowPainting::symbol(painter, note, noteIcon.name, colourOf(noteIcon.tone, option), 16);
 
         const QFont caption = ViewStyle::caption();
-        const QRect time(note.left() - kSpacing - kTimeFrame, row.top(), kTimeFrame, row.height());
+        const int timeWidth = timeFrameWidth(caption);
+        const QRect time(note.left() - kSpacing - timeWidth, row.top(), timeWidth, row.height());
         RowPainting::line(painter, time, call.time(m_model.calendar().zone), caption,
-                          ViewStyle::secondaryText(), Qt::AlignRight | Qt::AlignVCenter);
+                          colourOf(CallRowView::Tone::secondary, option),
+                          Qt::AlignRight | Qt::AlignVCenter);
 
         int right = time.left() - kSpacing;
         if (const std::optional<CallRowView::Text> status = call.status()) {
@@ -194,7 +204,8 @@ CallsPane::CallsPane(SidebarItem item, MainWindowModel& window, PaneNavigator& n
 {
     m_body->addWidget(buildList(window));
     m_body->addWidget(m_placeholder);
-    connect(m_placeholder->button(), &QPushButton::clicked, this, &FullDiskAccess::openSettings);
+    connect(m_placeholder->button(), &QPushButton::clicked, this,
+            [this] { FullDiskAccess::openSettings(this); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -291,7 +302,7 @@ void CallsPane::render()
     }
     const bool unavailable = m_model->state() == CallsPaneModel::State::unavailable;
     m_placeholder->setContent(m_model->placeholder());
-    m_placeholder->button()->setText(QStringLiteral("Open System Settings"));
+    m_placeholder->button()->setText(FullDiskAccess::openSettingsLabel());
     m_placeholder->button()->setVisible(unavailable);
     m_body->setCurrentWidget(m_placeholder);
 }

@@ -81,7 +81,7 @@ public:
     QString emptyText() const;
     QString subtitle() const; // "<n> calls", empty with no calls
     State state() const;
-    // The unavailable or empty state; its button reads "Open System Settings" when unavailable.
+    // The unavailable or empty state; its button opens the call history folder when unavailable.
     ContentUnavailable placeholder() const;
 
     // The list's rows: each day's title followed by its calls.

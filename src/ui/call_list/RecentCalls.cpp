@@ -1,6 +1,7 @@
 #include "ui/call_list/RecentCalls.h"
 
 #include "ui/call_list/CallFacts.h"
+#include "ui/settings/FullDiskAccess.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -53,8 +54,7 @@ void RecentCalls::sortNewestFirst(std::vector<RawCallRow>& rows)
 QString RecentCalls::failureMessage(bool accessOK)
 {
     return accessOK ? QStringLiteral("Could not read the call history database.")
-                    : QStringLiteral("Grant Full Disk Access to Ringlore in System Settings → "
-                                     "Privacy & Security.");
+                    : FullDiskAccess::accessCaption(false);
 }
 
 } // namespace ringlore

@@ -16,11 +16,9 @@ constexpr int lineGap = 2;
 constexpr int chevronSize = 10;
 constexpr int chevronGap = 8;
 
-QColor tertiaryText()
+QColor secondaryText(const QWidget& widget)
 {
-    QColor colour = ViewStyle::secondaryText();
-    colour.setAlphaF(0.6f);
-    return colour;
+    return ViewStyle::textColour(ViewStyle::TextRole::secondary, widget.palette());
 }
 
 int lineHeight(const QFont& font)
@@ -76,9 +74,9 @@ void NoteRowButton::paintEvent(QPaintEvent*)
     RowPainting::line(
         painter,
         QRect(0, rowPadding + titleHeight + lineGap, width, lineHeight(ViewStyle::caption())),
-        m_when, ViewStyle::caption(), ViewStyle::secondaryText());
+        m_when, ViewStyle::caption(), secondaryText(*this));
     RowPainting::symbol(painter, QRect(this->width() - chevronSize, 0, chevronSize, height()),
-                        QStringLiteral("chevron.right"), tertiaryText(), chevronSize);
+                        QStringLiteral("chevron.right"), secondaryText(*this), chevronSize);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
@@ -114,7 +112,7 @@ void FollowUpRowView::paintEvent(QPaintEvent*)
     RowPainting::line(
         painter,
         QRect(0, rowPadding + titleHeight + lineGap, width(), lineHeight(ViewStyle::caption())),
-        m_detail, ViewStyle::caption(), ViewStyle::secondaryText());
+        m_detail, ViewStyle::caption(), secondaryText(*this));
 }
 
 } // namespace ringlore

@@ -4,6 +4,7 @@
 #include "widgets/ContentUnavailableView.h"
 #include "widgets/PaneHeader.h"
 
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -29,10 +30,12 @@ QWidget* progressIndicator(QWidget* parent)
 
 } // namespace
 
-RecordPane::RecordPane(const QString& title, QWidget* parent)
-    : QWidget(parent), m_header(new PaneHeader(title, this)), m_list(new PaneListView(title, this)),
-      m_empty(new ContentUnavailableView(this)), m_progress(progressIndicator(this)),
-      m_body(new QStackedWidget(this)), m_column(new QVBoxLayout(this))
+RecordPane::RecordPane(const QString& title, QWidget* parent, const QString& searchPrompt)
+    : QWidget(parent), m_header(new PaneHeader(title, this)),
+      m_search(searchPrompt.isEmpty() ? nullptr : m_header->addSearchField(searchPrompt)),
+      m_list(new PaneListView(title, this)), m_empty(new ContentUnavailableView(this)),
+      m_progress(progressIndicator(this)), m_body(new QStackedWidget(this)),
+      m_column(new QVBoxLayout(this))
 {
     m_body->addWidget(m_list);
     m_body->addWidget(m_progress);

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -19,15 +20,19 @@ class RecordPane : public QWidget {
     Q_OBJECT
 
 protected:
-    RecordPane(const QString& title, QWidget* parent);
+    // With a search prompt, the header has a search field, made before the list so that Tab
+    // reaches it first.
+    RecordPane(const QString& title, QWidget* parent, const QString& searchPrompt = {});
 
     PaneHeader* header() const { return m_header; }
+    QLineEdit* searchField() const { return m_search; }
     PaneListView* list() const { return m_list; }
     QVBoxLayout* column() const { return m_column; } // for a line under the list
     void showOverlay(const PaneOverlay& overlay);
 
 private:
     PaneHeader* m_header;
+    QLineEdit* m_search;
     PaneListView* m_list;
     ContentUnavailableView* m_empty;
     QWidget* m_progress;

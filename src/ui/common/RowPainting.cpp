@@ -3,9 +3,9 @@
 #include "ui/window/SidebarItem.h"
 #include "widgets/Colors.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewStyle.h"
 
 #include <QPainter>
-#include <QPixmapCache>
 #include <QStyleOptionViewItem>
 #include <QTextLayout>
 
@@ -49,13 +49,10 @@ void background(QPainter& painter, const QStyleOptionViewItem& option)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF rect = QRectF(option.rect).adjusted(0.5, 1.5, -0.5, -1.5);
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
-        QColor fill = QColor(0, 0, 0, 12);
-        if (option.state & QStyle::State_Selected) {
-            fill = accentBlue();
-            fill.setAlpha(46);
-        }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
+        painter.setBrush((option.state & QStyle::State_Selected)
+                             ? ViewStyle::selectionFill(option.palette)
+                             : ViewStyle::hoverFill(option.palette));
         painter.drawRoundedRect(rect, 6, 6);
     }
     // The keyboard's row in a list without selection.
@@ -77,16 +74,8 @@ QColor primaryText(const QStyleOptionViewItem& option)
 void symbol(QPainter& painter, const QRect& frame, const QString& name, const QColor& colour,
             int size)
 {
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    const QString key = QStringLiteral("ringlore-row:%1:%2:%3:%4")
-                            .arg(name, colour.name(QColor::HexArgb))
-                            .arg(size)
-                            .arg(ratio);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = Symbols::tinted(name, colour, size, ratio);
-        QPixmapCache::insert(key, pixmap);
-    }
+    const QPixmap pixmap =
+        Symbols::tinted(name, colour, size, painter.device()->devicePixelRatioF());
     QRect target(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
     target.moveCenter(frame.center());
     painter.drawPixmap(target, pixmap);

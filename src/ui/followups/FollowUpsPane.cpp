@@ -59,14 +59,17 @@ public:
                           QRect(layout.textLeft, top + layout.titleHeight + 2, layout.textWidth,
                                 QFontMetrics(ViewStyle::caption()).height()),
                           index.data(FollowUpsPaneModel::detailRole).toString(),
-                          ViewStyle::caption(), ViewStyle::secondaryText());
+                          ViewStyle::caption(),
+                          ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette));
         if (!layout.due.isEmpty()) {
             const bool overdue = index.data(FollowUpsPaneModel::overdueRole).toBool();
             RowPainting::line(
                 *painter,
                 QRect(row.right() - layout.dueWidth, row.top(), layout.dueWidth, row.height()),
                 layout.due, ViewStyle::caption(),
-                overdue ? ViewStyle::errorText() : ViewStyle::secondaryText(),
+                ViewStyle::textColour(overdue ? ViewStyle::TextRole::error
+                                              : ViewStyle::TextRole::secondary,
+                                      option.palette),
                 Qt::AlignRight | Qt::AlignVCenter);
         }
     }
@@ -141,7 +144,7 @@ FollowUpsPane::FollowUpsPane(CloudStore& store, bool showCompleted, QWidget* par
     m_error->setWordWrap(true);
     m_error->setContentsMargins(8, 8, 8, 8);
     m_error->setAccessibleName(QStringLiteral("Update error"));
-    ViewStyle::setTextColour(m_error, ViewStyle::errorText());
+    ViewStyle::setTextRole(m_error, ViewStyle::TextRole::error);
     column()->addWidget(m_error);
 
     connect(m_model, &FollowUpsPaneModel::changed, this, &FollowUpsPane::render);

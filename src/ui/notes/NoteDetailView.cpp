@@ -25,7 +25,7 @@ QLabel* wrappedLabel(const QString& text, const QFont& font, bool secondary)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (secondary)
-        ViewStyle::setTextColour(label, ViewStyle::secondaryText());
+        ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
     return label;
 }
 

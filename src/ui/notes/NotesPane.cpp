@@ -51,7 +51,7 @@ public:
             *painter,
             QRect(left, top + titleHeight + 2, width, QFontMetrics(ViewStyle::caption()).height()),
             index.data(NotesPaneModel::detailRole).toString(), ViewStyle::caption(),
-            ViewStyle::secondaryText());
+            ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette));
     }
 
 private:
@@ -73,14 +73,14 @@ private:
 } // namespace
 
 NotesPane::NotesPane(CloudStore& store, PaneNavigator& navigator, QWidget* parent)
-    : RecordPane(NotesPaneModel::title(), parent), m_model(new NotesPaneModel(store, this))
+    : RecordPane(NotesPaneModel::title(), parent, NotesPaneModel::searchPrompt()),
+      m_model(new NotesPaneModel(store, this))
 {
     list()->setModel(m_model);
     list()->setItemDelegate(new NoteRowDelegate(list()));
     list()->setResizeMode(QListView::Adjust);
     list()->setLayoutMode(QListView::Batched);
-    QLineEdit* search = header()->addSearchField(NotesPaneModel::searchPrompt());
-    connect(search, &QLineEdit::textChanged, m_model, &NotesPaneModel::setQuery);
+    connect(searchField(), &QLineEdit::textChanged, m_model, &NotesPaneModel::setQuery);
     connect(list(), &PaneListView::opened, this, [this, &navigator](const QModelIndex& index) {
         navigator.showNote(m_model->interaction(index.row()));
     });

@@ -59,9 +59,10 @@ public:
         RowPainting::line(*painter, QRect(left, top, right - left, name.height()),
                           index.data().toString(), option.font, RowPainting::primaryText(option));
         if (!subtitle.isEmpty())
-            RowPainting::line(*painter,
-                              QRect(left, top + name.height() + 2, right - left, caption.height()),
-                              subtitle, ViewStyle::caption(), ViewStyle::secondaryText());
+            RowPainting::line(
+                *painter, QRect(left, top + name.height() + 2, right - left, caption.height()),
+                subtitle, ViewStyle::caption(),
+                ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette));
     }
 };
 
@@ -69,14 +70,14 @@ public:
 
 PeoplePane::PeoplePane(CloudStore& store, bool favoritesOnly, PaneNavigator& navigator,
                        QWidget* parent)
-    : RecordPane(favoritesOnly ? QStringLiteral("Favorites") : QStringLiteral("People"), parent),
+    : RecordPane(favoritesOnly ? QStringLiteral("Favorites") : QStringLiteral("People"), parent,
+                 PeoplePaneModel::searchPrompt()),
       m_model(new PeoplePaneModel(store, favoritesOnly, this))
 {
     list()->setModel(m_model);
     list()->setItemDelegate(new PersonRowDelegate(list()));
     list()->setUniformItemSizes(true);
-    QLineEdit* search = header()->addSearchField(PeoplePaneModel::searchPrompt());
-    connect(search, &QLineEdit::textChanged, m_model, &PeoplePaneModel::setQuery);
+    connect(searchField(), &QLineEdit::textChanged, m_model, &PeoplePaneModel::setQuery);
     connect(list(), &PaneListView::opened, this, [this, &navigator](const QModelIndex& index) {
         navigator.showPerson(m_model->person(index.row()));
     });

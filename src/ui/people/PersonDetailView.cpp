@@ -25,7 +25,7 @@ QLabel* secondary(const QString& text, const QFont& font)
     QLabel* label = ViewStyle::plainLabel(text);
     label->setFont(font);
     label->setWordWrap(true);
-    ViewStyle::setTextColour(label, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
     return label;
 }
 
@@ -67,7 +67,10 @@ QWidget* contactGroup(const QString& title, const std::vector<PersonProfile::Con
     for (const PersonProfile::Contact& entry : entries) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addWidget(bodyText(entry.value));
+        // A number or an address reads as one piece: never broken over lines.
+        QLabel* value = bodyText(entry.value);
+        value->setWordWrap(false);
+        row->addWidget(value);
         if (entry.label)
             row->addWidget(secondary(*entry.label, ViewStyle::caption()));
         row->addStretch();
@@ -119,6 +122,7 @@ PersonDetailView::PersonDetailView(CloudStore& store, const CloudPerson& person,
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls, which it scrolls to
     scroll->setWidget(content);
 
     auto* outer = stack(0);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
+#include <QMessageBox>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -39,9 +40,37 @@ QString settingsFolder(const QString& databasePath)
     return path;
 }
 
-void openSettings()
+QString displayPath(const QString& databasePath)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(settingsFolder()));
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    const QString path = QDir::cleanPath(QFileInfo(databasePath).absoluteFilePath());
+    return path.startsWith(home) ? QStringLiteral("~/") + path.mid(home.size()) : path;
+}
+
+QString accessCaption(bool readable, const QString& databasePath)
+{
+    const QString text =
+        readable ? QStringLiteral("Ringlore reads new calls from the call history database at %1.")
+                 : QStringLiteral("No readable call history database at %1. Place a copy of your "
+                                  "phone's call history database there.");
+    return text.arg(displayPath(databasePath));
+}
+
+void openSettings(QWidget* parent)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(settingsFolder())))
+        return;
+    auto* message = new QMessageBox(QMessageBox::Information, QStringLiteral("Call History Folder"),
+                                    QStringLiteral("No file manager could open the folder."),
+                                    QMessageBox::Ok, parent);
+    const QString path = QDir::toNativeSeparators(CallHistoryReader::defaultPath());
+    message->setInformativeText(
+        QStringLiteral("Place a readable copy of your phone's call history database at:\n%1")
+            .arg(path));
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setAccessibleDescription(message->informativeText());
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->open();
 }
 
 } // namespace ringlore::FullDiskAccess

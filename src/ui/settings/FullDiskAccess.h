@@ -5,6 +5,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+class QWidget;
+
 namespace ringlore::FullDiskAccess {
 
 // True exactly when the call history database opens (in place or as a private copy),
@@ -18,7 +20,22 @@ QCoro::Task<bool> check(QString databasePath = CallHistoryReader::defaultPath())
 // existing parent, which the file manager opens.
 QString settingsFolder(const QString& databasePath = CallHistoryReader::defaultPath());
 
-// Opens settingsFolder() in the file manager. Never fails.
-void openSettings();
+// The database's path as the views show it, "~/" standing for the home folder.
+QString displayPath(const QString& databasePath = CallHistoryReader::defaultPath());
+
+// What the access texts say: that the database is read from its path, or what to do so
+// that it can be.
+QString accessCaption(bool readable,
+                      const QString& databasePath = CallHistoryReader::defaultPath());
+
+// The label of the buttons that run openSettings().
+inline QString openSettingsLabel()
+{
+    return QStringLiteral("Open Call History Folder");
+}
+
+// Opens settingsFolder() in the file manager. When nothing can open it, a message over
+// parent says where the database belongs, its path selectable for copying.
+void openSettings(QWidget* parent);
 
 } // namespace ringlore::FullDiskAccess

@@ -50,16 +50,12 @@ void SettingsModel::setReadOutgoing(bool on)
 
 QString SettingsModel::accessValue() const
 {
-    return m_engine.accessOK() ? QStringLiteral("Granted") : QStringLiteral("Not granted");
+    return m_engine.accessOK() ? QStringLiteral("Readable") : QStringLiteral("Not readable");
 }
 
 QString SettingsModel::accessCaption() const
 {
-    return m_engine.accessOK()
-               ? QStringLiteral("Ringlore Mac can read new calls from your iPhone's synced "
-                                "call history.")
-               : QStringLiteral("Call history lives in a macOS-protected folder. Grant Full "
-                                "Disk Access once so Ringlore Mac can read it.");
+    return FullDiskAccess::accessCaption(m_engine.accessOK());
 }
 
 void SettingsModel::refresh()

@@ -32,7 +32,7 @@ public:
     bool readOutgoing() const;
     void setReadOutgoing(bool on);
 
-    QString accessValue() const;   // "Granted" / "Not granted"
+    QString accessValue() const;   // "Readable" / "Not readable"
     QString accessCaption() const; // what access means, or how to grant it
 
     // The window came on screen: the e-mail field takes the stored e-mail as it is, and the

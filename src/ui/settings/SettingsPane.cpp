@@ -7,10 +7,10 @@
 #include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -19,20 +19,28 @@ namespace ringlore {
 SettingsPane::SettingsPane(SyncEngine& engine, std::function<void()> onSyncNow, QWidget* parent)
     : QWidget(parent), m_model(new SettingsPaneModel(engine, std::move(onSyncNow), this))
 {
-    auto* content = new QVBoxLayout;
+    auto* sections = new QWidget;
+    auto* content = new QVBoxLayout(sections);
     content->setContentsMargins(20, 4, 20, 20);
     content->setSpacing(14);
     content->addWidget(buildCallReading());
     content->addWidget(buildAccess());
     content->addWidget(buildSync());
     content->addStretch();
+    // Scrolls rather than holding the window taller than a small screen at a large font.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls, which it scrolls to
+    scroll->setWidget(sections);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(new PaneHeader(SettingsPaneModel::title(), this));
-    layout->addLayout(content, 1);
+    layout->addWidget(scroll, 1);
 
     connect(m_model, &SettingsPaneModel::changed, this, &SettingsPane::render);
+    connect(m_model, &SettingsPaneModel::switchesChanged, this, &SettingsPane::readSwitches);
     readSwitches();
     render();
 }
@@ -50,7 +58,7 @@ QWidget* SettingsPane::buildCallReading()
         section);
     caption->setFont(ViewStyle::caption());
     caption->setWordWrap(true);
-    ViewStyle::setTextColour(caption, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(caption, ViewStyle::TextRole::secondary);
     section->form()->addRow(m_readIncoming);
     section->form()->addRow(m_readOutgoing);
     section->form()->addRow(caption);
@@ -60,11 +68,14 @@ QWidget* SettingsPane::buildCallReading()
 QWidget* SettingsPane::buildAccess()
 {
     auto* section = new FormSection(QStringLiteral("Call history access"), this);
-    m_access = section->addValueRow(QStringLiteral("Full Disk Access"));
+    m_access = section->addValueRow(QStringLiteral("Call history database"));
+    m_accessCaption = ViewStyle::styledLabel(QString(), ViewStyle::caption(), section);
+    ViewStyle::setTextRole(m_accessCaption, ViewStyle::TextRole::secondary);
+    section->form()->addRow(m_accessCaption);
     auto* recheck = new QPushButton(QStringLiteral("Re-check"), section);
-    auto* open = new QPushButton(QStringLiteral("Open System Settings"), section);
+    auto* open = new QPushButton(FullDiskAccess::openSettingsLabel(), section);
     connect(recheck, &QPushButton::clicked, m_model, &SettingsPaneModel::recheckAccess);
-    connect(open, &QPushButton::clicked, this, &FullDiskAccess::openSettings);
+    connect(open, &QPushButton::clicked, this, [this] { FullDiskAccess::openSettings(this); });
     section->addControlRow({recheck, open});
     return section;
 }
@@ -86,17 +97,8 @@ void SettingsPane::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    readSwitches();
     QCoro::Task<void> probe = m_model->recheckAccess(); // runs on by itself; not awaited
     Q_UNUSED(probe);
-}
-
-void SettingsPane::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    // The Settings window writes the same switches.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        readSwitches();
 }
 
 void SettingsPane::readSwitches()
@@ -108,6 +110,7 @@ void SettingsPane::readSwitches()
 void SettingsPane::render()
 {
     m_access->setText(m_model->accessValue());
+    m_accessCaption->setText(m_model->accessCaption());
     m_status->setText(m_model->status());
     const std::optional<QString> lastCall = m_model->lastCall();
     m_lastCall->setText(lastCall.value_or(QString()));

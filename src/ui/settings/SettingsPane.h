@@ -24,7 +24,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildCallReading();
@@ -37,6 +36,7 @@ private:
     QCheckBox* m_readIncoming = nullptr;
     QCheckBox* m_readOutgoing = nullptr;
     QLabel* m_access = nullptr;
+    QLabel* m_accessCaption = nullptr;
     FormSection* m_sync = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_lastCall = nullptr;

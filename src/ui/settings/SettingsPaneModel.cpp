@@ -14,13 +14,15 @@ SettingsPaneModel::SettingsPaneModel(SyncEngine& engine, std::function<void()> o
     for (auto signal : {&SyncEngine::statusChanged, &SyncEngine::lastSummaryChanged,
                         &SyncEngine::pendingCountChanged, &SyncEngine::accessOKChanged})
         connect(&engine, signal, this, &SettingsPaneModel::changed);
+    for (auto signal : {&SyncEngine::readIncomingChanged, &SyncEngine::readOutgoingChanged})
+        connect(&engine, signal, this, &SettingsPaneModel::switchesChanged);
 }
 
 QString SettingsPaneModel::statusText(const SyncStatus& status)
 {
     switch (status.kind()) {
     case SyncStatus::Kind::NeedsPermission:
-        return QStringLiteral("Needs Full Disk Access");
+        return QStringLiteral("Call history not readable");
     case SyncStatus::Kind::SignedOut:
         return QStringLiteral("Signed out");
     case SyncStatus::Kind::Idle:
@@ -57,7 +59,12 @@ void SettingsPaneModel::setReadOutgoing(bool on)
 
 QString SettingsPaneModel::accessValue() const
 {
-    return m_engine.accessOK() ? QStringLiteral("Granted") : QStringLiteral("Not granted");
+    return m_engine.accessOK() ? QStringLiteral("Readable") : QStringLiteral("Not readable");
+}
+
+QString SettingsPaneModel::accessCaption() const
+{
+    return FullDiskAccess::accessCaption(m_engine.accessOK());
 }
 
 QString SettingsPaneModel::status() const

@@ -32,7 +32,8 @@ public:
     bool readOutgoing() const;
     void setReadOutgoing(bool on);
 
-    QString accessValue() const; // "Granted" or "Not granted"
+    QString accessValue() const;   // "Readable" or "Not readable"
+    QString accessCaption() const; // where the database is read from, or what to do
     QString status() const;
     std::optional<QString> lastCall() const;
     QString waitingToUpload() const;
@@ -45,6 +46,8 @@ public:
 signals:
     // The engine published a change.
     void changed();
+    // A call-reading switch was written, here or in the Settings window.
+    void switchesChanged();
 
 private:
     SyncEngine& m_engine;

@@ -30,7 +30,7 @@ QLabel* captionLabel(const QString& text, QWidget* parent)
     QLabel* label = ViewStyle::plainLabel(text, parent);
     label->setFont(ViewStyle::caption());
     label->setWordWrap(true);
-    ViewStyle::setTextColour(label, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
     return label;
 }
 
@@ -59,10 +59,10 @@ SettingsView::SettingsView(SyncEngine& engine, std::shared_ptr<SignInProviders> 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs);
-    setFixedSize(440, 340);
 
     connect(&m_model->form(), &SignInForm::changed, this, &SettingsView::render);
-    for (auto signal : {&SyncEngine::statusChanged, &SyncEngine::accessOKChanged})
+    for (auto signal : {&SyncEngine::statusChanged, &SyncEngine::accessOKChanged,
+                        &SyncEngine::readIncomingChanged, &SyncEngine::readOutgoingChanged})
         connect(&engine, signal, this, &SettingsView::render);
     connect(&engine.auth(), &AuthClient::tokensChanged, this, &SettingsView::render);
     render();
@@ -81,7 +81,7 @@ QWidget* SettingsView::buildAccountTab()
     m_message->setFont(ViewStyle::caption());
     m_message->setWordWrap(true);
     m_message->setContentsMargins(20, 0, 20, 12);
-    ViewStyle::setTextColour(m_message, ViewStyle::errorText());
+    ViewStyle::setTextRole(m_message, ViewStyle::TextRole::error);
     layout->addWidget(m_message);
     return page;
 }
@@ -130,10 +130,7 @@ QWidget* SettingsView::buildSignedInForm()
     m_signedInAs->setAccessibleName(QStringLiteral("Signed in as"));
     form->addRow(QStringLiteral("Signed in as"), m_signedInAs);
     auto* signOut = new QPushButton(QStringLiteral("Sign Out"), page);
-    ViewStyle::setTextColour(signOut, ViewStyle::errorText());
-    QPalette palette = signOut->palette();
-    palette.setColor(QPalette::ButtonText, ViewStyle::errorText());
-    signOut->setPalette(palette);
+    ViewStyle::setTextRole(signOut, ViewStyle::TextRole::error);
     connect(signOut, &QPushButton::clicked, m_model, &SettingsModel::signOut);
     form->addRow(signOut);
     return page;
@@ -162,6 +159,7 @@ QWidget* SettingsView::buildAccessTab()
     QFormLayout* form = groupedForm(page);
     m_accessValue = ViewStyle::plainLabel(QString(), page);
     m_accessValue->setAccessibleName(QStringLiteral("Call history access"));
+    m_accessValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->addRow(QStringLiteral("Call history access"), m_accessValue);
     m_accessCaption = captionLabel(QString(), page);
     form->addRow(m_accessCaption);
@@ -170,9 +168,9 @@ QWidget* SettingsView::buildAccessTab()
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     auto* recheck = new QPushButton(QStringLiteral("Re-check"), buttons);
-    auto* open = new QPushButton(QStringLiteral("Open System Settings"), buttons);
+    auto* open = new QPushButton(FullDiskAccess::openSettingsLabel(), buttons);
     connect(recheck, &QPushButton::clicked, m_model, &SettingsModel::recheckAccess);
-    connect(open, &QPushButton::clicked, this, [] { FullDiskAccess::openSettings(); });
+    connect(open, &QPushButton::clicked, this, [this] { FullDiskAccess::openSettings(this); });
     row->addWidget(recheck);
     row->addWidget(open);
     row->addStretch();

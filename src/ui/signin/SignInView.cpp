@@ -6,7 +6,6 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,21 +81,21 @@ SignInView::SignInView(SyncEngine& engine, std::shared_ptr<SignInProviders> prov
       m_form(new SignInForm(SignInForm::servicesOf(engine, std::move(providers)),
                             SignInWording::signInView, std::move(onSignedIn), this))
 {
-    auto* column = new QWidget(this);
-    column->setFixedWidth(columnWidth);
+    m_column = new QWidget(this);
+    QWidget* column = m_column;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
 
     layout->addWidget(roundedAppIcon(column), 0, Qt::AlignHCenter);
-    QLabel* welcome = ViewStyle::plainLabel(QStringLiteral("Welcome to Ringlore"), column);
-    welcome->setFont(ViewStyle::largeTitle());
-    layout->addWidget(welcome, 0, Qt::AlignHCenter);
+    m_welcome = ViewStyle::plainLabel(QStringLiteral("Welcome to Ringlore"), column);
+    m_welcome->setFont(ViewStyle::largeTitle());
+    layout->addWidget(m_welcome, 0, Qt::AlignHCenter);
     QLabel* intro = ViewStyle::plainLabel(
         QStringLiteral("Sign in with the same account you use on your iPhone."), column);
     intro->setAlignment(Qt::AlignCenter);
     intro->setWordWrap(true);
-    ViewStyle::setTextColour(intro, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(intro, ViewStyle::TextRole::secondary);
     layout->addWidget(intro);
 
     layout->addSpacing(8);
@@ -108,11 +107,8 @@ SignInView::SignInView(SyncEngine& engine, std::shared_ptr<SignInProviders> prov
     layout->addWidget(buildSeparator());
     layout->addWidget(buildEmailForm());
 
-    m_message = ViewStyle::plainLabel(QString(), column);
-    m_message->setFont(ViewStyle::callout());
+    m_message = ViewStyle::errorLabel(column, ViewStyle::callout());
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    ViewStyle::setTextColour(m_message, ViewStyle::errorText());
     layout->addWidget(m_message);
 
     // Centred by stretches, not by alignment: an aligned item would get its size hint and
@@ -128,7 +124,15 @@ SignInView::SignInView(SyncEngine& engine, std::shared_ptr<SignInProviders> prov
     outer->addStretch();
 
     connect(m_form, &SignInForm::changed, this, &SignInView::render);
+    updateColumnWidth();
     render();
+}
+
+// The column grows with the font, and is never narrower than the title.
+void SignInView::updateColumnWidth()
+{
+    const int title = QFontMetrics(m_welcome->font()).horizontalAdvance(m_welcome->text());
+    m_column->setFixedWidth(std::max(ViewStyle::fontScaled(columnWidth), title));
 }
 
 QWidget* SignInView::buildProviderBlock()
@@ -140,8 +144,12 @@ QWidget* SignInView::buildProviderBlock()
     if (m_form->appleAvailable()) {
         QPushButton* apple = wideButton(QStringLiteral("Sign in with Apple"),
                                         QStringLiteral("apple.logo"), m_providers);
-        apple->setStyleSheet(QStringLiteral("QPushButton { background: black; color: white; "
-                                            "border-radius: 6px; }"));
+        // Black on light themes, white on dark ones: the text colour as the fill.
+        const QPalette palette = apple->palette();
+        apple->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; "
+                                            "border-radius: 6px; }")
+                                 .arg(palette.color(QPalette::WindowText).name(),
+                                      palette.color(QPalette::Window).name()));
         connect(apple, &QPushButton::clicked, this, [this] { start(m_form->signInWithApple()); });
         layout->addWidget(apple);
     } else {
@@ -152,7 +160,7 @@ QWidget* SignInView::buildProviderBlock()
         note->setFont(ViewStyle::caption());
         note->setAlignment(Qt::AlignCenter);
         note->setWordWrap(true);
-        ViewStyle::setTextColour(note, ViewStyle::secondaryText());
+        ViewStyle::setTextRole(note, ViewStyle::TextRole::secondary);
         layout->addWidget(note);
     }
     QPushButton* google =
@@ -168,15 +176,11 @@ QWidget* SignInView::buildSeparator()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 2; ++i) {
-        auto* rule = new QFrame(row);
-        rule->setFrameShape(QFrame::HLine);
-        rule->setFrameShadow(QFrame::Plain);
-        ViewStyle::setTextColour(rule, QColor(210, 210, 215));
-        layout->addWidget(rule, 1);
+        layout->addWidget(ViewStyle::separatorLine(row), 1);
         if (i == 0) {
             QLabel* orLabel = ViewStyle::plainLabel(QStringLiteral("or"), row);
             orLabel->setFont(ViewStyle::caption());
-            ViewStyle::setTextColour(orLabel, ViewStyle::secondaryText());
+            ViewStyle::setTextRole(orLabel, ViewStyle::TextRole::secondary);
             layout->addWidget(orLabel);
         }
     }
@@ -218,14 +222,15 @@ void SignInView::render()
     m_emailButton->setText(m_form->busy() ? QStringLiteral("Signing in…")
                                           : QStringLiteral("Sign in with Email"));
     m_emailButton->setEnabled(m_form->canSignInWithEmail());
-    m_message->setText(m_form->message().value_or(QString()));
-    m_message->setVisible(m_form->message().has_value());
+    ViewStyle::showError(m_message, m_form->message());
 }
 
 void SignInView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_form->setEmail(prefilledEmail(m_engine.settings().stringValue(AuthClient::accountEmailKey)));
+    // Typing starts where it is needed: the password when the e-mail is known.
+    (m_form->email().isEmpty() ? m_email : m_password)->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace ringlore

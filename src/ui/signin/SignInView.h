@@ -32,6 +32,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void updateColumnWidth();
     QWidget* buildProviderBlock();
     QWidget* buildSeparator();
     QWidget* buildEmailForm();
@@ -39,6 +40,8 @@ private:
 
     SyncEngine& m_engine;
     SignInForm* m_form;
+    QWidget* m_column = nullptr;
+    QLabel* m_welcome = nullptr;
     QWidget* m_providers = nullptr;
     QPushButton* m_cancelGoogle = nullptr;
     QLineEdit* m_email = nullptr;

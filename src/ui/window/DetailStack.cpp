@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +17,13 @@ DetailStack::DetailStack(QWidget* parent)
     bar->addWidget(m_back);
     bar->addStretch();
     connect(m_back, &QPushButton::clicked, this, &DetailStack::pop);
+    // Back from a pushed screen, as in a browser; the shortcuts live on the bar, which is
+    // shown only while something is pushed.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Escape)}) {
+        auto* back = new QShortcut(keys, m_bar);
+        connect(back, &QShortcut::activated, this, &DetailStack::pop);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -30,6 +38,7 @@ void DetailStack::setRoot(QWidget* root)
     while (m_pages->count() > 0) {
         QWidget* page = m_pages->widget(m_pages->count() - 1);
         m_pages->removeWidget(page);
+        page->hide(); // out of sight and out of the Tab order until it is gone
         page->deleteLater();
     }
     m_pages->addWidget(root ? root : new QWidget);
@@ -49,6 +58,7 @@ void DetailStack::pop()
         return;
     QWidget* view = top();
     m_pages->removeWidget(view);
+    view->hide();
     view->deleteLater();
     m_pages->setCurrentIndex(m_pages->count() - 1);
     updateBar();

@@ -58,7 +58,6 @@ MainWindowView::MainWindowView(std::unique_ptr<MainWindowModel> model,
     : QWidget(parent), m_model(std::move(model)), m_panes(std::move(panes)),
       m_content(new QStackedWidget(this))
 {
-    setMinimumSize(880, 580);
     QPointer<MainWindowModel> window(m_model.get());
     SignInForm::Action onSignedIn = [window] { return reloadAfterSignIn(window); };
     m_signIn =
@@ -93,6 +92,7 @@ QWidget* MainWindowView::buildSplitView()
     QAction* refresh = toolbar->addAction(Symbols::icon(QStringLiteral("arrow.clockwise")),
                                           QStringLiteral("Refresh"));
     refresh->setToolTip(QStringLiteral("Refresh calls and iPhone data"));
+    refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
     connect(refresh, &QAction::triggered, m_model.get(), &MainWindowModel::refreshAll);
 
     auto* split = new QSplitter(Qt::Horizontal, page);

@@ -1,9 +1,8 @@
 #include "ui/window/Sidebar.h"
 
+#include "records/StoredDate.h"
 #include "ui/call_list/CallFacts.h"
 #include "widgets/Colors.h"
-
-#include <QLocale>
 
 namespace ringlore {
 
@@ -49,15 +48,14 @@ QString statusFooterText(const FooterState& state)
     if (state.storeError)
         return QStringLiteral("Could not load iPhone data");
     if (!state.accessOK)
-        return QStringLiteral("Full Disk Access needed");
+        return QStringLiteral("Call history not readable");
     switch (state.status.kind()) {
     case SyncStatus::Kind::NeedsPermission:
     case SyncStatus::Kind::SignedOut:
     case SyncStatus::Kind::Idle:
         if (!state.loadedAt)
             return QStringLiteral("Connected");
-        return QStringLiteral("Up to date · ") +
-               QLocale().toString(state.loadedAt->toLocalTime().time(), QLocale::ShortFormat);
+        return QStringLiteral("Up to date · ") + formatTime(*state.loadedAt);
     case SyncStatus::Kind::Syncing:
         return QStringLiteral("Syncing…");
     case SyncStatus::Kind::Offline:

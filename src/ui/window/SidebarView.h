@@ -17,7 +17,12 @@ class SidebarView : public QWidget {
 public:
     explicit SidebarView(MainWindowModel& window, QWidget* parent = nullptr);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void updateWidth();
     void fill();
     void render();
     void selectionPicked();

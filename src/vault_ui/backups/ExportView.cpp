@@ -40,7 +40,7 @@ ExportView::ExportView(VaultStore& store, QWidget* parent)
                                                   "passphrase."));
     explanation->setFont(ViewStyle::callout());
     explanation->setWordWrap(true);
-    ViewStyle::setTextColour(explanation, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(explanation, ViewStyle::TextRole::secondary);
 
     QLineEdit* secret = secureField(QStringLiteral("Passphrase (min 6 characters)"));
     QLineEdit* confirm = secureField(QStringLiteral("Confirm passphrase"));

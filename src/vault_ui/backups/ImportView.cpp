@@ -20,7 +20,7 @@ QLabel* fileNameLabel(const QString& name, QWidget* parent)
 {
     QLabel* label = ViewStyle::plainLabel(QString(), parent);
     label->setFont(ViewStyle::caption());
-    ViewStyle::setTextColour(label, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
     label->setText(QFontMetrics(label->font()).elidedText(name, Qt::ElideRight, sheetWidth - 40));
     label->setToolTip(name);
     label->setAccessibleName(name);
@@ -39,7 +39,7 @@ ImportView::ImportView(VaultStore& store, const QString& path, ImportForm::OnDon
         QStringLiteral("Enter the Private Space passphrase (or recovery key) used when this "
                        "backup was exported on your iPhone."),
         ViewStyle::callout());
-    ViewStyle::setTextColour(explanation, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(explanation, ViewStyle::TextRole::secondary);
 
     rows()->addWidget(fileNameLabel(m_form->fileName(), this));
     rows()->addWidget(explanation);

@@ -103,7 +103,7 @@ QWidget* contactRow(VaultBrowser& browser, const VaultContactItem& contact)
     lines->addWidget(rowText(contact.name, 0));
     if (!contact.phone.isEmpty()) {
         QLabel* phone = rowText(contact.phone, 0, ViewStyle::caption());
-        ViewStyle::setTextColour(phone, ViewStyle::secondaryText());
+        ViewStyle::setTextRole(phone, ViewStyle::TextRole::secondary);
         lines->addWidget(phone);
     }
     rowLayout(row)->addLayout(lines, 1);
@@ -116,7 +116,9 @@ QWidget* promiseRow(VaultBrowser& browser, const VaultPromiseItem& promise)
     auto* row = new RowButton(promise.text);
     row->setCheckable(true);
     row->setChecked(promise.done);
-    const QColor tint = promise.done ? ViewStyle::doneGreen() : ViewStyle::secondaryText();
+    const QColor tint = ViewStyle::textColour(promise.done ? ViewStyle::TextRole::success
+                                                           : ViewStyle::TextRole::secondary,
+                                              row->palette());
     QLabel* icon = ViewStyle::plainLabel(QString());
     icon->setPixmap(
         Symbols::tinted(SectionRows::promiseSymbol(promise), tint, 18, row->devicePixelRatioF()));
@@ -125,7 +127,7 @@ QWidget* promiseRow(VaultBrowser& browser, const VaultPromiseItem& promise)
     font.setStrikeOut(promise.done);
     QLabel* text = rowText(promise.text, 0, font);
     if (promise.done)
-        ViewStyle::setTextColour(text, ViewStyle::secondaryText());
+        ViewStyle::setTextRole(text, ViewStyle::TextRole::secondary);
     QHBoxLayout* layout = rowLayout(row);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(text, 1);
@@ -149,12 +151,10 @@ QWidget* audioRow(VaultBrowser& browser, const VaultAudioItem& audio)
     const QString title = SectionRows::audioTitle(audio);
     row->setAccessibleName(title);
     const QString symbol = SectionRows::playbackSymbol(audio, browser.player());
-    auto* play = new QToolButton;
-    play->setAutoRaise(true);
-    play->setIcon(Symbols::icon(symbol));
-    play->setAccessibleName((symbol == QStringLiteral("stop.fill") ? QStringLiteral("Stop ")
-                                                                   : QStringLiteral("Play ")) +
-                            title);
+    QToolButton* play = ViewStyle::symbolButton(symbol, (symbol == QStringLiteral("stop.fill")
+                                                             ? QStringLiteral("Stop ")
+                                                             : QStringLiteral("Play ")) +
+                                                            title);
     QObject::connect(play, &QToolButton::clicked, &browser,
                      [&browser, audio] { browser.togglePlayback(audio); });
 
@@ -162,7 +162,7 @@ QWidget* audioRow(VaultBrowser& browser, const VaultAudioItem& audio)
     info->setSpacing(2);
     info->addWidget(rowText(title, 0));
     QLabel* size = rowText(SectionRows::audioSizeLine(audio), 0, ViewStyle::caption());
-    ViewStyle::setTextColour(size, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(size, ViewStyle::TextRole::secondary);
     info->addWidget(size);
     QHBoxLayout* layout = rowLayout(row);
     layout->addWidget(play);
@@ -191,11 +191,7 @@ void addRows(QVBoxLayout* rows, const std::vector<Item>& items, MakeRow makeRow)
 {
     for (const Item& item : items) {
         rows->addWidget(makeRow(item));
-        auto* line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Plain);
-        line->setStyleSheet(QStringLiteral("color: rgba(116, 116, 128, 50);"));
-        rows->addWidget(line);
+        rows->addWidget(ViewStyle::separatorLine());
     }
 }
 
@@ -236,10 +232,8 @@ SectionList::SectionList(VaultBrowser& browser, VaultSection section, QWidget* p
 QWidget* SectionList::addBar()
 {
     auto* bar = new QWidget(this);
-    auto* add = new QToolButton(bar);
-    add->setAutoRaise(true);
-    add->setIcon(Symbols::icon(QStringLiteral("plus")));
-    add->setAccessibleName(addButtonName(m_section));
+    QToolButton* add =
+        ViewStyle::symbolButton(QStringLiteral("plus"), addButtonName(m_section), bar);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->addStretch();
@@ -297,7 +291,7 @@ QWidget* SectionList::placeholder()
     QLabel* label = ViewStyle::plainLabel(SectionRows::placeholderText(m_section), this);
     label->setAlignment(Qt::AlignCenter);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    ViewStyle::setTextColour(label, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
     return label;
 }
 
@@ -306,6 +300,7 @@ QWidget* SectionList::list()
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the rows, which it scrolls to
     scroll->setAccessibleName(rawValue(m_section));
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);

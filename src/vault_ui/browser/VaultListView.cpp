@@ -24,15 +24,6 @@ namespace ringlore::vaultui {
 
 namespace {
 
-QToolButton* iconButton(const QString& symbol, const QString& name, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(Symbols::icon(symbol));
-    button->setAccessibleName(name);
-    return button;
-}
-
 QLabel* captionLabel(QWidget* parent)
 {
     QLabel* label = ViewStyle::styledLabel(QString(), ViewStyle::caption(), parent);
@@ -49,9 +40,9 @@ VaultListView::VaultListView(VaultStore& store, UserPresence& presence,
       m_notice(captionLabel(this)), m_error(captionLabel(this)), m_layout(new QVBoxLayout(this))
 {
     m_notice->setAccessibleName(QStringLiteral("Notice"));
-    ViewStyle::setTextColour(m_notice, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(m_notice, ViewStyle::TextRole::secondary);
     m_error->setAccessibleName(QStringLiteral("Error"));
-    ViewStyle::setTextColour(m_error, ViewStyle::errorText());
+    ViewStyle::setTextRole(m_error, ViewStyle::TextRole::error);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -85,8 +76,8 @@ QWidget* VaultListView::header()
     QLabel* title = ViewStyle::plainLabel(QStringLiteral("Private Space"), bar);
     title->setFont(ViewStyle::headline());
 
-    QToolButton* backup =
-        iconButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Backup"), bar);
+    QToolButton* backup = ViewStyle::symbolButton(QStringLiteral("square.and.arrow.up"),
+                                                  QStringLiteral("Backup"), bar);
     backup->setPopupMode(QToolButton::InstantPopup);
     backup->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(backup);
@@ -96,11 +87,10 @@ QWidget* VaultListView::header()
             &VaultBrowser::startExport);
     backup->setMenu(menu);
 
-    m_touchId = iconButton(QStringLiteral("touchid.slash"), QString(), bar);
+    m_touchId = ViewStyle::symbolButton(QStringLiteral("touchid.slash"), QString(), bar);
     connect(m_touchId, &QToolButton::clicked, m_browser, &VaultBrowser::toggleTouchId);
     QToolButton* lock =
-        iconButton(QStringLiteral("lock"), QStringLiteral("Lock Private Space"), bar);
-    lock->setToolTip(QStringLiteral("Lock Private Space"));
+        ViewStyle::symbolButton(QStringLiteral("lock"), QStringLiteral("Lock Private Space"), bar);
     connect(lock, &QToolButton::clicked, m_browser, &VaultBrowser::lock);
 
     auto* layout = new QHBoxLayout(bar);

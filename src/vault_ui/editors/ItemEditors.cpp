@@ -51,10 +51,12 @@ NoteEditor::NoteEditor(NoteEditorForm* form, QWidget* parent)
     : ItemEditorSheet(form, 460, parent), m_text(new QPlainTextEdit(form->text()))
 {
     m_text->setAccessibleName(QStringLiteral("Note text"));
+    m_text->setTabChangesFocus(true); // Tab moves on to the buttons, as in every other field
     m_text->setMinimumHeight(160);
     m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { border: 1px solid rgba(116, 116, 128, 90); border-radius: 6px; }"));
+    m_text->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }")
+            .arg(ViewStyle::separator(m_text->palette()).name()));
     rows()->addWidget(m_text);
     connect(m_text, &QPlainTextEdit::textChanged, form,
             [this, form] { form->setText(m_text->toPlainText()); });

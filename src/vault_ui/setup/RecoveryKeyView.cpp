@@ -25,8 +25,10 @@ QLabel* keyLabel(const QString& key, QWidget* parent)
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAccessibleName(QStringLiteral("Recovery key"));
     label->setMargin(10);
-    label->setStyleSheet(QStringLiteral("#recoveryKey { background: %1; border-radius: 8px; }")
-                             .arg(ViewStyle::quaternaryFill().name(QColor::HexArgb)));
+    label->setWordWrap(true); // at its dashes, should a large font need it
+    label->setStyleSheet(
+        QStringLiteral("#recoveryKey { background: %1; border-radius: 8px; }")
+            .arg(ViewStyle::quaternaryFill(label->palette()).name(QColor::HexArgb)));
     return label;
 }
 
@@ -41,7 +43,7 @@ RecoveryKeyView::RecoveryKeyView(VaultStore& store, QClipboard& clipboard, QWidg
         QStringLiteral("This is shown once. Anyone with this key can open your vault, so store "
                        "it somewhere safe."),
         ViewStyle::callout());
-    ViewStyle::setTextColour(explanation, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(explanation, ViewStyle::TextRole::secondary);
     m_saved->setDefault(true);
     setFocusProxy(m_saved);
 

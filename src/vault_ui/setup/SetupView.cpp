@@ -34,7 +34,7 @@ SetupView::SetupView(VaultStore& store, QWidget* parent)
                                               "your passphrase. It is never synced or sent "
                                               "anywhere."),
                                ViewStyle::callout());
-    ViewStyle::setTextColour(explanation, ViewStyle::secondaryText());
+    ViewStyle::setTextRole(explanation, ViewStyle::TextRole::secondary);
     QLineEdit* passphrase = secureField(QStringLiteral("Passphrase (min 6 characters)"), this);
     QLineEdit* confirm = secureField(QStringLiteral("Confirm passphrase"), this);
 
