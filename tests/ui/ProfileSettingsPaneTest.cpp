@@ -5,9 +5,11 @@
 #include "support/RunTask.h"
 #include "ui/WindowModel.h"
 #include "ui/account/AccountPaneModel.h"
+#include "ui/settings/FullDiskAccess.h"
 #include "ui/settings/SettingsPaneModel.h"
 #include "ui/window/MainWindowModel.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace ringlore::test {
@@ -133,6 +135,20 @@ TEST(SettingsPaneTest, SwitchesAccessAndSyncRowsReadTheEngine)
     runTask(pane.recheckAccess());
     EXPECT_TRUE(h.engine->accessOK());
     EXPECT_EQ(pane.accessValue(), "Readable");
+}
+
+// Checks that overlap (the Settings window and pane both recheck) end in the answer of the
+// one started last, whichever finishes last.
+TEST(SettingsPaneModel, TheNewestAccessCheckSpeaksLast)
+{
+    SyncEngineHarness h;
+    writeCallHistory(h.home.callHistoryPath(), {});
+    QCoro::Task<void> older = FullDiskAccess::recheck(*h.engine);
+    ASSERT_TRUE(QFile::remove(h.home.callHistoryPath())); // gone before the newer check
+    QCoro::Task<void> newer = FullDiskAccess::recheck(*h.engine);
+    runTask(std::move(newer));
+    runTask(std::move(older));
+    EXPECT_FALSE(h.engine->accessOK());
 }
 
 } // namespace

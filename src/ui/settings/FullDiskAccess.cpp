@@ -1,10 +1,13 @@
 #include "ui/settings/FullDiskAccess.h"
 
+#include "sync/SyncEngine.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -30,6 +33,17 @@ QCoro::Task<bool> check(QString databasePath)
     QFuture<bool> probing = QtConcurrent::run(&hasAccess, databasePath);
     const bool access = co_await probing;
     co_return access;
+}
+
+QCoro::Task<void> recheck(SyncEngine& engine)
+{
+    // Checks overlap when both settings views recheck at once; the newest one speaks last.
+    static quint64 latest = 0;
+    const quint64 mine = ++latest;
+    const QPointer<SyncEngine> target(&engine);
+    const bool access = co_await check();
+    if (target && mine == latest)
+        target->setAccessOK(access);
 }
 
 QString settingsFolder(const QString& databasePath)

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace ringlore {
+class SyncEngine;
+}
+
 namespace ringlore::FullDiskAccess {
 
 // True exactly when the call history database opens (in place or as a private copy),
@@ -15,6 +19,9 @@ namespace ringlore::FullDiskAccess {
 bool hasAccess(const QString& databasePath = CallHistoryReader::defaultPath());
 // hasAccess() on a worker thread; resumes on the calling thread.
 QCoro::Task<bool> check(QString databasePath = CallHistoryReader::defaultPath());
+
+// Checks access and tells the engine, unless a check started later has told it already.
+QCoro::Task<void> recheck(SyncEngine& engine);
 
 // Where access is granted on this system: the folder holding the database, or its nearest
 // existing parent, which the file manager opens.

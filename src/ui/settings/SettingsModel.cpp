@@ -68,10 +68,7 @@ void SettingsModel::refresh()
 
 QCoro::Task<void> SettingsModel::recheckAccess()
 {
-    QPointer<SettingsModel> self(this);
-    const bool access = co_await FullDiskAccess::check();
-    if (self)
-        m_engine.setAccessOK(access);
+    return FullDiskAccess::recheck(m_engine);
 }
 
 void SettingsModel::signOut()

@@ -94,10 +94,7 @@ bool SettingsPaneModel::canSyncNow() const
 
 QCoro::Task<void> SettingsPaneModel::recheckAccess()
 {
-    QPointer<SettingsPaneModel> self(this);
-    const bool access = co_await FullDiskAccess::check();
-    if (self)
-        m_engine.setAccessOK(access);
+    return FullDiskAccess::recheck(m_engine);
 }
 
 void SettingsPaneModel::syncNow()
