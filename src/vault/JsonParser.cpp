@@ -92,7 +92,44 @@ public:
         return m_at == m_end;
     }
 
-    // The members of the valid object that starts here, each value as it stands in the text.
+    // The members of the object that the whole text holds, each value as it stands in the
+    // text, checked on the way; nothing when the text is not one valid JSON object.
+    std::optional<std::vector<RawMember>> checkedMembers()
+    {
+        std::vector<RawMember> members;
+        skipSpace();
+        if (!take('{'))
+            return std::nullopt;
+        skipSpace();
+        if (!take('}')) {
+            do {
+                skipSpace();
+                RawMember member;
+                if (!memberName(member.name))
+                    return std::nullopt;
+                skipSpace();
+                if (!take(':'))
+                    return std::nullopt;
+                skipSpace();
+                const char* start = m_at;
+                QJsonValue unused;
+                if (!value(unused, 1))
+                    return std::nullopt;
+                member.value = QByteArrayView(start, m_at);
+                members.push_back(std::move(member));
+                skipSpace();
+            } while (take(','));
+            if (!take('}'))
+                return std::nullopt;
+        }
+        skipSpace();
+        if (m_at != m_end)
+            return std::nullopt;
+        return members;
+    }
+
+    // The members of the object that starts here in text already checked, each value as it
+    // stands in the text.
     std::vector<RawMember> members()
     {
         std::vector<RawMember> members;
@@ -103,17 +140,15 @@ public:
             return members;
         do {
             skipSpace();
-            QString name;
-            Parser<true> names(QByteArrayView(m_at, m_end));
-            names.string(name);
-            m_at = names.m_at;
+            RawMember member;
+            memberName(member.name);
             skipSpace();
             take(':');
             skipSpace();
             const char* start = m_at;
-            QJsonValue unused;
-            value(unused, 1);
-            members.push_back({std::move(name), QByteArrayView(start, m_at)});
+            skipCheckedValue();
+            member.value = QByteArrayView(start, m_at);
+            members.push_back(std::move(member));
             skipSpace();
         } while (take(','));
         return members;
@@ -172,6 +207,40 @@ private:
             return false;
         ++m_at;
         return true;
+    }
+
+    // A member's name, decoded, at its opening quotation mark.
+    bool memberName(QString& name)
+    {
+        if (m_at == m_end || *m_at != '"')
+            return false;
+        Parser<true> names(QByteArrayView(m_at, m_end));
+        if (!names.string(name))
+            return false;
+        m_at = names.m_at;
+        return true;
+    }
+
+    // Steps over the value that starts here in text already checked: strings from quotation
+    // mark to quotation mark without reading what is between.
+    void skipCheckedValue()
+    {
+        int depth = 0;
+        do {
+            const char c = *m_at++;
+            if (c == '"') {
+                m_at = closingQuote() + 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            } else if (depth == 0) {
+                // A number or a literal.
+                while (m_at < m_end && !isSpace(*m_at) && *m_at != ',' && *m_at != '}' &&
+                       *m_at != ']')
+                    ++m_at;
+            }
+        } while (depth > 0);
     }
 
     bool value(QJsonValue& out, int depth)
@@ -450,10 +519,7 @@ bool isValid(QByteArrayView utf8)
 
 std::optional<std::vector<RawMember>> objectMembers(QByteArrayView utf8)
 {
-    const auto first = std::find_if_not(utf8.begin(), utf8.end(), isSpace);
-    if (first == utf8.end() || *first != '{' || !isValid(utf8))
-        return std::nullopt;
-    return Parser<false>(utf8).members();
+    return Parser<false>(utf8).checkedMembers();
 }
 
 std::optional<std::vector<RawMember>> objectMembers(const RawMember& member)

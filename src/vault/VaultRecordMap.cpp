@@ -9,6 +9,17 @@
 
 namespace ringlore {
 
+namespace {
+
+void appendStored(QByteArray& out, const QByteArray& stored)
+{
+    out += '"';
+    out += stored;
+    out += '"';
+}
+
+} // namespace
+
 VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMember>& records)
 {
     VaultRecordMap map;
@@ -30,8 +41,9 @@ VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMembe
         Collection records;
         QJsonObject unread;
         for (const auto& [id, record] : *members) {
-            if (std::optional<QString> sealedText = JsonParser::stringValue(record)) {
-                records[id] = std::move(*sealedText);
+            if (record.startsWith('"')) {
+                // The text was checked with the file: the string's content as it stands.
+                records[id] = record.sliced(1, record.size() - 2).toByteArray();
                 unread.remove(id);
             } else {
                 records.erase(id);
@@ -44,6 +56,15 @@ VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMembe
             map.m_unread.insert(name, unread);
     }
     return map;
+}
+
+qsizetype VaultRecordMap::textSize() const
+{
+    qsizetype size = 0;
+    for (const auto& [name, collection] : m_collections)
+        for (const auto& [id, stored] : collection)
+            size += id.size() + stored.size() + 16;
+    return size;
 }
 
 void VaultRecordMap::appendText(QByteArray& out, int depth) const
@@ -64,19 +85,27 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
             JsonText::appendValue(out, unread, records.valueDepth());
             continue;
         }
-        // Kept members go back beside the records, all in name order.
-        std::map<QString, std::variant<const QString*, QJsonValue>> members;
+        JsonText::PrettyObject collection(out, records.valueDepth());
         const QJsonObject kept = unread.toObject();
+        if (kept.isEmpty()) {
+            for (const auto& [id, stored] : found->second) {
+                collection.member(id);
+                appendStored(out, stored);
+            }
+            collection.close();
+            continue;
+        }
+        // Kept members go back beside the records, all in name order.
+        std::map<QString, std::variant<const QByteArray*, QJsonValue>> members;
         for (auto member = kept.begin(); member != kept.end(); ++member)
             members.emplace(member.key(), member.value());
         if (found != m_collections.end())
-            for (const auto& [id, text] : found->second)
-                members.insert_or_assign(id, &text);
-        JsonText::PrettyObject collection(out, records.valueDepth());
+            for (const auto& [id, stored] : found->second)
+                members.insert_or_assign(id, &stored);
         for (const auto& [id, member] : members) {
             collection.member(id);
-            if (const auto* text = std::get_if<const QString*>(&member))
-                JsonText::appendString(out, **text);
+            if (const auto* stored = std::get_if<const QByteArray*>(&member))
+                appendStored(out, **stored);
             else
                 JsonText::appendValue(out, std::get<QJsonValue>(member), collection.valueDepth());
         }
@@ -85,7 +114,7 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
     records.close();
 }
 
-const QString* VaultRecordMap::find(const QString& collection, const QString& id) const
+const QByteArray* VaultRecordMap::find(const QString& collection, const QString& id) const
 {
     const auto records = m_collections.find(collection);
     if (records == m_collections.end())
@@ -94,9 +123,9 @@ const QString* VaultRecordMap::find(const QString& collection, const QString& id
     return record == records->second.end() ? nullptr : &record->second;
 }
 
-void VaultRecordMap::put(const QString& collection, const QString& id, const QString& sealedText)
+void VaultRecordMap::put(const QString& collection, const QString& id, const QByteArray& stored)
 {
-    m_collections[collection][id] = sealedText;
+    m_collections[collection][id] = stored;
     // The record takes the place of a kept value under its id.
     const QJsonValue unread = m_unread.value(collection);
     if (unread.isObject() && unread.toObject().contains(id)) {

@@ -1,63 +1,88 @@
 #include "vault/VaultRecordReaders.h"
 
-#include "vault/VaultJson.h"
+#include "vault/JsonParser.h"
 
-#include <QJsonObject>
+#include <vector>
 
 namespace ringlore {
 
 namespace {
 
-std::optional<QJsonObject> recordObject(const QString& text)
-{
-    return VaultJson::parseObject(text.toUtf8());
-}
+// The members of one record object, each read only when asked for: a record may carry a
+// large value (an audio clip's data) that is read once, straight into its text.
+class Record {
+public:
+    static std::optional<Record> read(QByteArrayView text)
+    {
+        std::optional<std::vector<JsonParser::RawMember>> members = JsonParser::objectMembers(text);
+        if (!members)
+            return std::nullopt;
+        return Record(std::move(*members));
+    }
 
-QString idOf(const QJsonObject& record, const QString& recordId)
-{
-    const QJsonValue id = record.value(QLatin1StringView("id"));
-    return id.isString() && !id.toString().isEmpty() ? id.toString() : recordId;
-}
+    // The value text of the last member of that name (the one JSON readers take).
+    std::optional<QByteArrayView> value(QLatin1StringView key) const
+    {
+        for (auto it = m_members.rbegin(); it != m_members.rend(); ++it)
+            if (it->name == key)
+                return it->value;
+        return std::nullopt;
+    }
 
-// The value when it is a string; the empty text for anything else or nothing.
-QString textOf(const QJsonObject& record, QLatin1StringView key)
-{
-    return record.value(key).toString();
-}
+    // The value when it is a string; the empty text for anything else or nothing.
+    QString text(QLatin1StringView key) const
+    {
+        const std::optional<QByteArrayView> found = value(key);
+        return found ? JsonParser::stringValue(*found).value_or(QString()) : QString();
+    }
 
-// JSON true or the number 1; everything else, the string "true" included, is not done.
-bool doneOf(const QJsonObject& record)
-{
-    const QJsonValue done = record.value(QLatin1StringView("done"));
-    if (done.isBool())
-        return done.toBool();
-    return done.isDouble() && done.toDouble() == 1.0;
-}
+    QString id(const QString& recordId) const
+    {
+        const QString id = text(QLatin1StringView("id"));
+        return id.isEmpty() ? recordId : id;
+    }
+
+    // JSON true or the number 1; everything else, the string "true" included, is not done.
+    bool done() const
+    {
+        const std::optional<QByteArrayView> found = value(QLatin1StringView("done"));
+        const QJsonValue done =
+            found ? JsonParser::parse(*found).value_or(QJsonValue()) : QJsonValue();
+        if (done.isBool())
+            return done.toBool();
+        return done.isDouble() && done.toDouble() == 1.0;
+    }
+
+private:
+    explicit Record(std::vector<JsonParser::RawMember> members) : m_members(std::move(members)) {}
+
+    std::vector<JsonParser::RawMember> m_members;
+};
 
 // A non-empty "summary", else a string "text", else "Draft" when that is empty too.
-QString summaryOf(const QJsonObject& record)
+QString summaryOf(const Record& record)
 {
-    QString summary = textOf(record, QLatin1StringView("summary"));
+    QString summary = record.text(QLatin1StringView("summary"));
     if (summary.isEmpty())
-        summary = textOf(record, QLatin1StringView("text"));
+        summary = record.text(QLatin1StringView("text"));
     return summary.isEmpty() ? QStringLiteral("Draft") : summary;
 }
 
 } // namespace
 
 std::optional<std::array<QString, 4>>
-VaultRecordReaders::decodeItemFields(const QString& text, const QString& recordId,
+VaultRecordReaders::decodeItemFields(QByteArrayView text, const QString& recordId,
                                      QLatin1StringView secondKey, QLatin1StringView fourthKey)
 {
-    const std::optional<QJsonObject> record = recordObject(text);
+    const std::optional<Record> record = Record::read(text);
     if (!record)
         return std::nullopt;
-    return std::array<QString, 4>{idOf(*record, recordId), textOf(*record, secondKey),
-                                  textOf(*record, QLatin1StringView("personRef")),
-                                  textOf(*record, fourthKey)};
+    return std::array<QString, 4>{record->id(recordId), record->text(secondKey),
+                                  record->text(QLatin1StringView("personRef")),
+                                  record->text(fourthKey)};
 }
 
-std::optional<VaultNoteItem> VaultRecordReaders::decodeNote(const QString& text,
+std::optional<VaultNoteItem> VaultRecordReaders::decodeNote(QByteArrayView text,
                                                             const QString& recordId)
 {
     const auto fields =
@@ -67,7 +92,7 @@ std::optional<VaultNoteItem> VaultRecordReaders::decodeNote(const QString& text,
     return VaultNoteItem{(*fields)[0], (*fields)[1], (*fields)[2], (*fields)[3]};
 }
 
-std::optional<VaultAudioItem> VaultRecordReaders::decodeAudio(const QString& text,
+std::optional<VaultAudioItem> VaultRecordReaders::decodeAudio(QByteArrayView text,
                                                               const QString& recordId)
 {
     const auto fields =
@@ -77,33 +102,33 @@ std::optional<VaultAudioItem> VaultRecordReaders::decodeAudio(const QString& tex
     return VaultAudioItem{(*fields)[0], (*fields)[1], (*fields)[2], (*fields)[3]};
 }
 
-std::optional<VaultContactItem> VaultRecordReaders::decodeContact(const QString& text,
+std::optional<VaultContactItem> VaultRecordReaders::decodeContact(QByteArrayView text,
                                                                   const QString& recordId)
 {
-    const std::optional<QJsonObject> record = recordObject(text);
+    const std::optional<Record> record = Record::read(text);
     if (!record)
         return std::nullopt;
-    return VaultContactItem{idOf(*record, recordId), textOf(*record, QLatin1StringView("name")),
-                            textOf(*record, QLatin1StringView("phone"))};
+    return VaultContactItem{record->id(recordId), record->text(QLatin1StringView("name")),
+                            record->text(QLatin1StringView("phone"))};
 }
 
-std::optional<VaultPromiseItem> VaultRecordReaders::decodePromise(const QString& text,
+std::optional<VaultPromiseItem> VaultRecordReaders::decodePromise(QByteArrayView text,
                                                                   const QString& recordId)
 {
-    const std::optional<QJsonObject> record = recordObject(text);
+    const std::optional<Record> record = Record::read(text);
     if (!record)
         return std::nullopt;
-    return VaultPromiseItem{idOf(*record, recordId), textOf(*record, QLatin1StringView("text")),
-                            doneOf(*record), textOf(*record, QLatin1StringView("personRef"))};
+    return VaultPromiseItem{record->id(recordId), record->text(QLatin1StringView("text")),
+                            record->done(), record->text(QLatin1StringView("personRef"))};
 }
 
-std::optional<VaultDraftItem> VaultRecordReaders::decodeDraft(const QString& text,
+std::optional<VaultDraftItem> VaultRecordReaders::decodeDraft(QByteArrayView text,
                                                               const QString& recordId)
 {
-    const std::optional<QJsonObject> record = recordObject(text);
+    const std::optional<Record> record = Record::read(text);
     if (!record)
         return std::nullopt;
-    return VaultDraftItem{idOf(*record, recordId), summaryOf(*record)};
+    return VaultDraftItem{record->id(recordId), summaryOf(*record)};
 }
 
 } // namespace ringlore
