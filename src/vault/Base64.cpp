@@ -152,6 +152,14 @@ std::optional<QByteArray> decodeStrict(QStringView text)
     return out;
 }
 
+std::optional<QByteArray> decodeStrict(QByteArrayView text)
+{
+    QByteArray out;
+    if (!decodeInto(text, {}, out))
+        return std::nullopt;
+    return out;
+}
+
 bool decodeInto(QByteArrayView text, QByteArrayView slash, QByteArray& out)
 {
     out.resize(text.size() / 4 * 3);

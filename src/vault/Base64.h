@@ -18,6 +18,7 @@ void append(QByteArray& out, ByteView bytes, QByteArrayView slashEscape);
 // Only canonical standard Base64: a length that is a multiple of four, the padding only at
 // the end, no other character (no white space, no URL-safe letters) and unused bits zero.
 std::optional<QByteArray> decodeStrict(QStringView text);
+std::optional<QByteArray> decodeStrict(QByteArrayView text);
 // decodeStrict over text in which a '/' may also have `slashEscape` before it, decoded into
 // `out` (resized to fit); false for any other text. Reads the text where it stands, so that
 // Base64 inside escaped JSON decodes without being unescaped first.

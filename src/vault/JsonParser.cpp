@@ -92,40 +92,44 @@ public:
         return m_at == m_end;
     }
 
-    // The members of the object that the whole text holds, each value as it stands in the
-    // text, checked on the way; nothing when the text is not one valid JSON object.
-    std::optional<std::vector<RawMember>> checkedMembers()
+    // Replaces `members` with the members of the object that the whole text holds, names and
+    // values as they stand in the text, checked on the way; false when the text is not one
+    // valid JSON object.
+    bool checkedMembers(std::vector<MemberText>& members)
     {
-        std::vector<RawMember> members;
+        members.clear();
         skipSpace();
         if (!take('{'))
-            return std::nullopt;
+            return false;
         skipSpace();
         if (!take('}')) {
             do {
                 skipSpace();
-                RawMember member;
-                if (!memberName(member.name))
-                    return std::nullopt;
+                MemberText member;
+                if (m_at == m_end || *m_at != '"')
+                    return false;
+                const char* nameStart = m_at + 1;
+                QString unusedName;
+                if (!string(unusedName))
+                    return false;
+                member.name = QByteArrayView(nameStart, m_at - 1);
                 skipSpace();
                 if (!take(':'))
-                    return std::nullopt;
+                    return false;
                 skipSpace();
                 const char* start = m_at;
                 QJsonValue unused;
                 if (!value(unused, 1))
-                    return std::nullopt;
+                    return false;
                 member.value = QByteArrayView(start, m_at);
-                members.push_back(std::move(member));
+                members.push_back(member);
                 skipSpace();
             } while (take(','));
             if (!take('}'))
-                return std::nullopt;
+                return false;
         }
         skipSpace();
-        if (m_at != m_end)
-            return std::nullopt;
-        return members;
+        return m_at == m_end;
     }
 
     // The members of the object that starts here in text already checked, each value as it
@@ -140,8 +144,9 @@ public:
             return members;
         do {
             skipSpace();
-            RawMember member;
-            memberName(member.name);
+            const char* nameStart = ++m_at;
+            m_at = closingQuote() + 1;
+            RawMember member{memberName(QByteArrayView(nameStart, m_at - 1)), {}};
             skipSpace();
             take(':');
             skipSpace();
@@ -158,6 +163,21 @@ public:
     bool string(QString& out)
     {
         ++m_at;
+        if constexpr (!Build) {
+            // Checked in one pass up to the closing mark.
+            char16_t* none = nullptr;
+            for (;;) {
+                m_at = plainAsciiEnd(m_at, m_end);
+                if (m_at == m_end)
+                    return false;
+                if (*m_at == '"') {
+                    ++m_at;
+                    return true;
+                }
+                if (*m_at == '\\' ? !escape(none) : !utf8Character(m_end, none))
+                    return false;
+            }
+        }
         // The closing mark first: the text has at most one UTF-16 unit per byte.
         const char* close = closingQuote();
         if (!close)
@@ -206,18 +226,6 @@ private:
         if (m_at == m_end || *m_at != c)
             return false;
         ++m_at;
-        return true;
-    }
-
-    // A member's name, decoded, at its opening quotation mark.
-    bool memberName(QString& name)
-    {
-        if (m_at == m_end || *m_at != '"')
-            return false;
-        Parser<true> names(QByteArrayView(m_at, m_end));
-        if (!names.string(name))
-            return false;
-        m_at = names.m_at;
         return true;
     }
 
@@ -358,11 +366,11 @@ private:
     static bool isPlainAscii(char c)
     {
         const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u < 0x80 && c != '\\';
+        return u >= 0x20 && u < 0x80 && c != '\\' && c != '"';
     }
 
     // The end of the run of plain ASCII characters from `at`: eight bytes at a time while no
-    // byte of them is a control character, a backslash or outside ASCII.
+    // byte of them is a control character, a backslash, a quotation mark or outside ASCII.
     static const char* plainAsciiEnd(const char* at, const char* end)
     {
         constexpr std::uint64_t ones = 0x0101010101010101ull;
@@ -372,10 +380,13 @@ private:
             std::memcpy(&word, at, 8);
             if ((word & highs) != 0)
                 break;
-            // With every byte below 0x80: a byte below 0x20, or a zero byte of the word
-            // that marks backslashes as zero, sets its high bit here.
+            // With every byte below 0x80: a byte below 0x20, or a zero byte of a word that
+            // marks backslashes or quotation marks as zero, sets its high bit here.
             const std::uint64_t backslashes = word ^ (ones * '\\');
-            if ((((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes)) & highs)
+            const std::uint64_t quotes = word ^ (ones * '"');
+            if ((((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes) |
+                 ((quotes - ones) & ~quotes)) &
+                highs)
                 break;
             at += 8;
         }
@@ -410,6 +421,8 @@ private:
     // At the backslash. Escaped surrogates are kept unit by unit, so a pair stays a pair.
     bool escape(char16_t*& write)
     {
+        if (m_end - m_at < 2)
+            return false;
         ++m_at;
         const char kind = *m_at++;
         char16_t unit = 0;
@@ -517,9 +530,37 @@ bool isValid(QByteArrayView utf8)
     return Parser<false>(utf8).document(unused);
 }
 
+bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members)
+{
+    return Parser<false>(utf8).checkedMembers(members);
+}
+
+QString memberName(QByteArrayView nameText)
+{
+    if (!nameText.contains('\\'))
+        return QString::fromUtf8(nameText);
+    // With its quotation marks, which stand around it in the text it came from.
+    return stringValue(QByteArrayView(nameText.data() - 1, nameText.size() + 2))
+        .value_or(QString());
+}
+
+bool nameIs(QByteArrayView nameText, QLatin1StringView name)
+{
+    if (!nameText.contains('\\'))
+        return nameText == QByteArrayView(name.data(), name.size());
+    return memberName(nameText) == name;
+}
+
 std::optional<std::vector<RawMember>> objectMembers(QByteArrayView utf8)
 {
-    return Parser<false>(utf8).checkedMembers();
+    std::vector<MemberText> texts;
+    if (!memberTexts(utf8, texts))
+        return std::nullopt;
+    std::vector<RawMember> members;
+    members.reserve(texts.size());
+    for (const MemberText& text : texts)
+        members.push_back({memberName(text.name), text.value});
+    return members;
 }
 
 std::optional<std::vector<RawMember>> objectMembers(const RawMember& member)
@@ -536,6 +577,32 @@ std::optional<QString> stringValue(QByteArrayView valueText)
     if (valueText.isEmpty() || valueText.front() != '"' || !parser.string(text) || !parser.atEnd())
         return std::nullopt;
     return text;
+}
+
+std::optional<QByteArray> utf8StringValue(QByteArrayView valueText)
+{
+    if (!valueText.startsWith('"'))
+        return std::nullopt;
+    // Runs between escapes are copied as they are; an escape of one character becomes that
+    // character, and a text with \u escapes goes the long way, through its decoded text.
+    const QByteArrayView content = valueText.sliced(1, valueText.size() - 2);
+    QByteArray bytes;
+    bytes.reserve(content.size());
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype escape = content.indexOf('\\', at);
+        bytes.append(content.sliced(at, (escape < 0 ? content.size() : escape) - at));
+        if (escape < 0)
+            return bytes;
+        const char kind = content[escape + 1];
+        static constexpr std::string_view from = "\"\\/bfnrt";
+        static constexpr std::string_view to = "\"\\/\b\f\n\r\t";
+        const std::size_t found = from.find(kind);
+        if (found == std::string_view::npos)
+            return stringValue(valueText).value_or(QString()).toUtf8();
+        bytes.append(to[found]);
+        at = escape + 2;
+    }
 }
 
 } // namespace ringlore::JsonParser

@@ -35,13 +35,15 @@ bool splitStored(QByteArrayView stored, QByteArrayView& c, QByteArrayView& n)
             return false;
         // \"k\":\" and the value up to the next quotation mark, which must be escaped.
         const QByteArrayView rest = stored.sliced(at);
-        if (rest.size() < 9 || !rest.startsWith(storedQuote) || !rest.sliced(3).startsWith(nameEnd))
+        const qsizetype valueStart = storedQuote.size() + 1 + nameEnd.size();
+        if (rest.size() < valueStart || !rest.startsWith(storedQuote) ||
+            !rest.sliced(storedQuote.size() + 1).startsWith(nameEnd))
             return false;
-        const char name = rest[2];
-        const qsizetype close = rest.indexOf('"', 9);
+        const char name = rest[storedQuote.size()];
+        const qsizetype close = rest.indexOf('"', valueStart);
         if (close < 0 || rest[close - 1] != '\\')
             return false;
-        const QByteArrayView value = rest.sliced(9, close - 1 - 9);
+        const QByteArrayView value = rest.sliced(valueStart, close - 1 - valueStart);
         at += close + 1;
         if (name == 'c' && !haveC) {
             c = value;

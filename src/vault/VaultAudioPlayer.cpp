@@ -36,6 +36,13 @@ QString fileExtension(QString name)
 
 } // namespace
 
+const QString VaultAudioPlayer::directoryPrefix = QStringLiteral("ringlore-audio-");
+
+void VaultAudioPlayer::sweepLeftovers()
+{
+    PrivateTempDir::sweep(directoryPrefix);
+}
+
 VaultAudioPlayer::VaultAudioPlayer(QObject* parent)
     : VaultAudioPlayer(std::make_unique<QtAudioClipBackend>(), parent)
 {
@@ -65,37 +72,54 @@ void VaultAudioPlayer::toggle(const QString& id, const QByteArray& bytes, const 
     if (stopOnly)
         return;
 
-    const QString dir = PrivateTempDir::create(QStringLiteral("ringlore-audio-"));
-    if (dir.isEmpty()) {
-        setPlayingId(std::nullopt);
+    const QString dir = PrivateTempDir::create(directoryPrefix);
+    if (dir.isEmpty())
         return;
-    }
+    m_tempDirInUse = PrivateTempDir::InUse(dir);
     m_tempPath = dir + QStringLiteral("/ringlore-vault-") +
                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' +
                  fileExtension(name);
     const quint64 serial = ++m_serial;
     const QPointer<VaultAudioPlayer> self(this);
+    auto started = [self, serial] {
+        if (self)
+            self->clipStarted(serial);
+    };
     // Queued: the clip's end arrives from inside the platform player, which cleanup drops.
     auto ended = [self, serial] {
         if (self)
             QMetaObject::invokeMethod(
                 self.data(), [self, serial] { self->clipEnded(serial); }, Qt::QueuedConnection);
     };
+    m_clipId = id;
+    m_started = false;
     if (PrivateTempDir::writePrivateFile(m_tempPath, bytes))
-        m_player = m_backend->play(m_tempPath, ended);
+        m_player = m_backend->play(m_tempPath, started, ended);
     if (!m_player) {
         deleteTempFile();
-        setPlayingId(std::nullopt);
         return;
     }
-    setPlayingId(id);
+    // The platform may have read the file before it returned.
+    if (m_started)
+        setPlayingId(id);
 }
 
 void VaultAudioPlayer::cleanup()
 {
     m_player.reset();
+    m_clipId.clear();
+    m_started = false;
     setPlayingId(std::nullopt);
     deleteTempFile();
+}
+
+void VaultAudioPlayer::clipStarted(quint64 serial)
+{
+    if (serial != m_serial || m_started)
+        return;
+    m_started = true;
+    if (m_player)
+        setPlayingId(m_clipId);
 }
 
 void VaultAudioPlayer::clipEnded(quint64 serial)
@@ -111,6 +135,7 @@ void VaultAudioPlayer::deleteTempFile()
     const QString path = std::exchange(m_tempPath, QString());
     QFile::remove(path);
     QDir().rmdir(QFileInfo(path).path());
+    m_tempDirInUse = {};
 }
 
 } // namespace ringlore

@@ -11,16 +11,17 @@ namespace ringlore {
 
 namespace {
 
-void appendStored(QByteArray& out, const QByteArray& stored)
+void appendStored(QByteArray& out, const StoredText& stored)
 {
     out += '"';
-    out += stored;
+    out += stored.view();
     out += '"';
 }
 
 } // namespace
 
-VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMember>& records)
+VaultRecordMap VaultRecordMap::fromText(const QByteArray& file,
+                                        const std::optional<JsonParser::RawMember>& records)
 {
     VaultRecordMap map;
     const std::optional<std::vector<JsonParser::RawMember>> collections =
@@ -43,7 +44,9 @@ VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMembe
         for (const auto& [id, record] : *members) {
             if (record.startsWith('"')) {
                 // The text was checked with the file: the string's content as it stands.
-                records[id] = record.sliced(1, record.size() - 2).toByteArray();
+                // Ids come in order in a file this program wrote.
+                records.insert_or_assign(records.end(), id,
+                                         StoredText(file, record.sliced(1, record.size() - 2)));
                 unread.remove(id);
             } else {
                 records.erase(id);
@@ -63,7 +66,7 @@ qsizetype VaultRecordMap::textSize() const
     qsizetype size = 0;
     for (const auto& [name, collection] : m_collections)
         for (const auto& [id, stored] : collection)
-            size += id.size() + stored.size() + 16;
+            size += id.size() + stored.view().size() + 16;
     return size;
 }
 
@@ -96,7 +99,7 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
             continue;
         }
         // Kept members go back beside the records, all in name order.
-        std::map<QString, std::variant<const QByteArray*, QJsonValue>> members;
+        std::map<QString, std::variant<const StoredText*, QJsonValue>> members;
         for (auto member = kept.begin(); member != kept.end(); ++member)
             members.emplace(member.key(), member.value());
         if (found != m_collections.end())
@@ -104,7 +107,7 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
                 members.insert_or_assign(id, &stored);
         for (const auto& [id, member] : members) {
             collection.member(id);
-            if (const auto* stored = std::get_if<const QByteArray*>(&member))
+            if (const auto* stored = std::get_if<const StoredText*>(&member))
                 appendStored(out, **stored);
             else
                 JsonText::appendValue(out, std::get<QJsonValue>(member), collection.valueDepth());
@@ -114,7 +117,7 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
     records.close();
 }
 
-const QByteArray* VaultRecordMap::find(const QString& collection, const QString& id) const
+const StoredText* VaultRecordMap::find(const QString& collection, const QString& id) const
 {
     const auto records = m_collections.find(collection);
     if (records == m_collections.end())
@@ -123,26 +126,55 @@ const QByteArray* VaultRecordMap::find(const QString& collection, const QString&
     return record == records->second.end() ? nullptr : &record->second;
 }
 
-void VaultRecordMap::put(const QString& collection, const QString& id, const QByteArray& stored)
+VaultRecordMap::Replaced VaultRecordMap::put(const QString& collection, const QString& id,
+                                             const StoredText& stored)
 {
-    m_collections[collection][id] = stored;
+    Replaced replaced;
+    const auto [record, added] = m_collections[collection].try_emplace(id);
+    if (!added)
+        replaced.stored = record->second;
+    record->second = stored;
     // The record takes the place of a kept value under its id.
     const QJsonValue unread = m_unread.value(collection);
     if (unread.isObject() && unread.toObject().contains(id)) {
         QJsonObject rest = unread.toObject();
-        rest.remove(id);
+        replaced.kept = rest.take(id);
         if (rest.isEmpty())
             m_unread.remove(collection);
         else
             m_unread.insert(collection, rest);
     }
+    return replaced;
 }
 
-void VaultRecordMap::remove(const QString& collection, const QString& id)
+std::optional<StoredText> VaultRecordMap::remove(const QString& collection, const QString& id)
 {
     const auto records = m_collections.find(collection);
-    if (records != m_collections.end())
+    if (records == m_collections.end())
+        return std::nullopt;
+    const auto record = records->second.find(id);
+    if (record == records->second.end())
+        return std::nullopt;
+    StoredText removed = std::move(record->second);
+    records->second.erase(record);
+    return removed;
+}
+
+void VaultRecordMap::undo(const QString& collection, const QString& id, Replaced replaced)
+{
+    if (replaced.stored) {
+        m_collections[collection][id] = std::move(*replaced.stored);
+    } else if (const auto records = m_collections.find(collection);
+               records != m_collections.end()) {
         records->second.erase(id);
+        if (records->second.empty())
+            m_collections.erase(records);
+    }
+    if (!replaced.kept.isUndefined()) {
+        QJsonObject kept = m_unread.value(collection).toObject();
+        kept.insert(id, replaced.kept);
+        m_unread.insert(collection, kept);
+    }
 }
 
 } // namespace ringlore

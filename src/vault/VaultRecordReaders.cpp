@@ -9,22 +9,23 @@ namespace ringlore {
 namespace {
 
 // The members of one record object, each read only when asked for: a record may carry a
-// large value (an audio clip's data) that is read once, straight into its text.
+// large value (an audio clip's data) that is read once, straight into its text. The members
+// are views into the record's text, kept in one vector per thread that every record reuses.
 class Record {
 public:
     static std::optional<Record> read(QByteArrayView text)
     {
-        std::optional<std::vector<JsonParser::RawMember>> members = JsonParser::objectMembers(text);
-        if (!members)
+        thread_local std::vector<JsonParser::MemberText> members;
+        if (!JsonParser::memberTexts(text, members))
             return std::nullopt;
-        return Record(std::move(*members));
+        return Record(members);
     }
 
     // The value text of the last member of that name (the one JSON readers take).
     std::optional<QByteArrayView> value(QLatin1StringView key) const
     {
         for (auto it = m_members.rbegin(); it != m_members.rend(); ++it)
-            if (it->name == key)
+            if (JsonParser::nameIs(it->name, key))
                 return it->value;
         return std::nullopt;
     }
@@ -34,6 +35,13 @@ public:
     {
         const std::optional<QByteArrayView> found = value(key);
         return found ? JsonParser::stringValue(*found).value_or(QString()) : QString();
+    }
+
+    // The same as UTF-8 bytes.
+    QByteArray bytes(QLatin1StringView key) const
+    {
+        const std::optional<QByteArrayView> found = value(key);
+        return found ? JsonParser::utf8StringValue(*found).value_or(QByteArray()) : QByteArray();
     }
 
     QString id(const QString& recordId) const
@@ -54,9 +62,9 @@ public:
     }
 
 private:
-    explicit Record(std::vector<JsonParser::RawMember> members) : m_members(std::move(members)) {}
+    explicit Record(const std::vector<JsonParser::MemberText>& members) : m_members(members) {}
 
-    std::vector<JsonParser::RawMember> m_members;
+    const std::vector<JsonParser::MemberText>& m_members;
 };
 
 // A non-empty "summary", else a string "text", else "Draft" when that is empty too.
@@ -95,11 +103,12 @@ std::optional<VaultNoteItem> VaultRecordReaders::decodeNote(QByteArrayView text,
 std::optional<VaultAudioItem> VaultRecordReaders::decodeAudio(QByteArrayView text,
                                                               const QString& recordId)
 {
-    const auto fields =
-        decodeItemFields(text, recordId, QLatin1StringView("name"), QLatin1StringView("data"));
-    if (!fields)
+    const std::optional<Record> record = Record::read(text);
+    if (!record)
         return std::nullopt;
-    return VaultAudioItem{(*fields)[0], (*fields)[1], (*fields)[2], (*fields)[3]};
+    return VaultAudioItem{record->id(recordId), record->text(QLatin1StringView("name")),
+                          record->text(QLatin1StringView("personRef")),
+                          record->bytes(QLatin1StringView("data"))};
 }
 
 std::optional<VaultContactItem> VaultRecordReaders::decodeContact(QByteArrayView text,

@@ -57,7 +57,7 @@ bool opensAnySealedText(RecordCipher& cipher, const VaultCrypto& crypto,
     SecureBytes plaintext;
     for (const auto& [name, collection] : records.collections()) {
         for (const auto& [id, stored] : collection) {
-            if (cipher.open(stored, plaintext))
+            if (cipher.open(stored.view(), plaintext))
                 return true;
             anyToTry = true;
         }
@@ -277,7 +277,8 @@ VaultStore::SessionResult VaultStore::openSession(Context context, Secret secret
         session->masterKey = secret == Secret::Passphrase
                                  ? crypto.unwrapWithPassphrase(session->keyring, text)
                                  : crypto.unwrapWithRecoveryKey(session->keyring, text);
-        session->records = VaultRecordMap::fromText(file->member(QLatin1StringView("records")));
+        session->records =
+            VaultRecordMap::fromText(file->bytes, file->member(QLatin1StringView("records")));
         loadLegacyEntries(context, *file, *session);
         RecordCipher cipher(*context.random, session->masterKey);
         session->items = openItems(session->records, cipher, session->opened);
@@ -353,7 +354,8 @@ VaultStore::KeychainUnlock VaultStore::openWithKeychain(Context context)
             return result;
         }
         session->masterKey = std::move(*key);
-        session->records = VaultRecordMap::fromText(file->member(QLatin1StringView("records")));
+        session->records =
+            VaultRecordMap::fromText(file->bytes, file->member(QLatin1StringView("records")));
         const std::optional<JsonParser::RawMember> entries =
             file->member(QLatin1StringView("entries"));
         const QJsonArray entryArray =

@@ -173,7 +173,7 @@ private:
     };
     // By record id: the stored sealed text a record had when it was last opened, and its item.
     template <typename Item>
-    using Opened = std::map<QString, std::pair<QByteArray, std::optional<Item>>>;
+    using Opened = std::map<QString, std::pair<StoredText, std::optional<Item>>>;
     using OpenedItems =
         std::tuple<Opened<VaultContactItem>, Opened<VaultPromiseItem>, Opened<VaultNoteItem>,
                    Opened<VaultDraftItem>, Opened<VaultAudioItem>>;
@@ -215,7 +215,7 @@ private:
         struct Record {
             QString collection;
             QString id;
-            QByteArray stored;
+            StoredText stored;
         };
         std::vector<Record> records;
         OpenedItems opened;

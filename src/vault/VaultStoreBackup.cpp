@@ -48,8 +48,8 @@ std::vector<bool> hiddenMembers(const Members& members)
 // Files the item a record of one of the five collections gives, for the store to take in
 // without opening the record again.
 template <typename Item, typename Reader>
-void keepOpened(std::map<QString, std::pair<QByteArray, std::optional<Item>>>& opened,
-                const QString& id, const QByteArray& stored, QByteArrayView text, Reader read)
+void keepOpened(std::map<QString, std::pair<StoredText, std::optional<Item>>>& opened,
+                const QString& id, const StoredText& stored, QByteArrayView text, Reader read)
 {
     opened.insert_or_assign(id, std::pair(stored, read(text, id)));
 }
@@ -66,7 +66,7 @@ QString VaultStore::exportBackup(const QString& secret) const
     for (const auto& [name, records] : m_records.collections()) {
         QStringList objects;
         for (const auto& [id, stored] : records) {
-            if (!cipher.open(stored, plaintext))
+            if (!cipher.open(stored.view(), plaintext))
                 continue;
             const std::optional<Members> members =
                 JsonText::objectMembers(RecordCipher::openedText(plaintext));
@@ -120,9 +120,9 @@ std::shared_ptr<VaultStore::Merge> VaultStore::prepareImport(Context context, Se
                 const QString id = own ? *own : context.newId();
                 JsonText::set(*record, QStringLiteral("id"), JsonText::quote(id));
                 const QByteArray text = JsonText::objectText(*record).toUtf8();
-                QByteArray sealed;
+                StoredText sealed;
                 try {
-                    sealed = cipher.seal(bytesOf(text));
+                    sealed = StoredText(cipher.seal(bytesOf(text)));
                 } catch (const std::exception&) {
                     continue;
                 }

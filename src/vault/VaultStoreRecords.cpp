@@ -42,36 +42,40 @@ QString legacyText(const QJsonObject& opened)
     return title.isEmpty() ? body : title;
 }
 
-// Whether two stored texts are the same; the texts of unchanged records share their bytes.
-bool sameStored(const QByteArray& a, const QByteArray& b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
-// The items of one collection; a record whose stored text is the one it had when it was
-// last opened keeps the item it gave then.
+// The items of one collection. The opened items are updated in place, walking both maps in
+// id order: a record whose stored text is the one it had when it was last opened keeps the
+// item it gave then, and only new or changed records are opened.
 template <typename Item, typename Reader>
 void readCollection(const VaultRecordMap& records, RecordCipher& cipher, SecureBytes& plaintext,
                     QLatin1StringView collection, Reader read,
-                    std::map<QString, std::pair<QByteArray, std::optional<Item>>>& opened,
+                    std::map<QString, std::pair<StoredText, std::optional<Item>>>& opened,
                     std::vector<Item>& items)
 {
-    std::map<QString, std::pair<QByteArray, std::optional<Item>>> now;
     const auto found = records.collections().find(QString(collection));
-    if (found != records.collections().end()) {
-        items.reserve(found->second.size());
-        for (const auto& [id, stored] : found->second) {
-            auto& entry = now.emplace_hint(now.end(), id, std::pair(stored, std::nullopt))->second;
-            const auto before = opened.find(id);
-            if (before != opened.end() && sameStored(before->second.first, stored))
-                entry.second = std::move(before->second.second);
-            else if (cipher.open(stored, plaintext))
-                entry.second = read(RecordCipher::bytesView(plaintext), id);
-            if (entry.second)
-                items.push_back(*entry.second);
-        }
+    if (found == records.collections().end()) {
+        opened.clear();
+        return;
     }
-    opened = std::move(now);
+    items.reserve(found->second.size());
+    auto entry = opened.begin();
+    for (const auto& [id, stored] : found->second) {
+        while (entry != opened.end() && entry->first < id)
+            entry = opened.erase(entry); // its record is gone
+        const bool known = entry != opened.end() && entry->first == id;
+        if (!known || !(entry->second.first == stored)) {
+            if (known)
+                entry->second.first = stored;
+            else
+                entry = opened.emplace_hint(entry, id, std::pair(stored, std::optional<Item>()));
+            entry->second.second = cipher.open(stored.view(), plaintext)
+                                       ? read(RecordCipher::bytesView(plaintext), id)
+                                       : std::nullopt;
+        }
+        if (entry->second.second)
+            items.push_back(*entry->second.second);
+        ++entry;
+    }
+    opened.erase(entry, opened.end());
 }
 
 QByteArray utf8Of(const QString& text)
@@ -179,7 +183,7 @@ void VaultStore::convertLegacyEntries(const Context& context, const QJsonArray& 
             continue;
         try {
             session.records.put(VaultCollection::notes, id,
-                                cipher.seal(bytesOf(utf8Of(noteRecord(id, text)))));
+                                StoredText(cipher.seal(bytesOf(utf8Of(noteRecord(id, text))))));
         } catch (const std::exception&) {
         }
     }
@@ -230,15 +234,20 @@ bool VaultStore::putRecord(const QString& collection, const QString& id, const Q
 {
     if (!isUnlocked())
         return false;
-    QByteArray stored;
+    StoredText stored;
     try {
-        stored = RecordCipher(*m_env.crypto, *m_masterKey).seal(bytesOf(utf8Of(text)));
+        stored = StoredText(RecordCipher(*m_env.crypto, *m_masterKey).seal(bytesOf(utf8Of(text))));
     } catch (const std::exception&) {
         return false;
     }
-    VaultRecordMap before = m_records;
-    m_records.put(collection, id, stored);
-    return commitRecords(std::move(before));
+    VaultRecordMap::Replaced replaced = m_records.put(collection, id, stored);
+    if (!save()) {
+        m_records.undo(collection, id, std::move(replaced));
+        setError(couldNotSave);
+        return false;
+    }
+    decodeItems();
+    return true;
 }
 
 bool VaultStore::commitRecords(VaultRecordMap before, OpenedItems* opened)
@@ -265,9 +274,9 @@ bool VaultStore::commitRecords(VaultRecordMap before, OpenedItems* opened)
 
 std::optional<QString> VaultStore::recordText(const QString& collection, const QString& id) const
 {
-    const QByteArray* stored = m_masterKey ? m_records.find(collection, id) : nullptr;
+    const StoredText* stored = m_masterKey ? m_records.find(collection, id) : nullptr;
     SecureBytes plaintext;
-    if (!stored || !RecordCipher(*m_env.crypto, *m_masterKey).open(*stored, plaintext))
+    if (!stored || !RecordCipher(*m_env.crypto, *m_masterKey).open(stored->view(), plaintext))
         return std::nullopt;
     return RecordCipher::openedText(plaintext);
 }
@@ -276,9 +285,14 @@ bool VaultStore::deleteRecord(const QString& collection, const QString& id)
 {
     if (!isUnlocked())
         return false;
-    VaultRecordMap before = m_records;
-    m_records.remove(collection, id);
-    return commitRecords(std::move(before));
+    VaultRecordMap::Replaced removed{m_records.remove(collection, id), {}};
+    if (!save()) {
+        m_records.undo(collection, id, std::move(removed));
+        setError(couldNotSave);
+        return false;
+    }
+    decodeItems();
+    return true;
 }
 
 bool VaultStore::addNote(const QString& text)

@@ -148,7 +148,7 @@ TEST_F(VaultBackupTest, ImportMergesByIdIntoAVaultWithRecordsOfItsOwn)
               (std::vector<VaultDraftItem>{{QStringLiteral("D1"), QStringLiteral("draft text")}}));
     EXPECT_EQ(store->audios(),
               (std::vector<VaultAudioItem>{{QStringLiteral("A1"), QStringLiteral("memo.m4a"),
-                                            QString(), QStringLiteral("AAEC")}}));
+                                            QString(), QByteArray("AAEC")}}));
 }
 
 TEST_F(VaultBackupTest, PayloadRecordsAreTakenAsTheyCome)
