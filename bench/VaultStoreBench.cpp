@@ -133,7 +133,9 @@ void BM_Unlock(benchmark::State& state)
 {
     FilledVault vault(int(state.range(0)));
     for (auto _ : state) {
+        state.PauseTiming(); // locking drops what the last unlock read
         vault.store->lock();
+        state.ResumeTiming();
         vault.store->unlock(passphrase);
         if (vault.store->isLocked())
             state.SkipWithError("unlock failed");

@@ -133,15 +133,16 @@ public:
     }
 
     // The members of the object that starts here in text already checked, each value as it
-    // stands in the text.
-    std::vector<RawMember> members()
+    // stands in the text; with `nested`, also the members of each value that is an object,
+    // read in the same walk (nothing for a value of another kind).
+    std::vector<RawMember> members(std::vector<std::optional<std::vector<RawMember>>>* nested)
     {
-        std::vector<RawMember> members;
+        std::vector<RawMember> found;
         skipSpace();
         take('{');
         skipSpace();
         if (take('}'))
-            return members;
+            return found;
         do {
             skipSpace();
             const char* nameStart = ++m_at;
@@ -151,12 +152,20 @@ public:
             take(':');
             skipSpace();
             const char* start = m_at;
-            skipCheckedValue();
+            if (nested && *m_at == '{') {
+                nested->push_back(members(nullptr));
+            } else {
+                if (nested)
+                    nested->push_back(std::nullopt);
+                skipCheckedValue();
+            }
             member.value = QByteArrayView(start, m_at);
-            members.push_back(std::move(member));
+            found.push_back(std::move(member));
             skipSpace();
         } while (take(','));
-        return members;
+        skipSpace();
+        take('}');
+        return found;
     }
 
     // At the opening quotation mark.
@@ -567,7 +576,20 @@ std::optional<std::vector<RawMember>> objectMembers(const RawMember& member)
 {
     if (!member.value.startsWith('{'))
         return std::nullopt;
-    return Parser<false>(member.value).members();
+    return Parser<false>(member.value).members(nullptr);
+}
+
+std::optional<std::vector<NestedMember>> nestedMembers(const RawMember& member)
+{
+    if (!member.value.startsWith('{'))
+        return std::nullopt;
+    std::vector<std::optional<std::vector<RawMember>>> inner;
+    std::vector<RawMember> outer = Parser<false>(member.value).members(&inner);
+    std::vector<NestedMember> members;
+    members.reserve(outer.size());
+    for (std::size_t i = 0; i < outer.size(); ++i)
+        members.push_back({std::move(outer[i]), std::move(inner[i])});
+    return members;
 }
 
 std::optional<QString> stringValue(QByteArrayView valueText)

@@ -48,6 +48,13 @@ bool nameIs(QByteArrayView nameText, QLatin1StringView name);
 // The members of a member's value when it is an object; its text was checked with the text
 // it came from.
 std::optional<std::vector<RawMember>> objectMembers(const RawMember& member);
+// The same, each with the members of its own value when that is an object too (nothing
+// otherwise), read in one walk.
+struct NestedMember {
+    RawMember member;
+    std::optional<std::vector<RawMember>> members;
+};
+std::optional<std::vector<NestedMember>> nestedMembers(const RawMember& member);
 // The text of a member value that is a JSON string; nothing for any other value.
 std::optional<QString> stringValue(QByteArrayView valueText);
 // The same as UTF-8 bytes, for long values of plain text (Base64) that are kept as bytes; the

@@ -24,17 +24,15 @@ VaultRecordMap VaultRecordMap::fromText(const QByteArray& file,
                                         const std::optional<JsonParser::RawMember>& records)
 {
     VaultRecordMap map;
-    const std::optional<std::vector<JsonParser::RawMember>> collections =
-        records ? JsonParser::objectMembers(*records) : std::nullopt;
+    const std::optional<std::vector<JsonParser::NestedMember>> collections =
+        records ? JsonParser::nestedMembers(*records) : std::nullopt;
     if (!collections)
         return map;
     // A repeated name counts once, with its last value, as JSON readers take it.
-    for (const JsonParser::RawMember& collection : *collections) {
+    for (const auto& [collection, members] : *collections) {
         const QString& name = collection.name;
         map.m_collections.erase(name);
         map.m_unread.remove(name);
-        const std::optional<std::vector<JsonParser::RawMember>> members =
-            JsonParser::objectMembers(collection);
         if (!members) {
             map.m_unread.insert(name, JsonParser::parse(collection.value).value_or(QJsonValue()));
             continue;
@@ -47,7 +45,8 @@ VaultRecordMap VaultRecordMap::fromText(const QByteArray& file,
                 // Ids come in order in a file this program wrote.
                 records.insert_or_assign(records.end(), id,
                                          StoredText(file, record.sliced(1, record.size() - 2)));
-                unread.remove(id);
+                if (!unread.isEmpty())
+                    unread.remove(id);
             } else {
                 records.erase(id);
                 unread.insert(id, JsonParser::parse(record).value_or(QJsonValue()));

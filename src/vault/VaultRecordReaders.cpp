@@ -2,6 +2,7 @@
 
 #include "vault/JsonParser.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ringlore {
@@ -34,7 +35,12 @@ public:
     QString text(QLatin1StringView key) const
     {
         const std::optional<QByteArrayView> found = value(key);
-        return found ? JsonParser::stringValue(*found).value_or(QString()) : QString();
+        if (!found)
+            return QString();
+        // The text was checked: a string without escapes is its own content.
+        if (found->startsWith('"') && !found->contains('\\'))
+            return QString::fromUtf8(found->sliced(1, found->size() - 2));
+        return JsonParser::stringValue(*found).value_or(QString());
     }
 
     // The same as UTF-8 bytes.
@@ -46,6 +52,13 @@ public:
 
     QString id(const QString& recordId) const
     {
+        // Mostly the record id itself, which the item then shares.
+        const std::optional<QByteArrayView> found = value(QLatin1StringView("id"));
+        if (found && found->size() == recordId.size() + 2 && found->startsWith('"') &&
+            std::all_of(found->begin(), found->end(),
+                        [](char c) { return c != '\\' && static_cast<unsigned char>(c) < 0x80; }) &&
+            QLatin1StringView(found->sliced(1, recordId.size())) == recordId)
+            return recordId;
         const QString id = text(QLatin1StringView("id"));
         return id.isEmpty() ? recordId : id;
     }
