@@ -1,4 +1,5 @@
 #include "VaultUiFixture.h"
+#include "support/RunTask.h"
 #include "vault/VaultCrypto.h"
 #include "vault_ui/backups/BackupFileDialogs.h"
 #include "vault_ui/backups/ExportForm.h"
@@ -64,7 +65,7 @@ TEST_F(BackupFormsTest, ImportNeedsASecretAndNoRunningImport)
         busyDuringImport = form->busy() && !form->canImport() &&
                            form->importTitle() == QStringLiteral("Importing…");
     });
-    form->runImport();
+    runTask(form->runImport());
     EXPECT_TRUE(busyDuringImport);
 }
 
@@ -86,7 +87,7 @@ TEST_F(BackupFormsTest, EveryImportFailureGivesTheSameSentenceAndKeepsTheSheet)
         Run run;
         auto form = importForm(c.path, run);
         form->setSecret(c.secret);
-        form->runImport();
+        runTask(form->runImport());
         EXPECT_EQ(form->error(),
                   QStringLiteral("Could not open backup — wrong passphrase or corrupted file."))
             << c.what.toStdString();
@@ -103,7 +104,7 @@ TEST_F(BackupFormsTest, SwitchingModesClearsTheErrorAndKeepsTheSecret)
     Run run;
     auto form = importForm(backupFile(backupSecret, false), run);
     form->setSecret(QStringLiteral("typed"));
-    form->runImport();
+    runTask(form->runImport());
     ASSERT_TRUE(form->error());
     form->toggleRecoveryMode();
     EXPECT_FALSE(form->error());
@@ -119,7 +120,7 @@ TEST_F(BackupFormsTest, ASuccessfulImportDismissesFirstThenReports)
     Run run;
     auto form = importForm(backupFile(backupSecret, false), run);
     form->setSecret(backupSecret);
-    form->runImport();
+    runTask(form->runImport());
     EXPECT_EQ(run.events, (std::vector<QString>{"dismiss", "onDone"}));
     EXPECT_EQ(run.summary, (VaultStore::RestoreSummary{3, 2}));
     EXPECT_TRUE(form->busy()); // the sheet is gone; nothing resets it
@@ -134,7 +135,7 @@ TEST_F(BackupFormsTest, ARecoveryKeyBackupImportsWithTheKeyAsTyped)
     auto form = importForm(backupFile(key, true), run);
     form->toggleRecoveryMode();
     form->setSecret(key.toLower().remove(u'-'));
-    form->runImport();
+    runTask(form->runImport());
     EXPECT_FALSE(form->error());
     EXPECT_EQ(run.summary, (VaultStore::RestoreSummary{3, 2}));
 }

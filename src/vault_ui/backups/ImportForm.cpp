@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringDecoder>
 
 namespace ringlore::vaultui {
@@ -67,8 +68,10 @@ void ImportForm::toggleRecoveryMode()
     emit changed();
 }
 
-void ImportForm::runImport()
+QCoro::Task<void> ImportForm::runImport()
 {
+    if (m_busy)
+        co_return;
     m_busy = true;
     m_error.reset();
     emit changed();
@@ -77,17 +80,25 @@ void ImportForm::runImport()
     const std::optional<QString> text = readUtf8(m_path);
     if (!text) {
         fail();
-        return;
+        co_return;
     }
+    // The sheet may close while the import runs: after the wait, only the guarded pointer.
+    const QPointer<ImportForm> form(this);
     VaultStore::RestoreSummary summary;
+    bool imported = true;
     try {
-        summary = m_store.importBackup(*text, m_secret, m_isRecovery);
+        summary = co_await m_store.importBackupAsync(*text, m_secret, m_isRecovery);
     } catch (const std::exception&) {
-        fail();
-        return;
+        imported = false;
     }
-    const OnDone onDone = m_onDone; // the sheet may go with its dismissal
-    emit dismissRequested();
+    if (!form)
+        co_return;
+    if (!imported) {
+        form->fail();
+        co_return;
+    }
+    const OnDone onDone = form->m_onDone; // the sheet may go with its dismissal
+    emit form->dismissRequested();
     if (onDone)
         onDone(summary);
 }

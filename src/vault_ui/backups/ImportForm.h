@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore::vaultui {
 
@@ -34,10 +35,11 @@ public:
 
     // Switches between passphrase and recovery key; keeps the secret, clears the error.
     void toggleRecoveryMode();
-    // Reads the file as UTF-8 and merges it into the vault with the secret as typed. On
-    // success asks for the sheet to be dismissed, then hands the summary to onDone (busy
-    // stays set); on any failure shows failureText and clears busy.
-    void runImport();
+    // Reads the file as UTF-8 and merges it into the vault with the secret as typed, the
+    // key derivation and the sealing off the main thread. On success asks for the sheet to
+    // be dismissed, then hands the summary to onDone (busy stays set); on any failure shows
+    // failureText and clears busy. Does nothing while an import runs.
+    QCoro::Task<void> runImport();
 
 signals:
     void changed();
