@@ -128,6 +128,21 @@ TEST_F(BackupFormsTest, ASuccessfulImportDismissesFirstThenReports)
     EXPECT_EQ(store->contacts().size(), 1u);
 }
 
+TEST_F(BackupFormsTest, ASecondImportDoesNotStartWhileOneRuns)
+{
+    Run run;
+    auto form = importForm(backupFile(backupSecret, false), run);
+    form->setSecret(backupSecret);
+    QCoro::Task<void> first = form->runImport();
+    EXPECT_TRUE(form->busy());
+    EXPECT_TRUE(store->busy());
+    EXPECT_FALSE(form->canImport());
+    EXPECT_TRUE(form->runImport().isReady());
+    runTask(std::move(first));
+    EXPECT_EQ(run.events, (std::vector<QString>{"dismiss", "onDone"}));
+    EXPECT_EQ(run.summary, (VaultStore::RestoreSummary{3, 2}));
+}
+
 TEST_F(BackupFormsTest, ARecoveryKeyBackupImportsWithTheKeyAsTyped)
 {
     const QString key = VaultCrypto().generateRecoveryKey();

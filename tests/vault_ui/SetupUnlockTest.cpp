@@ -88,6 +88,20 @@ TEST_F(SetupTest, PressingCreateAgainClearsTheEarlierCaption)
     EXPECT_TRUE(recoveryKeyForm.match(store->lastRecoveryKey().value()).hasMatch());
 }
 
+TEST_F(SetupTest, OneVaultIsMadeAtATimeAndTheButtonSaysItWorks)
+{
+    fill(QStringLiteral("secret phrase"), QStringLiteral("secret phrase"));
+    EXPECT_EQ(form.createTitle(), QStringLiteral("Create Vault"));
+    QCoro::Task<void> first = form.createVault();
+    EXPECT_FALSE(form.canCreate());
+    EXPECT_EQ(form.createTitle(), QStringLiteral("Creating…"));
+    EXPECT_TRUE(form.createVault().isReady());
+    runTask(std::move(first));
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::recoveryKey);
+    EXPECT_FALSE(form.error());
+    EXPECT_EQ(form.createTitle(), QStringLiteral("Create Vault"));
+}
+
 TEST_F(VaultUiTest, TheRecoveryKeyIsShownOnceThenTheBrowser)
 {
     std::unique_ptr<VaultStore> store = makeStore();
@@ -208,6 +222,27 @@ TEST_F(UnlockTest, WrongSecretsLeaveTheirTextsAndTheFields)
     form->toggleRecoveryMode();
     EXPECT_EQ(form->passphrase(), QStringLiteral("not it"));
     EXPECT_EQ(form->recoveryKey(), QStringLiteral("AAAA-AAAA"));
+}
+
+// The unlock runs off the main thread: the form says so at once, and a second one started
+// meanwhile (the right passphrase, Return again, the fingerprint) does not start.
+TEST_F(UnlockTest, OneUnlockAtATimeAndTheButtonSaysItWorks)
+{
+    form->setPassphrase(QStringLiteral("not it"));
+    EXPECT_EQ(form->unlockTitle(), QStringLiteral("Unlock"));
+    QCoro::Task<void> first = form->unlock();
+    EXPECT_TRUE(form->busy());
+    EXPECT_FALSE(form->canUnlock());
+    EXPECT_EQ(form->unlockTitle(), QStringLiteral("Unlocking…"));
+    form->setPassphrase(passphrase);
+    EXPECT_TRUE(form->unlock().isReady());
+    EXPECT_TRUE(form->unlockWithTouchId().isReady());
+    runTask(std::move(first));
+    EXPECT_EQ(form->error(), QStringLiteral("Wrong passphrase"));
+    EXPECT_TRUE(store->isLocked());
+    EXPECT_EQ(presence->prompts, 0);
+    EXPECT_TRUE(form->canUnlock());
+    EXPECT_EQ(form->unlockTitle(), QStringLiteral("Unlock"));
 }
 
 TEST_F(UnlockTest, EachSecretUnlocks)
