@@ -1,19 +1,31 @@
 // The vault store over vaults of 100, 1,000 and 10,000 notes and of 20 audio clips of 1 MB:
-// setup, unlock, and changing one record, beside a plain write of a file of the same size.
-// Argon2id runs at its cheapest accepted cost so that the record work shows; the setup at
-// the full cost is measured on its own.
+// setup, unlock and changing one record, each beside its floor measured in the same run:
+//   - unlock beside the simplest loop that reads the same file, decodes the Base64 of every
+//     sealed text and opens it with AES-GCM (one cipher context for all);
+//   - changing one record beside a plain atomic write (QSaveFile) of a file of the same size.
+// The ratios are printed after the table. Argon2id runs at its cheapest accepted cost so that
+// the record work shows; the setup at the full cost is measured on its own. Last, an import
+// of a backup of 16,000 empty collections.
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
+#include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
-#include "vault/VaultFile.h"
 #include "vault/VaultStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <openssl/evp.h>
 
 using namespace ringlore;
 
@@ -30,6 +42,12 @@ std::unique_ptr<VaultStore> makeStore(const QString& path, VaultKdfParams kdf)
     env.secrets = std::make_shared<test::FakeSecretStore>();
     env.presence = std::make_shared<test::FakeUserPresence>();
     return std::make_unique<VaultStore>(path, kdf, std::move(env));
+}
+
+QString backupOf(const QString& payload)
+{
+    return VaultCrypto().makeBackupEnvelope(payload, passphrase, false, cheapest.memoryKiB,
+                                            cheapest.iterations, cheapest.parallelism);
 }
 
 // A payload of `notes` notes, or of the audio clips when notes is 0.
@@ -61,13 +79,19 @@ QString payload(int notes)
 struct FilledVault {
     explicit FilledVault(int notes)
     {
-        store = makeStore(dir.filePath(QStringLiteral("vault.json")), cheapest);
+        store = makeStore(path(), cheapest);
         store->setup(passphrase, passphrase);
         const QString text = payload(notes);
         plaintextBytes = text.toUtf8().size();
-        const VaultCrypto crypto;
-        store->importBackup(crypto.makeBackupEnvelope(text, passphrase, false, 8, 1, 1), passphrase,
-                            false);
+        store->importBackup(backupOf(text), passphrase, false);
+    }
+
+    QString path() const { return dir.filePath(QStringLiteral("vault.json")); }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir dir;
@@ -78,7 +102,7 @@ struct FilledVault {
 void addSizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100)->Arg(1000)->Arg(10000)->Arg(0)->ArgName("notes (0: 20 clips of 1 MB)");
-    b->Unit(benchmark::kMillisecond)->MinTime(3);
+    b->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 }
 
 void BM_SetupAtFullCost(benchmark::State& state)
@@ -109,7 +133,9 @@ void BM_Unlock(benchmark::State& state)
 {
     FilledVault vault(int(state.range(0)));
     for (auto _ : state) {
+        state.PauseTiming(); // locking drops what the last unlock read
         vault.store->lock();
+        state.ResumeTiming();
         vault.store->unlock(passphrase);
         if (vault.store->isLocked())
             state.SkipWithError("unlock failed");
@@ -117,6 +143,64 @@ void BM_Unlock(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * vault.plaintextBytes);
 }
 BENCHMARK(BM_Unlock)->Apply(addSizes);
+
+// The floor under unlock: read the file, and for every sealed text in its records decode the
+// Base64 of "n" and "c" and open it, with one cipher context throughout. It knows where the
+// records start and what each sealed text looks like; it parses nothing and reads no item.
+void BM_SimplestUnlockLoop(benchmark::State& state)
+{
+    FilledVault vault(int(state.range(0)));
+    const SecureBytes key = VaultCrypto().unwrapWithPassphrase(
+        VaultCrypto::decodeKeyring(
+            QJsonDocument::fromJson(vault.fileBytes()).object().value(u"keyring").toString()),
+        passphrase);
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nullptr);
+    // In the file a sealed text reads {\"c\":\"…\",\"n\":\"…\"}, with each '/' written \\/.
+    const QByteArray cStart = "\\\"c\\\":\\\"";
+    const QByteArray nStart = "\\\"n\\\":\\\"";
+    QByteArray cipherText;
+    QByteArray nonce;
+    std::vector<unsigned char> plaintext;
+    // The Base64 of the value that starts at `at`, decoded where it stands into `out`; the
+    // value ends before the \" of its closing quotation mark.
+    auto decode = [&](const QByteArray& file, qsizetype at, QByteArray& out) {
+        const qsizetype end = file.indexOf('"', at) - 1;
+        Base64::decodeInto(QByteArrayView(file).sliced(at, end - at), "\\\\", out);
+        return end;
+    };
+    std::int64_t opened = 0;
+    for (auto _ : state) {
+        QFile file(vault.path());
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        qsizetype at = bytes.indexOf("\"records\"");
+        while ((at = bytes.indexOf(cStart, at)) >= 0) {
+            at = decode(bytes, at + cStart.size(), cipherText);
+            at = decode(bytes, bytes.indexOf(nStart, at) + nStart.size(), nonce);
+            const int length = int(cipherText.size()) - 16;
+            plaintext.resize(std::size_t(length));
+            int written = 0;
+            const bool ok =
+                EVP_DecryptInit_ex(context.get(), nullptr, nullptr, nullptr,
+                                   reinterpret_cast<const unsigned char*>(nonce.constData())) ==
+                    1 &&
+                EVP_DecryptUpdate(context.get(), plaintext.data(), &written,
+                                  reinterpret_cast<const unsigned char*>(cipherText.constData()),
+                                  length) == 1 &&
+                EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, 16,
+                                    cipherText.data() + length) == 1 &&
+                EVP_DecryptFinal_ex(context.get(), plaintext.data() + written, &written) == 1;
+            if (!ok)
+                state.SkipWithError("a record did not open");
+            ++opened;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * vault.plaintextBytes);
+    state.counters["records"] = benchmark::Counter(double(opened) / double(state.iterations()));
+}
+BENCHMARK(BM_SimplestUnlockLoop)->Apply(addSizes);
 
 void BM_ChangeOneRecord(benchmark::State& state)
 {
@@ -129,19 +213,80 @@ void BM_ChangeOneRecord(benchmark::State& state)
 }
 BENCHMARK(BM_ChangeOneRecord)->Apply(addSizes);
 
-// The atomic write of a vault file of the same size: the floor under every change.
-void BM_WriteFileOfTheSameSize(benchmark::State& state)
+// The floor under every change: a plain atomic replace of a file of the vault file's size.
+void BM_PlainAtomicWrite(benchmark::State& state)
 {
     FilledVault vault(int(state.range(0)));
-    QFile file(vault.dir.filePath(QStringLiteral("vault.json")));
-    file.open(QIODevice::ReadOnly);
-    const QByteArray contents = file.readAll();
-    const VaultFile target(vault.dir.filePath(QStringLiteral("copy.json")));
-    for (auto _ : state)
-        target.write(contents);
+    const QByteArray contents = vault.fileBytes();
+    const QString target = vault.dir.filePath(QStringLiteral("copy.json"));
+    for (auto _ : state) {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
+            !file.commit())
+            state.SkipWithError("write failed");
+    }
     state.SetBytesProcessed(state.iterations() * contents.size());
 }
-BENCHMARK(BM_WriteFileOfTheSameSize)->Apply(addSizes);
+BENCHMARK(BM_PlainAtomicWrite)->Apply(addSizes);
+
+// A backup whose payload holds 16,000 collections, each an empty array.
+void BM_ImportEmptyCollections(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<VaultStore> store =
+        makeStore(dir.filePath(QStringLiteral("vault.json")), cheapest);
+    store->setup(passphrase, passphrase);
+    QStringList collections;
+    for (int i = 0; i < state.range(0); ++i)
+        collections.append(QStringLiteral("\"collection %1\":[]").arg(i));
+    const QString backup = backupOf(QStringLiteral("{\"collections\":{") + collections.join(u',') +
+                                    QStringLiteral("}}"));
+    for (auto _ : state)
+        store->importBackup(backup, passphrase, false);
+}
+BENCHMARK(BM_ImportEmptyCollections)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The console table, then each measurement beside its floor.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        // With repetitions, the fastest of each: the one least disturbed by other work.
+        for (const Run& run : reports) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const auto [time, added] = m_times.try_emplace(
+                {run.run_name.function_name, run.run_name.args}, run.GetAdjustedRealTime());
+            if (!added)
+                time->second = std::min(time->second, run.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nRatios (real time, the fastest repetition of each; goal at most 2x):\n");
+        ratio("BM_Unlock", "BM_SimplestUnlockLoop");
+        ratio("BM_ChangeOneRecord", "BM_PlainAtomicWrite");
+    }
+
+private:
+    void ratio(const std::string& measured, const std::string& floor)
+    {
+        for (const auto& [key, time] : m_times) {
+            if (key.first != measured)
+                continue;
+            const auto base = m_times.find({floor, key.second});
+            if (base != m_times.end())
+                std::printf("  %s / %s  %s: %.3f / %.3f ms = %.2fx\n", measured.c_str(),
+                            floor.c_str(), key.second.c_str(), time, base->second,
+                            time / base->second);
+        }
+    }
+
+    std::map<std::pair<std::string, std::string>, double> m_times;
+};
 
 } // namespace
 
@@ -149,7 +294,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -33,11 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const VaultAuthError&) {
     }
 
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString recordId = QStringLiteral("R");
-    VaultRecordReaders::decodeNote(text, recordId);
-    VaultRecordReaders::decodeContact(text, recordId);
-    VaultRecordReaders::decodePromise(text, recordId);
-    VaultRecordReaders::decodeDraft(text, recordId);
-    VaultRecordReaders::decodeAudio(text, recordId);
+    VaultRecordReaders::decodeNote(bytes, recordId);
+    VaultRecordReaders::decodeContact(bytes, recordId);
+    VaultRecordReaders::decodePromise(bytes, recordId);
+    VaultRecordReaders::decodeDraft(bytes, recordId);
+    VaultRecordReaders::decodeAudio(bytes, recordId);
     return 0;
 }

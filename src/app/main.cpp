@@ -1,6 +1,7 @@
 #include "app/RingloreApp.h"
 #include "app/SingleInstance.h"
 #include "ui/window/MainWindowPanes.h"
+#include "vault/VaultAudioPlayer.h"
 #include "vault_ui/VaultView.h"
 #include "widgets/PaddedStyle.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     ringlore::SingleInstance instance;
     if (!instance.claim())
         return 0;
+    // Decrypted audio that a crash left behind goes before anything else runs.
+    ringlore::VaultAudioPlayer::sweepLeftovers();
 
     ringlore::RingloreApp ringlore(ringlore::SyncEngine::defaultEnvironment(),
                                    std::make_shared<ringlore::SystemSignInProviders>(),

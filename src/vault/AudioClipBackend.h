@@ -6,7 +6,7 @@
 
 namespace ringlore {
 
-// One clip playing on the platform's audio output; dropping it stops the sound.
+// One clip on the platform's audio output; dropping it stops the sound.
 class AudioClip {
 public:
     virtual ~AudioClip() = default;
@@ -17,9 +17,13 @@ class AudioClipBackend {
 public:
     virtual ~AudioClipBackend() = default;
 
-    // Starts playing the audio file; nothing when it cannot. `ended` runs when the clip has
-    // played to its end or cannot go on, and never once the clip was dropped.
-    virtual std::unique_ptr<AudioClip> play(const QString& path, std::function<void()> ended) = 0;
+    // Starts loading the audio file and plays it once it is known to be audio; nothing when
+    // it cannot even start. `started` runs once the platform has read the file as playable
+    // media (possibly before play returns); `ended` runs when the clip has played to its end
+    // or cannot go on, the file turning out not to be audio included. Neither runs once the
+    // clip was dropped.
+    virtual std::unique_ptr<AudioClip> play(const QString& path, std::function<void()> started,
+                                            std::function<void()> ended) = 0;
 };
 
 } // namespace ringlore

@@ -1,7 +1,6 @@
 #include "vault/CryptoBackend.h"
 
 #include <climits>
-#include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -9,29 +8,9 @@ namespace ringlore {
 
 namespace {
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
 bool fitsInt(std::size_t size)
 {
     return size <= std::size_t(INT_MAX);
-}
-
-// A context set up for AES-256-GCM with the key and nonce, or null when OpenSSL refuses.
-CipherContext gcmContext(bool encrypt, ByteView key, ByteView nonce)
-{
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!context || key.size() != CryptoBackend::keyLength || nonce.empty() ||
-        !fitsInt(nonce.size()))
-        return CipherContext(nullptr, &EVP_CIPHER_CTX_free);
-    const bool ready =
-        EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt) ==
-            1 &&
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) ==
-            1 &&
-        EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.data(), nonce.data(), encrypt) == 1;
-    if (!ready)
-        return CipherContext(nullptr, &EVP_CIPHER_CTX_free);
-    return context;
 }
 
 } // namespace
@@ -48,44 +27,58 @@ void OpenSslBackend::randomBytes(std::span<std::uint8_t> out)
         throw CryptoError("the secure random generator failed");
 }
 
-QByteArray OpenSslBackend::sealAesGcm(ByteView key, ByteView nonce, ByteView plaintext)
+AesGcm::AesGcm(ByteView key) : m_context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free)
 {
-    const CipherContext context = gcmContext(true, key, nonce);
-    if (!context || !fitsInt(plaintext.size() + tagLength))
+    // The key schedule is set once; each message then sets only its nonce. Freeing the
+    // context wipes the schedule.
+    if (!m_context || key.size() != CryptoBackend::keyLength ||
+        EVP_CipherInit_ex(m_context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nullptr, 1) != 1)
         throw CryptoError("AES-GCM could not be set up");
-    QByteArray sealed(qsizetype(plaintext.size() + tagLength), Qt::Uninitialized);
+}
+
+AesGcm::~AesGcm() = default;
+
+bool AesGcm::start(ByteView nonce, bool encrypt)
+{
+    // GCM's default nonce length is the 12 bytes every vault nonce has.
+    return nonce.size() == CryptoBackend::nonceLength &&
+           EVP_CipherInit_ex(m_context.get(), nullptr, nullptr, nullptr, nonce.data(),
+                             encrypt ? 1 : 0) == 1;
+}
+
+QByteArray AesGcm::seal(ByteView nonce, ByteView plaintext)
+{
+    if (!start(nonce, true) || !fitsInt(plaintext.size() + CryptoBackend::tagLength))
+        throw CryptoError("AES-GCM could not be set up");
+    QByteArray sealed(qsizetype(plaintext.size() + CryptoBackend::tagLength), Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     int written = 0;
     int finalWritten = 0;
     const bool ok =
-        (plaintext.empty() || EVP_EncryptUpdate(context.get(), out, &written, plaintext.data(),
+        (plaintext.empty() || EVP_EncryptUpdate(m_context.get(), out, &written, plaintext.data(),
                                                 int(plaintext.size())) == 1) &&
-        EVP_EncryptFinal_ex(context.get(), out + written, &finalWritten) == 1 &&
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagLength),
+        EVP_EncryptFinal_ex(m_context.get(), out + written, &finalWritten) == 1 &&
+        EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_GET_TAG, int(CryptoBackend::tagLength),
                             out + plaintext.size()) == 1;
     if (!ok)
         throw CryptoError("AES-GCM sealing failed");
     return sealed;
 }
 
-std::optional<SecureBytes> OpenSslBackend::openAesGcm(ByteView key, ByteView nonce,
-                                                      ByteView cipherText, ByteView tag)
+bool AesGcm::open(ByteView nonce, ByteView cipherText, ByteView tag, SecureBytes& out)
 {
-    const CipherContext context = gcmContext(false, key, nonce);
-    if (!context || tag.size() != tagLength || !fitsInt(cipherText.size()))
-        return std::nullopt;
-    SecureBytes plaintext(cipherText.size());
+    if (tag.size() != CryptoBackend::tagLength || !fitsInt(cipherText.size()) ||
+        !start(nonce, false))
+        return false;
+    out.resize(cipherText.size());
     int written = 0;
     int finalWritten = 0;
-    const bool ok =
-        (cipherText.empty() || EVP_DecryptUpdate(context.get(), plaintext.data(), &written,
-                                                 cipherText.data(), int(cipherText.size())) == 1) &&
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagLength),
-                            const_cast<std::uint8_t*>(tag.data())) == 1 &&
-        EVP_DecryptFinal_ex(context.get(), plaintext.data() + written, &finalWritten) == 1;
-    if (!ok)
-        return std::nullopt;
-    return plaintext;
+    return (cipherText.empty() ||
+            EVP_DecryptUpdate(m_context.get(), out.data(), &written, cipherText.data(),
+                              int(cipherText.size())) == 1) &&
+           EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_SET_TAG, int(CryptoBackend::tagLength),
+                               const_cast<std::uint8_t*>(tag.data())) == 1 &&
+           EVP_DecryptFinal_ex(m_context.get(), out.data() + written, &finalWritten) == 1;
 }
 
 } // namespace ringlore

@@ -3,8 +3,11 @@
 #include "vault/SecureBytes.h"
 
 #include <QByteArray>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+
+struct evp_cipher_ctx_st;
 
 namespace ringlore {
 
@@ -14,11 +17,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The primitives the vault takes from the system's crypto library: secure random bytes and
-// AES-256-GCM without associated data.
+// The secure random generator the vault draws keys, salts and nonces from.
 class CryptoBackend {
 public:
     static constexpr std::size_t keyLength = 32;
+    static constexpr std::size_t nonceLength = 12;
     static constexpr std::size_t tagLength = 16;
 
     // OpenSSL's libcrypto.
@@ -28,19 +31,35 @@ public:
 
     // Fills `out` from the secure random generator; throws CryptoError when it cannot.
     virtual void randomBytes(std::span<std::uint8_t> out) = 0;
-    // The ciphertext followed by the 16-byte tag; throws CryptoError when the cipher fails.
-    virtual QByteArray sealAesGcm(ByteView key, ByteView nonce, ByteView plaintext) = 0;
-    // The plaintext, or nothing when the key, nonce or tag do not authenticate the bytes.
-    virtual std::optional<SecureBytes> openAesGcm(ByteView key, ByteView nonce, ByteView cipherText,
-                                                  ByteView tag) = 0;
 };
 
 class OpenSslBackend : public CryptoBackend {
 public:
     void randomBytes(std::span<std::uint8_t> out) override;
-    QByteArray sealAesGcm(ByteView key, ByteView nonce, ByteView plaintext) override;
-    std::optional<SecureBytes> openAesGcm(ByteView key, ByteView nonce, ByteView cipherText,
-                                          ByteView tag) override;
+};
+
+// AES-256-GCM without associated data under one key, for any number of messages: the cipher
+// context and its key schedule are made once and wiped when the object goes. One object
+// serves one thread at a time.
+class AesGcm {
+public:
+    // Throws CryptoError when the key is not 32 bytes or OpenSSL refuses it.
+    explicit AesGcm(ByteView key);
+    ~AesGcm();
+    AesGcm(const AesGcm&) = delete;
+    AesGcm& operator=(const AesGcm&) = delete;
+
+    // The ciphertext followed by the 16-byte tag; throws CryptoError when the cipher fails or
+    // the nonce is not 12 bytes.
+    QByteArray seal(ByteView nonce, ByteView plaintext);
+    // Writes the plaintext (as long as the ciphertext) into `out`, resized to it; false when
+    // the nonce is not 12 bytes or the key, nonce or tag do not authenticate the bytes.
+    bool open(ByteView nonce, ByteView cipherText, ByteView tag, SecureBytes& out);
+
+private:
+    bool start(ByteView nonce, bool encrypt);
+
+    std::unique_ptr<evp_cipher_ctx_st, void (*)(evp_cipher_ctx_st*)> m_context;
 };
 
 } // namespace ringlore

@@ -92,37 +92,101 @@ public:
         return m_at == m_end;
     }
 
-    // The members of the valid object that starts here, each value as it stands in the text.
-    std::vector<RawMember> members()
+    // Replaces `members` with the members of the object that the whole text holds, names and
+    // values as they stand in the text, checked on the way; false when the text is not one
+    // valid JSON object.
+    bool checkedMembers(std::vector<MemberText>& members)
     {
-        std::vector<RawMember> members;
+        members.clear();
+        skipSpace();
+        if (!take('{'))
+            return false;
+        skipSpace();
+        if (!take('}')) {
+            do {
+                skipSpace();
+                MemberText member;
+                if (m_at == m_end || *m_at != '"')
+                    return false;
+                const char* nameStart = m_at + 1;
+                QString unusedName;
+                if (!string(unusedName))
+                    return false;
+                member.name = QByteArrayView(nameStart, m_at - 1);
+                skipSpace();
+                if (!take(':'))
+                    return false;
+                skipSpace();
+                const char* start = m_at;
+                QJsonValue unused;
+                if (!value(unused, 1))
+                    return false;
+                member.value = QByteArrayView(start, m_at);
+                members.push_back(member);
+                skipSpace();
+            } while (take(','));
+            if (!take('}'))
+                return false;
+        }
+        skipSpace();
+        return m_at == m_end;
+    }
+
+    // The members of the object that starts here in text already checked, each value as it
+    // stands in the text; with `nested`, also the members of each value that is an object,
+    // read in the same walk (nothing for a value of another kind).
+    std::vector<RawMember> members(std::vector<std::optional<std::vector<RawMember>>>* nested)
+    {
+        std::vector<RawMember> found;
         skipSpace();
         take('{');
         skipSpace();
         if (take('}'))
-            return members;
+            return found;
         do {
             skipSpace();
-            QString name;
-            Parser<true> names(QByteArrayView(m_at, m_end));
-            names.string(name);
-            m_at = names.m_at;
+            const char* nameStart = ++m_at;
+            m_at = closingQuote() + 1;
+            RawMember member{memberName(QByteArrayView(nameStart, m_at - 1)), {}};
             skipSpace();
             take(':');
             skipSpace();
             const char* start = m_at;
-            QJsonValue unused;
-            value(unused, 1);
-            members.push_back({std::move(name), QByteArrayView(start, m_at)});
+            if (nested && *m_at == '{') {
+                nested->push_back(members(nullptr));
+            } else {
+                if (nested)
+                    nested->push_back(std::nullopt);
+                skipCheckedValue();
+            }
+            member.value = QByteArrayView(start, m_at);
+            found.push_back(std::move(member));
             skipSpace();
         } while (take(','));
-        return members;
+        skipSpace();
+        take('}');
+        return found;
     }
 
     // At the opening quotation mark.
     bool string(QString& out)
     {
         ++m_at;
+        if constexpr (!Build) {
+            // Checked in one pass up to the closing mark.
+            char16_t* none = nullptr;
+            for (;;) {
+                m_at = plainAsciiEnd(m_at, m_end);
+                if (m_at == m_end)
+                    return false;
+                if (*m_at == '"') {
+                    ++m_at;
+                    return true;
+                }
+                if (*m_at == '\\' ? !escape(none) : !utf8Character(m_end, none))
+                    return false;
+            }
+        }
         // The closing mark first: the text has at most one UTF-16 unit per byte.
         const char* close = closingQuote();
         if (!close)
@@ -172,6 +236,28 @@ private:
             return false;
         ++m_at;
         return true;
+    }
+
+    // Steps over the value that starts here in text already checked: strings from quotation
+    // mark to quotation mark without reading what is between.
+    void skipCheckedValue()
+    {
+        int depth = 0;
+        do {
+            const char c = *m_at++;
+            if (c == '"') {
+                m_at = closingQuote() + 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            } else if (depth == 0) {
+                // A number or a literal.
+                while (m_at < m_end && !isSpace(*m_at) && *m_at != ',' && *m_at != '}' &&
+                       *m_at != ']')
+                    ++m_at;
+            }
+        } while (depth > 0);
     }
 
     bool value(QJsonValue& out, int depth)
@@ -289,11 +375,11 @@ private:
     static bool isPlainAscii(char c)
     {
         const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u < 0x80 && c != '\\';
+        return u >= 0x20 && u < 0x80 && c != '\\' && c != '"';
     }
 
     // The end of the run of plain ASCII characters from `at`: eight bytes at a time while no
-    // byte of them is a control character, a backslash or outside ASCII.
+    // byte of them is a control character, a backslash, a quotation mark or outside ASCII.
     static const char* plainAsciiEnd(const char* at, const char* end)
     {
         constexpr std::uint64_t ones = 0x0101010101010101ull;
@@ -303,10 +389,13 @@ private:
             std::memcpy(&word, at, 8);
             if ((word & highs) != 0)
                 break;
-            // With every byte below 0x80: a byte below 0x20, or a zero byte of the word
-            // that marks backslashes as zero, sets its high bit here.
+            // With every byte below 0x80: a byte below 0x20, or a zero byte of a word that
+            // marks backslashes or quotation marks as zero, sets its high bit here.
             const std::uint64_t backslashes = word ^ (ones * '\\');
-            if ((((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes)) & highs)
+            const std::uint64_t quotes = word ^ (ones * '"');
+            if ((((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes) |
+                 ((quotes - ones) & ~quotes)) &
+                highs)
                 break;
             at += 8;
         }
@@ -341,6 +430,8 @@ private:
     // At the backslash. Escaped surrogates are kept unit by unit, so a pair stays a pair.
     bool escape(char16_t*& write)
     {
+        if (m_end - m_at < 2)
+            return false;
         ++m_at;
         const char kind = *m_at++;
         char16_t unit = 0;
@@ -448,19 +539,57 @@ bool isValid(QByteArrayView utf8)
     return Parser<false>(utf8).document(unused);
 }
 
+bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members)
+{
+    return Parser<false>(utf8).checkedMembers(members);
+}
+
+QString memberName(QByteArrayView nameText)
+{
+    if (!nameText.contains('\\'))
+        return QString::fromUtf8(nameText);
+    // With its quotation marks, which stand around it in the text it came from.
+    return stringValue(QByteArrayView(nameText.data() - 1, nameText.size() + 2))
+        .value_or(QString());
+}
+
+bool nameIs(QByteArrayView nameText, QLatin1StringView name)
+{
+    if (!nameText.contains('\\'))
+        return nameText == QByteArrayView(name.data(), name.size());
+    return memberName(nameText) == name;
+}
+
 std::optional<std::vector<RawMember>> objectMembers(QByteArrayView utf8)
 {
-    const auto first = std::find_if_not(utf8.begin(), utf8.end(), isSpace);
-    if (first == utf8.end() || *first != '{' || !isValid(utf8))
+    std::vector<MemberText> texts;
+    if (!memberTexts(utf8, texts))
         return std::nullopt;
-    return Parser<false>(utf8).members();
+    std::vector<RawMember> members;
+    members.reserve(texts.size());
+    for (const MemberText& text : texts)
+        members.push_back({memberName(text.name), text.value});
+    return members;
 }
 
 std::optional<std::vector<RawMember>> objectMembers(const RawMember& member)
 {
     if (!member.value.startsWith('{'))
         return std::nullopt;
-    return Parser<false>(member.value).members();
+    return Parser<false>(member.value).members(nullptr);
+}
+
+std::optional<std::vector<NestedMember>> nestedMembers(const RawMember& member)
+{
+    if (!member.value.startsWith('{'))
+        return std::nullopt;
+    std::vector<std::optional<std::vector<RawMember>>> inner;
+    std::vector<RawMember> outer = Parser<false>(member.value).members(&inner);
+    std::vector<NestedMember> members;
+    members.reserve(outer.size());
+    for (std::size_t i = 0; i < outer.size(); ++i)
+        members.push_back({std::move(outer[i]), std::move(inner[i])});
+    return members;
 }
 
 std::optional<QString> stringValue(QByteArrayView valueText)
@@ -470,6 +599,32 @@ std::optional<QString> stringValue(QByteArrayView valueText)
     if (valueText.isEmpty() || valueText.front() != '"' || !parser.string(text) || !parser.atEnd())
         return std::nullopt;
     return text;
+}
+
+std::optional<QByteArray> utf8StringValue(QByteArrayView valueText)
+{
+    if (!valueText.startsWith('"'))
+        return std::nullopt;
+    // Runs between escapes are copied as they are; an escape of one character becomes that
+    // character, and a text with \u escapes goes the long way, through its decoded text.
+    const QByteArrayView content = valueText.sliced(1, valueText.size() - 2);
+    QByteArray bytes;
+    bytes.reserve(content.size());
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype escape = content.indexOf('\\', at);
+        bytes.append(content.sliced(at, (escape < 0 ? content.size() : escape) - at));
+        if (escape < 0)
+            return bytes;
+        const char kind = content[escape + 1];
+        static constexpr std::string_view from = "\"\\/bfnrt";
+        static constexpr std::string_view to = "\"\\/\b\f\n\r\t";
+        const std::size_t found = from.find(kind);
+        if (found == std::string_view::npos)
+            return stringValue(valueText).value_or(QString()).toUtf8();
+        bytes.append(to[found]);
+        at = escape + 2;
+    }
 }
 
 } // namespace ringlore::JsonParser

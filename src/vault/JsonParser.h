@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QJsonValue>
+#include <QLatin1StringView>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -27,13 +28,37 @@ struct RawMember {
     QByteArrayView value; // the value's text, a view into the text read
 };
 
+// One member of an object as it stands in the text: its name between the quotation marks and
+// its value, both as written (views into the text read).
+struct MemberText {
+    QByteArrayView name;
+    QByteArrayView value;
+};
+
 // The members of the JSON object that the text holds, in order and with repeated names, each
 // value left as text to read on demand; nothing when the text is not one valid JSON object.
 std::optional<std::vector<RawMember>> objectMembers(QByteArrayView utf8);
+// The same as they are written, into `members` (cleared first, so that one vector serves many
+// texts); false when the text is not one valid JSON object.
+bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members);
+// The name of a member as written in a text already read, decoded.
+QString memberName(QByteArrayView nameText);
+// Whether the name as written is that name.
+bool nameIs(QByteArrayView nameText, QLatin1StringView name);
 // The members of a member's value when it is an object; its text was checked with the text
 // it came from.
 std::optional<std::vector<RawMember>> objectMembers(const RawMember& member);
+// The same, each with the members of its own value when that is an object too (nothing
+// otherwise), read in one walk.
+struct NestedMember {
+    RawMember member;
+    std::optional<std::vector<RawMember>> members;
+};
+std::optional<std::vector<NestedMember>> nestedMembers(const RawMember& member);
 // The text of a member value that is a JSON string; nothing for any other value.
 std::optional<QString> stringValue(QByteArrayView valueText);
+// The same as UTF-8 bytes, for long values of plain text (Base64) that are kept as bytes; the
+// value must come from a text already checked (objectMembers, memberTexts).
+std::optional<QByteArray> utf8StringValue(QByteArrayView valueText);
 
 } // namespace ringlore::JsonParser

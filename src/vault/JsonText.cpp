@@ -218,7 +218,7 @@ void PrettyObject::member(const QString& name)
 {
     if (m_members++ > 0)
         m_out += ",\n";
-    m_out += indentation(m_depth + 1);
+    m_out.append(qsizetype(m_depth + 1) * 4, ' ');
     appendString(m_out, name);
     m_out += ": ";
 }
@@ -227,7 +227,7 @@ void PrettyObject::close()
 {
     if (m_members > 0)
         m_out += '\n';
-    m_out += indentation(m_depth);
+    m_out.append(qsizetype(m_depth) * 4, ' ');
     m_out += '}';
 }
 

@@ -34,6 +34,7 @@ QtAudioClipBackend::QtAudioClipBackend()
 }
 
 std::unique_ptr<AudioClip> QtAudioClipBackend::play(const QString& path,
+                                                    std::function<void()> started,
                                                     std::function<void()> ended)
 {
     if (QFileInfo(path).size() == 0)
@@ -41,11 +42,19 @@ std::unique_ptr<AudioClip> QtAudioClipBackend::play(const QString& path,
     auto* player = new QMediaPlayer;
     player->setAudioOutput(new QAudioOutput(player));
     auto clip = std::make_unique<QtAudioClip>(player);
+    // The media is known to be audio once it is loaded; bytes that are not audio go from
+    // loading straight to invalid.
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
-                     [ended](QMediaPlayer::MediaStatus status) {
+                     [started, ended, announced = false](QMediaPlayer::MediaStatus status) mutable {
                          if (status == QMediaPlayer::EndOfMedia ||
-                             status == QMediaPlayer::InvalidMedia)
+                             status == QMediaPlayer::InvalidMedia) {
                              ended();
+                         } else if (!announced && (status == QMediaPlayer::LoadedMedia ||
+                                                   status == QMediaPlayer::BufferingMedia ||
+                                                   status == QMediaPlayer::BufferedMedia)) {
+                             announced = true;
+                             started();
+                         }
                      });
     QObject::connect(player, &QMediaPlayer::errorOccurred, player, [ended] { ended(); });
     player->setSource(QUrl::fromLocalFile(path));

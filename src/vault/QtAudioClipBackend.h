@@ -11,7 +11,8 @@ public:
     // it must be made before anything else uses Qt Multimedia.
     QtAudioClipBackend();
 
-    std::unique_ptr<AudioClip> play(const QString& path, std::function<void()> ended) override;
+    std::unique_ptr<AudioClip> play(const QString& path, std::function<void()> started,
+                                    std::function<void()> ended) override;
 };
 
 } // namespace ringlore

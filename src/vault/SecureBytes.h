@@ -3,8 +3,10 @@
 #include "argon2id/WipingAllocator.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <openssl/crypto.h>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +32,21 @@ inline QByteArray toByteArray(ByteView bytes)
 inline void cleanse(QByteArray& bytes)
 {
     OPENSSL_cleanse(bytes.data(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Overwrites a text that held a secret, all of its room, when it is the only holder of its
+// characters. A text that shares them is left alone: the other holder still reads them, and
+// they are overwritten (or not) where that one lets them go.
+inline void cleanse(QString& text)
+{
+    if (text.isDetached())
+        OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.capacity()) * sizeof(QChar));
+}
+
+inline void cleanse(std::optional<QString>& text)
+{
+    if (text)
+        cleanse(*text);
 }
 
 } // namespace ringlore

@@ -1,5 +1,6 @@
 #include "vault/VaultAudioPlayer.h"
 
+#include "platform/FileSystemError.h"
 #include "platform/PrivateTempDir.h"
 #include "vault/QtAudioClipBackend.h"
 
@@ -36,6 +37,13 @@ QString fileExtension(QString name)
 
 } // namespace
 
+const QString VaultAudioPlayer::directoryPrefix = QStringLiteral("ringlore-audio-");
+
+void VaultAudioPlayer::sweepLeftovers()
+{
+    PrivateTempDir::sweep(directoryPrefix);
+}
+
 VaultAudioPlayer::VaultAudioPlayer(QObject* parent)
     : VaultAudioPlayer(std::make_unique<QtAudioClipBackend>(), parent)
 {
@@ -65,37 +73,55 @@ void VaultAudioPlayer::toggle(const QString& id, const QByteArray& bytes, const 
     if (stopOnly)
         return;
 
-    const QString dir = PrivateTempDir::create(QStringLiteral("ringlore-audio-"));
-    if (dir.isEmpty()) {
-        setPlayingId(std::nullopt);
+    try {
+        m_tempDir = std::make_unique<PrivateTempDir>(directoryPrefix);
+    } catch (const FileSystemError&) {
         return;
     }
-    m_tempPath = dir + QStringLiteral("/ringlore-vault-") +
+    m_tempPath = m_tempDir->path() + QStringLiteral("/ringlore-vault-") +
                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' +
                  fileExtension(name);
     const quint64 serial = ++m_serial;
     const QPointer<VaultAudioPlayer> self(this);
+    auto started = [self, serial] {
+        if (self)
+            self->clipStarted(serial);
+    };
     // Queued: the clip's end arrives from inside the platform player, which cleanup drops.
     auto ended = [self, serial] {
         if (self)
             QMetaObject::invokeMethod(
                 self.data(), [self, serial] { self->clipEnded(serial); }, Qt::QueuedConnection);
     };
+    m_clipId = id;
+    m_started = false;
     if (PrivateTempDir::writePrivateFile(m_tempPath, bytes))
-        m_player = m_backend->play(m_tempPath, ended);
+        m_player = m_backend->play(m_tempPath, started, ended);
     if (!m_player) {
         deleteTempFile();
-        setPlayingId(std::nullopt);
         return;
     }
-    setPlayingId(id);
+    // The platform may have read the file before it returned.
+    if (m_started)
+        setPlayingId(id);
 }
 
 void VaultAudioPlayer::cleanup()
 {
     m_player.reset();
+    m_clipId.clear();
+    m_started = false;
     setPlayingId(std::nullopt);
     deleteTempFile();
+}
+
+void VaultAudioPlayer::clipStarted(quint64 serial)
+{
+    if (serial != m_serial || m_started)
+        return;
+    m_started = true;
+    if (m_player)
+        setPlayingId(m_clipId);
 }
 
 void VaultAudioPlayer::clipEnded(quint64 serial)
@@ -106,11 +132,8 @@ void VaultAudioPlayer::clipEnded(quint64 serial)
 
 void VaultAudioPlayer::deleteTempFile()
 {
-    if (m_tempPath.isEmpty())
-        return;
-    const QString path = std::exchange(m_tempPath, QString());
-    QFile::remove(path);
-    QDir().rmdir(QFileInfo(path).path());
+    m_tempPath.clear();
+    m_tempDir.reset(); // the folder goes with the file in it
 }
 
 } // namespace ringlore

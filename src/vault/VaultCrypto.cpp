@@ -3,10 +3,10 @@
 #include "argon2id/Argon2id.h"
 #include "argon2id/Argon2idError.h"
 #include "vault/Base64.h"
+#include "vault/RecordCipher.h"
 #include "vault/VaultAuthError.h"
 #include "vault/VaultJson.h"
 
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <cmath>
 #include <limits>
@@ -32,8 +32,11 @@ qsizetype characterCount(const QString& text)
 
 bool isAcceptedPassphrase(const QString& passphrase)
 {
-    return characterCount(passphrase.trimmed()) >= minPassphraseLength &&
-           characterCount(passphrase) <= maxPassphraseLength;
+    QString trimmed = passphrase.trimmed();
+    const bool accepted = characterCount(trimmed) >= minPassphraseLength &&
+                          characterCount(passphrase) <= maxPassphraseLength;
+    cleanse(trimmed);
+    return accepted;
 }
 
 // The integer part of a JSON number, saturated to the 64-bit range (NaN gives 0).
@@ -81,14 +84,6 @@ std::optional<SealedBox> boxMember(const QJsonObject& object, QLatin1StringView 
     return boxFrom(value.toObject());
 }
 
-QString utf8OrEmpty(ByteView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    return decoder.hasError() ? QString() : text;
-}
-
 SecureBytes utf8Bytes(const QString& text)
 {
     QByteArray utf8 = text.toUtf8();
@@ -96,6 +91,21 @@ SecureBytes utf8Bytes(const QString& text)
     SecureBytes bytes(view.begin(), view.end());
     cleanse(utf8);
     return bytes;
+}
+
+// The normalised recovery key as the UTF-8 bytes its key is derived from.
+SecureBytes normalizedKeyBytes(const QString& typed)
+{
+    QString normalized = VaultCrypto::normalizeRecoveryKey(typed);
+    SecureBytes bytes = utf8Bytes(normalized);
+    cleanse(normalized);
+    return bytes;
+}
+
+// The secret of a backup: the passphrase as typed, or the normalised recovery key.
+SecureBytes backupSecret(const QString& secret, bool isRecovery)
+{
+    return isRecovery ? normalizedKeyBytes(secret) : utf8Bytes(secret);
 }
 
 } // namespace
@@ -110,8 +120,8 @@ NewVaultKeys VaultCrypto::createKeyring(const QString& passphrase, const VaultKd
     QString recoveryKey = generateRecoveryKey();
     const QByteArray passphraseSalt = toByteArray(randomBytes(saltLength));
     const QByteArray recoverySalt = toByteArray(randomBytes(saltLength));
-    const SecureBytes passphraseKek = deriveKek(passphrase, passphraseSalt, kdf);
-    const SecureBytes recoveryKek = deriveKek(normalizeRecoveryKey(recoveryKey), recoverySalt, kdf);
+    const SecureBytes passphraseKek = deriveKek(utf8Bytes(passphrase), passphraseSalt, kdf);
+    const SecureBytes recoveryKek = deriveKek(normalizedKeyBytes(recoveryKey), recoverySalt, kdf);
     VaultKeyring keyring{kdf, passphraseSalt, recoverySalt, seal(masterKey, passphraseKek),
                          seal(masterKey, recoveryKek)};
     return {std::move(keyring), std::move(recoveryKey), std::move(masterKey)};
@@ -120,7 +130,7 @@ NewVaultKeys VaultCrypto::createKeyring(const QString& passphrase, const VaultKd
 SecureBytes VaultCrypto::unwrapWithPassphrase(const VaultKeyring& keyring,
                                               const QString& passphrase) const
 {
-    const SecureBytes kek = deriveKek(passphrase, keyring.passphraseSalt, keyring.kdf);
+    const SecureBytes kek = deriveKek(utf8Bytes(passphrase), keyring.passphraseSalt, keyring.kdf);
     SecureBytes masterKey = open(keyring.vmkByPassphrase, kek);
     // Only a 256-bit key can seal the records; anything else is a damaged keyring.
     if (masterKey.size() != CryptoBackend::keyLength)
@@ -132,7 +142,7 @@ SecureBytes VaultCrypto::unwrapWithRecoveryKey(const VaultKeyring& keyring,
                                                const QString& recoveryKey) const
 {
     const SecureBytes kek =
-        deriveKek(normalizeRecoveryKey(recoveryKey), keyring.recoverySalt, keyring.kdf);
+        deriveKek(normalizedKeyBytes(recoveryKey), keyring.recoverySalt, keyring.kdf);
     SecureBytes masterKey = open(keyring.vmkByRecovery, kek);
     if (masterKey.size() != CryptoBackend::keyLength)
         throw VaultAuthError();
@@ -143,7 +153,9 @@ QString VaultCrypto::generateRecoveryKey() const
 {
     // Each character takes the top five bits of a fresh 64-bit draw: uniform, never rejected.
     const SecureBytes random = randomBytes(recoveryKeyLength * sizeof(std::uint64_t));
+    // Made in place, so that no earlier, smaller copy of the key is left behind.
     QString key;
+    key.reserve(recoveryKeyLength + recoveryKeyLength / recoveryGroupLength - 1);
     for (qsizetype i = 0; i < recoveryKeyLength; ++i) {
         std::uint64_t draw = 0;
         for (std::size_t b = 0; b < sizeof draw; ++b)
@@ -157,21 +169,29 @@ QString VaultCrypto::generateRecoveryKey() const
 
 QString VaultCrypto::normalizeRecoveryKey(const QString& text)
 {
+    QString upper = text.toUpper();
     QString normalized;
-    for (QChar c : text.toUpper())
+    normalized.reserve(upper.size());
+    for (QChar c : std::as_const(upper))
         if (c.unicode() < 128 && recoveryAlphabet.find(char(c.unicode())) != std::string_view::npos)
             normalized += c;
+    cleanse(upper);
     return normalized;
 }
 
 SecureBytes VaultCrypto::deriveKek(const QString& secret, const QByteArray& salt,
                                    const VaultKdfParams& kdf)
 {
+    return deriveKek(utf8Bytes(secret), salt, kdf);
+}
+
+SecureBytes VaultCrypto::deriveKek(ByteView secretUtf8, const QByteArray& salt,
+                                   const VaultKdfParams& kdf)
+{
     if (!kdf.isAccepted() || salt.size() != qsizetype(saltLength))
         throw VaultAuthError();
-    const SecureBytes password = utf8Bytes(secret);
     const Argon2id::Tag tag =
-        Argon2id::hash(password, bytesOf(salt), static_cast<std::uint32_t>(kdf.memoryKiB),
+        Argon2id::hash(secretUtf8, bytesOf(salt), static_cast<std::uint32_t>(kdf.memoryKiB),
                        static_cast<std::uint32_t>(kdf.iterations),
                        static_cast<std::uint32_t>(kdf.parallelism), CryptoBackend::keyLength);
     return SecureBytes(tag.begin(), tag.end());
@@ -180,7 +200,7 @@ SecureBytes VaultCrypto::deriveKek(const QString& secret, const QByteArray& salt
 SealedBox VaultCrypto::seal(ByteView bytes, ByteView key) const
 {
     const QByteArray nonce = toByteArray(randomBytes(nonceLength));
-    return {nonce, m_backend.sealAesGcm(key, bytesOf(nonce), bytes)};
+    return {nonce, AesGcm(key).seal(bytesOf(nonce), bytes)};
 }
 
 SecureBytes VaultCrypto::open(const SealedBox& box, ByteView key) const
@@ -190,28 +210,34 @@ SecureBytes VaultCrypto::open(const SealedBox& box, ByteView key) const
         throw VaultAuthError();
     const ByteView sealed = bytesOf(box.cipherText);
     const std::size_t textLength = sealed.size() - CryptoBackend::tagLength;
-    std::optional<SecureBytes> plaintext = m_backend.openAesGcm(
-        key, bytesOf(box.nonce), sealed.first(textLength), sealed.subspan(textLength));
-    if (!plaintext)
-        throw VaultAuthError();
-    return std::move(*plaintext);
+    SecureBytes plaintext;
+    try {
+        if (AesGcm(key).open(bytesOf(box.nonce), sealed.first(textLength),
+                             sealed.subspan(textLength), plaintext))
+            return plaintext;
+    } catch (const CryptoError&) {
+    }
+    throw VaultAuthError();
 }
 
 QString VaultCrypto::sealString(const QString& text, ByteView key) const
 {
     const SecureBytes plaintext = utf8Bytes(text);
-    return QString::fromUtf8(VaultJson::compact(boxObject(seal(plaintext, key))));
+    return QString::fromLatin1(RecordCipher(m_backend, key).sealText(plaintext));
 }
 
 QString VaultCrypto::openString(const QString& sealedText, ByteView key) const
 {
-    const std::optional<QJsonObject> object = VaultJson::parseObject(sealedText.toUtf8());
-    if (!object)
-        throw VaultAuthError();
-    const std::optional<SealedBox> box = boxFrom(*object);
+    const std::optional<SealedBox> box = readSealedText(sealedText.toUtf8());
     if (!box)
         throw VaultAuthError();
-    return utf8OrEmpty(open(*box, key));
+    return RecordCipher::openedText(open(*box, key));
+}
+
+std::optional<SealedBox> VaultCrypto::readSealedText(const QByteArray& utf8)
+{
+    const std::optional<QJsonObject> object = VaultJson::parseObject(utf8);
+    return object ? boxFrom(*object) : std::nullopt;
 }
 
 QJsonObject VaultCrypto::kdfObject(std::int64_t memoryKiB, std::int64_t iterations,
@@ -269,8 +295,8 @@ QString VaultCrypto::makeBackupEnvelope(const QString& payload, const QString& s
                                         std::int64_t iterations, std::int64_t parallelism) const
 {
     const QByteArray salt = toByteArray(randomBytes(saltLength));
-    const SecureBytes key = deriveKek(isRecovery ? normalizeRecoveryKey(secret) : secret, salt,
-                                      {memoryKiB, iterations, parallelism});
+    const SecureBytes key =
+        deriveKek(backupSecret(secret, isRecovery), salt, {memoryKiB, iterations, parallelism});
     const SecureBytes plaintext = utf8Bytes(payload);
     const QJsonObject envelope{
         {QStringLiteral("format"), backupFormat},
@@ -300,9 +326,9 @@ QString VaultCrypto::openBackupEnvelope(const QString& envelope, const QString& 
     if (!kdf.isObject() || !salt || !box)
         throw VaultAuthError();
     try {
-        const SecureBytes key = deriveKek(isRecovery ? normalizeRecoveryKey(secret) : secret, *salt,
-                                          decodeKdf(kdf.toObject()));
-        return utf8OrEmpty(open(*box, key));
+        const SecureBytes key =
+            deriveKek(backupSecret(secret, isRecovery), *salt, decodeKdf(kdf.toObject()));
+        return RecordCipher::openedText(open(*box, key));
     } catch (const Argon2idError&) {
         throw VaultAuthError();
     }

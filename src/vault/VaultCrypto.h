@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 #include <string_view>
 
 namespace ringlore {
@@ -31,7 +32,7 @@ class VaultCrypto {
 public:
     static constexpr std::string_view recoveryAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
     static constexpr qsizetype recoveryKeyLength = 32;
-    static constexpr std::size_t nonceLength = 12;
+    static constexpr std::size_t nonceLength = CryptoBackend::nonceLength;
     static constexpr std::size_t saltLength = 16;
 
     explicit VaultCrypto(CryptoBackend& backend = CryptoBackend::system());
@@ -54,6 +55,9 @@ public:
     // is accepted and the salt has 16 bytes.
     static SecureBytes deriveKek(const QString& secret, const QByteArray& salt,
                                  const VaultKdfParams& kdf);
+    // The same over the secret's UTF-8 bytes.
+    static SecureBytes deriveKek(ByteView secretUtf8, const QByteArray& salt,
+                                 const VaultKdfParams& kdf);
 
     SealedBox seal(ByteView bytes, ByteView key) const;
     SecureBytes open(const SealedBox& box, ByteView key) const;
@@ -61,6 +65,9 @@ public:
     QString sealString(const QString& text, ByteView key) const;
     // Plaintext that is not valid UTF-8 comes back as the empty text.
     QString openString(const QString& sealedText, ByteView key) const;
+    // The box of a sealed text (UTF-8), read as any JSON reader reads it: members in any
+    // order, unknown ones ignored. Nothing when it is not one.
+    static std::optional<SealedBox> readSealedText(const QByteArray& utf8);
 
     // {"algo": "argon2id", "m", "t", "p"}.
     static QJsonObject kdfObject(std::int64_t memoryKiB, std::int64_t iterations,

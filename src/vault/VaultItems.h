@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
 #include <array>
@@ -46,7 +47,7 @@ struct VaultAudioItem {
     QString id;
     QString name;
     QString personRef;
-    QString dataBase64; // standard Base64 of the audio file, decoded only to play it
+    QByteArray dataBase64; // standard Base64 of the audio file, decoded only to play it
 
     bool operator==(const VaultAudioItem&) const = default;
 };

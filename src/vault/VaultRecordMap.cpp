@@ -9,20 +9,30 @@
 
 namespace ringlore {
 
-VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMember>& records)
+namespace {
+
+void appendStored(QByteArray& out, const StoredText& stored)
+{
+    out += '"';
+    out += stored.view();
+    out += '"';
+}
+
+} // namespace
+
+VaultRecordMap VaultRecordMap::fromText(const QByteArray& file,
+                                        const std::optional<JsonParser::RawMember>& records)
 {
     VaultRecordMap map;
-    const std::optional<std::vector<JsonParser::RawMember>> collections =
-        records ? JsonParser::objectMembers(*records) : std::nullopt;
+    const std::optional<std::vector<JsonParser::NestedMember>> collections =
+        records ? JsonParser::nestedMembers(*records) : std::nullopt;
     if (!collections)
         return map;
     // A repeated name counts once, with its last value, as JSON readers take it.
-    for (const JsonParser::RawMember& collection : *collections) {
+    for (const auto& [collection, members] : *collections) {
         const QString& name = collection.name;
         map.m_collections.erase(name);
         map.m_unread.remove(name);
-        const std::optional<std::vector<JsonParser::RawMember>> members =
-            JsonParser::objectMembers(collection);
         if (!members) {
             map.m_unread.insert(name, JsonParser::parse(collection.value).value_or(QJsonValue()));
             continue;
@@ -30,9 +40,13 @@ VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMembe
         Collection records;
         QJsonObject unread;
         for (const auto& [id, record] : *members) {
-            if (std::optional<QString> sealedText = JsonParser::stringValue(record)) {
-                records[id] = std::move(*sealedText);
-                unread.remove(id);
+            if (record.startsWith('"')) {
+                // The text was checked with the file: the string's content as it stands.
+                // Ids come in order in a file this program wrote.
+                records.insert_or_assign(records.end(), id,
+                                         StoredText(file, record.sliced(1, record.size() - 2)));
+                if (!unread.isEmpty())
+                    unread.remove(id);
             } else {
                 records.erase(id);
                 unread.insert(id, JsonParser::parse(record).value_or(QJsonValue()));
@@ -44,6 +58,15 @@ VaultRecordMap VaultRecordMap::fromText(const std::optional<JsonParser::RawMembe
             map.m_unread.insert(name, unread);
     }
     return map;
+}
+
+qsizetype VaultRecordMap::textSize() const
+{
+    qsizetype size = 0;
+    for (const auto& [name, collection] : m_collections)
+        for (const auto& [id, stored] : collection)
+            size += id.size() + stored.view().size() + 16;
+    return size;
 }
 
 void VaultRecordMap::appendText(QByteArray& out, int depth) const
@@ -64,19 +87,27 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
             JsonText::appendValue(out, unread, records.valueDepth());
             continue;
         }
-        // Kept members go back beside the records, all in name order.
-        std::map<QString, std::variant<const QString*, QJsonValue>> members;
+        JsonText::PrettyObject collection(out, records.valueDepth());
         const QJsonObject kept = unread.toObject();
+        if (kept.isEmpty()) {
+            for (const auto& [id, stored] : found->second) {
+                collection.member(id);
+                appendStored(out, stored);
+            }
+            collection.close();
+            continue;
+        }
+        // Kept members go back beside the records, all in name order.
+        std::map<QString, std::variant<const StoredText*, QJsonValue>> members;
         for (auto member = kept.begin(); member != kept.end(); ++member)
             members.emplace(member.key(), member.value());
         if (found != m_collections.end())
-            for (const auto& [id, text] : found->second)
-                members.insert_or_assign(id, &text);
-        JsonText::PrettyObject collection(out, records.valueDepth());
+            for (const auto& [id, stored] : found->second)
+                members.insert_or_assign(id, &stored);
         for (const auto& [id, member] : members) {
             collection.member(id);
-            if (const auto* text = std::get_if<const QString*>(&member))
-                JsonText::appendString(out, **text);
+            if (const auto* stored = std::get_if<const StoredText*>(&member))
+                appendStored(out, **stored);
             else
                 JsonText::appendValue(out, std::get<QJsonValue>(member), collection.valueDepth());
         }
@@ -85,7 +116,7 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
     records.close();
 }
 
-const QString* VaultRecordMap::find(const QString& collection, const QString& id) const
+const StoredText* VaultRecordMap::find(const QString& collection, const QString& id) const
 {
     const auto records = m_collections.find(collection);
     if (records == m_collections.end())
@@ -94,26 +125,55 @@ const QString* VaultRecordMap::find(const QString& collection, const QString& id
     return record == records->second.end() ? nullptr : &record->second;
 }
 
-void VaultRecordMap::put(const QString& collection, const QString& id, const QString& sealedText)
+VaultRecordMap::Replaced VaultRecordMap::put(const QString& collection, const QString& id,
+                                             const StoredText& stored)
 {
-    m_collections[collection][id] = sealedText;
+    Replaced replaced;
+    const auto [record, added] = m_collections[collection].try_emplace(id);
+    if (!added)
+        replaced.stored = record->second;
+    record->second = stored;
     // The record takes the place of a kept value under its id.
     const QJsonValue unread = m_unread.value(collection);
     if (unread.isObject() && unread.toObject().contains(id)) {
         QJsonObject rest = unread.toObject();
-        rest.remove(id);
+        replaced.kept = rest.take(id);
         if (rest.isEmpty())
             m_unread.remove(collection);
         else
             m_unread.insert(collection, rest);
     }
+    return replaced;
 }
 
-void VaultRecordMap::remove(const QString& collection, const QString& id)
+std::optional<StoredText> VaultRecordMap::remove(const QString& collection, const QString& id)
 {
     const auto records = m_collections.find(collection);
-    if (records != m_collections.end())
+    if (records == m_collections.end())
+        return std::nullopt;
+    const auto record = records->second.find(id);
+    if (record == records->second.end())
+        return std::nullopt;
+    StoredText removed = std::move(record->second);
+    records->second.erase(record);
+    return removed;
+}
+
+void VaultRecordMap::undo(const QString& collection, const QString& id, Replaced replaced)
+{
+    if (replaced.stored) {
+        m_collections[collection][id] = std::move(*replaced.stored);
+    } else if (const auto records = m_collections.find(collection);
+               records != m_collections.end()) {
         records->second.erase(id);
+        if (records->second.empty())
+            m_collections.erase(records);
+    }
+    if (!replaced.kept.isUndefined()) {
+        QJsonObject kept = m_unread.value(collection).toObject();
+        kept.insert(id, replaced.kept);
+        m_unread.insert(collection, kept);
+    }
 }
 
 } // namespace ringlore

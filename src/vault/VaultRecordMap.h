@@ -11,25 +11,64 @@
 
 namespace ringlore {
 
+// The stored form of one record's sealed text (RecordCipher): a view into bytes it holds on
+// to, its own or those of the whole vault file it was read from, so that reading the file
+// copies no record. Copies share the bytes.
+class StoredText {
+public:
+    StoredText() = default;
+    explicit StoredText(QByteArray bytes) : m_bytes(std::move(bytes)), m_view(m_bytes) {}
+    // `part` lies within `source`.
+    StoredText(QByteArray source, QByteArrayView part) : m_bytes(std::move(source)), m_view(part) {}
+
+    QByteArrayView view() const { return m_view; }
+
+    // A record that was not changed still shares its bytes, and compares at once.
+    bool operator==(const StoredText& other) const
+    {
+        return (m_view.data() == other.m_view.data() && m_view.size() == other.m_view.size()) ||
+               m_view == other.m_view;
+    }
+
+private:
+    QByteArray m_bytes;
+    QByteArrayView m_view;
+};
+
 // The vault's sealed records by collection name and record id, as the "records" object of
-// the vault file holds them. A member of that object that is not a sealed record (a value
-// that is not a string, or a collection that is not an object) is kept as it was read and
-// written back, so that one odd value never costs the records beside it.
+// the vault file holds them: each record in the stored form of its sealed text, the escaped
+// content of its JSON string (RecordCipher), read and written back as it stands. A member of that
+// object that is not a sealed record (a value that is not a string, or a collection that is not an
+// object) is kept as it was read and written back, so that one odd value never costs the records
+// beside it.
 class VaultRecordMap {
 public:
-    using Collection = std::map<QString, QString>; // record id to sealed text
+    using Collection = std::map<QString, StoredText>; // record id to stored sealed text
 
-    // From the file's "records" member; empty when there is none or it is not an object.
-    static VaultRecordMap fromText(const std::optional<JsonParser::RawMember>& records);
+    // From the file's "records" member, a view into the file's bytes; empty when there is none
+    // or it is not an object.
+    static VaultRecordMap fromText(const QByteArray& file,
+                                   const std::optional<JsonParser::RawMember>& records);
     // Appends the "records" object as the file's pretty JSON writes it at that depth of
     // indentation. Collections without records are left out.
     void appendText(QByteArray& out, int depth) const;
+    // About the size of that text, for reserving room.
+    qsizetype textSize() const;
 
     const std::map<QString, Collection>& collections() const { return m_collections; }
-    const QString* find(const QString& collection, const QString& id) const;
-    // Stores the sealed text, replacing a record of the same id.
-    void put(const QString& collection, const QString& id, const QString& sealedText);
-    void remove(const QString& collection, const QString& id);
+    // What a change replaced under one id, for putting it back.
+    struct Replaced {
+        std::optional<StoredText> stored; // the record
+        QJsonValue kept;                  // a kept value that was not a record
+    };
+
+    const StoredText* find(const QString& collection, const QString& id) const;
+    // Stores the sealed text, replacing a record (or a kept value) of the same id.
+    Replaced put(const QString& collection, const QString& id, const StoredText& stored);
+    // The record removed, if there was one.
+    std::optional<StoredText> remove(const QString& collection, const QString& id);
+    // Puts back what a put or remove under that id replaced.
+    void undo(const QString& collection, const QString& id, Replaced replaced);
 
 private:
     std::map<QString, Collection> m_collections;

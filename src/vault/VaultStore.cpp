@@ -6,7 +6,9 @@
 
 #include <QJsonArray>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <openssl/sha.h>
+#include <qcoro/qcorofuture.h>
 
 namespace ringlore {
 
@@ -34,12 +36,44 @@ QString vaultTag(const VaultKeyring& keyring)
 // Canonically equivalent texts are equal; nothing is trimmed or case-folded.
 bool sameText(const QString& a, const QString& b)
 {
-    return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+    QString first = a.normalized(QString::NormalizationForm_D);
+    QString second = b.normalized(QString::NormalizationForm_D);
+    const bool same = first == second;
+    cleanse(first);
+    cleanse(second);
+    return same;
 }
 
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Whether the key opens one of the file's sealed texts, or the file holds none to try.
+bool opensAnySealedText(RecordCipher& cipher, const VaultCrypto& crypto,
+                        const VaultRecordMap& records, const QJsonArray& entries, ByteView key)
+{
+    bool anyToTry = false;
+    SecureBytes plaintext;
+    for (const auto& [name, collection] : records.collections()) {
+        for (const auto& [id, stored] : collection) {
+            if (cipher.open(stored.view(), plaintext))
+                return true;
+            anyToTry = true;
+        }
+    }
+    for (const QJsonValue entry : entries) {
+        const QJsonValue sealed = entry.toObject().value(QLatin1StringView("sealed"));
+        if (!sealed.isString())
+            continue;
+        anyToTry = true;
+        try {
+            crypto.openString(sealed.toString(), key);
+            return true;
+        } catch (const VaultAuthError&) {
+        }
+    }
+    return !anyToTry;
 }
 
 } // namespace
@@ -63,7 +97,21 @@ VaultStore::VaultStore(std::optional<QString> fileLocation, VaultKdfParams kdf, 
     m_biometricEnabled = m_keychain.hasMasterKey();
 }
 
-VaultStore::~VaultStore() = default;
+VaultStore::~VaultStore()
+{
+    cleanse(m_lastRecoveryKey);
+}
+
+VaultStore::BusyScope::BusyScope(VaultStore* store) : m_store(store)
+{
+    store->setBusy(true);
+}
+
+VaultStore::BusyScope::~BusyScope()
+{
+    if (m_store)
+        m_store->setBusy(false);
+}
 
 void VaultStore::setIsLocked(bool locked)
 {
@@ -79,6 +127,7 @@ void VaultStore::setIsSetup(bool setup)
 
 void VaultStore::setLastRecoveryKey(std::optional<QString> key)
 {
+    cleanse(m_lastRecoveryKey);
     m_lastRecoveryKey = std::move(key);
     emit lastRecoveryKeyChanged();
 }
@@ -95,21 +144,23 @@ void VaultStore::setBiometricEnabled(bool enabled)
     emit biometricEnabledChanged();
 }
 
-void VaultStore::publishItems(std::vector<VaultContactItem> contacts,
-                              std::vector<VaultNoteItem> notes,
-                              std::vector<VaultPromiseItem> promises,
-                              std::vector<VaultDraftItem> drafts,
-                              std::vector<VaultAudioItem> audios)
+void VaultStore::setBusy(bool busy)
 {
-    m_contacts = std::move(contacts);
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void VaultStore::publishItems(ItemLists items)
+{
+    m_contacts = std::move(items.contacts);
     emit contactsChanged();
-    m_notes = std::move(notes);
+    m_notes = std::move(items.notes);
     emit notesChanged();
-    m_promises = std::move(promises);
+    m_promises = std::move(items.promises);
     emit promisesChanged();
-    m_drafts = std::move(drafts);
+    m_drafts = std::move(items.drafts);
     emit draftsChanged();
-    m_audios = std::move(audios);
+    m_audios = std::move(items.audios);
     emit audiosChanged();
 }
 
@@ -118,28 +169,75 @@ QString VaultStore::newId() const
     return m_env.newId();
 }
 
-void VaultStore::setup(const QString& passphrase, const QString& confirmation)
+VaultStore::Context VaultStore::context() const
+{
+    return {m_file, m_env.crypto, m_env.newId, m_env.secrets, m_env.presence};
+}
+
+bool VaultStore::setupAllowed(const QString& passphrase, const QString& confirmation)
 {
     if (!sameText(passphrase, confirmation)) {
         setError(passphrasesDiffer);
-        return;
+        return false;
     }
     // A vault that exists is never replaced: its records would be lost for good.
     if (m_file.exists()) {
         setIsSetup(true);
         setError(couldNotCreate);
-        return;
+        return false;
     }
-    std::optional<NewVaultKeys> made;
+    return true;
+}
+
+std::shared_ptr<NewVaultKeys> VaultStore::makeKeys(Context context, QString passphrase,
+                                                   VaultKdfParams kdf)
+{
     try {
-        made = m_crypto.createKeyring(passphrase, m_kdf);
+        return std::make_shared<NewVaultKeys>(
+            VaultCrypto(*context.random).createKeyring(passphrase, kdf));
     } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void VaultStore::setup(const QString& passphrase, const QString& confirmation)
+{
+    if (setupAllowed(passphrase, confirmation))
+        finishSetup(makeKeys(context(), passphrase, m_kdf));
+}
+
+QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmation)
+{
+    if (m_busy || !setupAllowed(passphrase, confirmation))
+        co_return;
+    const BusyScope busy(this);
+    const quint64 epoch = m_keysEpoch;
+    std::shared_ptr<NewVaultKeys> made =
+        co_await QtConcurrent::run(&VaultStore::makeKeys, context(), passphrase, m_kdf);
+    VaultStore* store = busy.store();
+    if (store && store->m_keysEpoch == epoch)
+        store->finishSetup(std::move(made));
+}
+
+void VaultStore::finishSetup(std::shared_ptr<NewVaultKeys> made)
+{
+    // A vault may have appeared while the keys were made.
+    if (m_file.exists())
+        setIsSetup(true);
+    if (!made || m_file.exists()) {
         setError(couldNotCreate);
         return;
     }
-    takeKeys(std::move(made->masterKey), std::move(made->keyring));
+    // The copy of an earlier vault's key goes before the new vault exists, so that no moment
+    // has both; a new vault never inherits fingerprint unlock.
+    m_keychain.deleteMasterKey();
+    setBiometricEnabled(false);
+    m_masterKey = std::move(made->masterKey);
+    m_keyring = std::move(made->keyring);
     m_records = {};
+    m_opened = {};
     m_legacyFile.reset();
+    ++m_keysEpoch;
     if (!save()) {
         // Without its file the vault does not exist: nothing is kept of it.
         m_keyring.reset();
@@ -147,126 +245,172 @@ void VaultStore::setup(const QString& passphrase, const QString& confirmation)
         setError(couldNotCreate);
         return;
     }
-    m_keychain.deleteMasterKey();
-    setBiometricEnabled(false);
-    publishItems({}, {}, {}, {}, {});
+    publishItems({});
     setIsSetup(true);
     setIsLocked(false);
     setLastRecoveryKey(std::move(made->recoveryKey));
 }
 
-void VaultStore::takeKeys(SecureBytes masterKey, VaultKeyring keyring)
+void VaultStore::takeSession(Session& session)
 {
-    m_masterKey = std::move(masterKey);
-    m_keyring = std::move(keyring);
-    m_opened = {};
+    m_masterKey = std::move(session.masterKey);
+    m_keyring = std::move(session.keyring);
+    m_records = std::move(session.records);
+    m_opened = std::move(session.opened);
+    m_legacyFile = std::move(session.legacyFile);
+    ++m_keysEpoch;
+    // Legacy entries that became records: a failed write leaves them in the file, and the
+    // next unlock converts them again.
+    if (session.converted)
+        save();
 }
 
-void VaultStore::unlock(const QString& passphrase)
-{
-    unlockWith(Secret::Passphrase, passphrase);
-}
-
-void VaultStore::unlockWithRecoveryKey(const QString& recoveryKey)
-{
-    unlockWith(Secret::RecoveryKey, recoveryKey);
-}
-
-void VaultStore::unlockWith(Secret secret, const QString& text)
+VaultStore::SessionResult VaultStore::openSession(Context context, Secret secret, QString text)
 {
     try {
-        const std::optional<FileContents> file = readFile();
+        const std::optional<FileContents> file = readFile(context.file);
         if (!file)
-            throw VaultAuthError();
-        VaultKeyring keyring = readKeyring(*file);
-        SecureBytes key = secret == Secret::Passphrase
-                              ? m_crypto.unwrapWithPassphrase(keyring, text)
-                              : m_crypto.unwrapWithRecoveryKey(keyring, text);
-        takeKeys(std::move(key), std::move(keyring));
-        loadRecords(*file);
+            return nullptr;
+        auto session = std::make_shared<Session>();
+        session->keyring = readKeyring(*file);
+        const VaultCrypto crypto(*context.random);
+        session->masterKey = secret == Secret::Passphrase
+                                 ? crypto.unwrapWithPassphrase(session->keyring, text)
+                                 : crypto.unwrapWithRecoveryKey(session->keyring, text);
+        session->records =
+            VaultRecordMap::fromText(file->bytes, file->member(QLatin1StringView("records")));
+        loadLegacyEntries(context, *file, *session);
+        RecordCipher cipher(*context.random, session->masterKey);
+        session->items = openItems(session->records, cipher, session->opened);
+        return session;
     } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void VaultStore::finishUnlock(Secret secret, SessionResult session)
+{
+    if (!session) {
         setError(secret == Secret::Passphrase ? wrongPassphrase : wrongRecoveryKey);
         return;
     }
-    decodeItems();
+    takeSession(*session);
+    publishItems(std::move(session->items));
     setIsLocked(false);
     setError(std::nullopt);
 }
 
-bool VaultStore::unlockWithBiometrics()
+void VaultStore::unlock(const QString& passphrase)
 {
-    if (!m_isLocked)
-        return false;
-    std::optional<SecureBytes> key = m_keychain.loadMasterKey();
+    finishUnlock(Secret::Passphrase, openSession(context(), Secret::Passphrase, passphrase));
+}
+
+void VaultStore::unlockWithRecoveryKey(const QString& recoveryKey)
+{
+    finishUnlock(Secret::RecoveryKey, openSession(context(), Secret::RecoveryKey, recoveryKey));
+}
+
+QCoro::Task<void> VaultStore::unlockAsync(QString passphrase)
+{
+    return unlockTask(Secret::Passphrase, std::move(passphrase));
+}
+
+QCoro::Task<void> VaultStore::unlockWithRecoveryKeyAsync(QString recoveryKey)
+{
+    return unlockTask(Secret::RecoveryKey, std::move(recoveryKey));
+}
+
+QCoro::Task<void> VaultStore::unlockTask(Secret secret, QString text)
+{
+    if (m_busy)
+        co_return;
+    const BusyScope busy(this);
+    const quint64 epoch = m_keysEpoch;
+    SessionResult session =
+        co_await QtConcurrent::run(&VaultStore::openSession, context(), secret, text);
+    VaultStore* store = busy.store();
+    if (store && store->m_keysEpoch == epoch)
+        store->finishUnlock(secret, std::move(session));
+}
+
+VaultStore::KeychainUnlock VaultStore::openWithKeychain(Context context)
+{
+    KeychainUnlock result;
+    VaultKeychain keychain(*context.secrets, *context.presence);
+    std::optional<SecureBytes> key = keychain.loadMasterKey();
     if (!key)
+        return result;
+    result.hadKey = true;
+    try {
+        const std::optional<FileContents> file = readFile(context.file);
+        if (!file)
+            return result;
+        auto session = std::make_shared<Session>();
+        session->keyring = readKeyring(*file);
+        // Even a vault without records tells its copy of the key from another vault's.
+        if (keychain.masterKeyVault() != vaultTag(session->keyring)) {
+            keychain.deleteMasterKey();
+            result.otherVault = true;
+            return result;
+        }
+        session->masterKey = std::move(*key);
+        session->records =
+            VaultRecordMap::fromText(file->bytes, file->member(QLatin1StringView("records")));
+        const std::optional<JsonParser::RawMember> entries =
+            file->member(QLatin1StringView("entries"));
+        const QJsonArray entryArray =
+            entries ? JsonParser::parse(entries->value).value_or(QJsonValue()).toArray()
+                    : QJsonArray();
+        // The key is confirmed before anything is converted or written.
+        RecordCipher cipher(*context.random, session->masterKey);
+        if (!opensAnySealedText(cipher, VaultCrypto(*context.random), session->records, entryArray,
+                                session->masterKey))
+            return result;
+        loadLegacyEntries(context, *file, *session);
+        session->items = openItems(session->records, cipher, session->opened);
+        result.session = std::move(session);
+    } catch (const std::exception&) {
+    }
+    return result;
+}
+
+bool VaultStore::finishKeychainUnlock(KeychainUnlock result)
+{
+    if (!result.hadKey)
         return false;
-    if (!openForBiometrics(std::move(*key))) {
+    if (result.otherVault)
+        setBiometricEnabled(false);
+    if (!result.session) {
         lock();
         setError(couldNotUnlock);
         return false;
     }
-    decodeItems();
+    takeSession(*result.session);
+    publishItems(std::move(result.session->items));
     setIsLocked(false);
     setBiometricEnabled(true);
     setError(std::nullopt);
     return true;
 }
 
-namespace {
-
-// Whether the key opens one of the file's sealed texts, or the file holds none to try.
-bool opensAnySealedText(const VaultCrypto& crypto, const VaultRecordMap& records,
-                        const QJsonArray& entries, ByteView key)
+bool VaultStore::unlockWithBiometrics()
 {
-    std::vector<QString> sealedTexts;
-    for (const auto& [name, collection] : records.collections())
-        for (const auto& [id, sealedText] : collection)
-            sealedTexts.push_back(sealedText);
-    for (const QJsonValue entry : entries)
-        if (const QJsonValue sealed = entry.toObject().value(QLatin1StringView("sealed"));
-            sealed.isString())
-            sealedTexts.push_back(sealed.toString());
-
-    for (const QString& sealedText : sealedTexts) {
-        try {
-            crypto.openString(sealedText, key);
-            return true;
-        } catch (const VaultAuthError&) {
-        }
-    }
-    return sealedTexts.empty();
+    if (!m_isLocked)
+        return false;
+    return finishKeychainUnlock(openWithKeychain(context()));
 }
 
-} // namespace
-
-bool VaultStore::openForBiometrics(SecureBytes key)
+QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
 {
-    try {
-        const std::optional<FileContents> file = readFile();
-        if (!file)
-            return false;
-        VaultKeyring keyring = readKeyring(*file);
-        // Even a vault without records tells its copy of the key from another vault's.
-        if (m_keychain.masterKeyVault() != vaultTag(keyring)) {
-            m_keychain.deleteMasterKey();
-            setBiometricEnabled(false);
-            return false;
-        }
-        const VaultRecordMap records =
-            VaultRecordMap::fromText(file->member(QLatin1StringView("records")));
-        const std::optional<JsonParser::RawMember> entries =
-            file->member(QLatin1StringView("entries"));
-        const QJsonArray entryArray =
-            entries ? JsonParser::parse(entries->value).value_or(QJsonValue()).toArray()
-                    : QJsonArray();
-        if (!opensAnySealedText(m_crypto, records, entryArray, key))
-            return false;
-        takeKeys(std::move(key), std::move(keyring));
-        loadRecords(*file);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    if (!m_isLocked || m_busy)
+        co_return false;
+    const BusyScope busy(this);
+    const quint64 epoch = m_keysEpoch;
+    KeychainUnlock result = co_await QtConcurrent::run(&VaultStore::openWithKeychain, context());
+    VaultStore* store = busy.store();
+    if (!store || store->m_keysEpoch != epoch)
+        co_return false;
+    co_return store->finishKeychainUnlock(std::move(result));
 }
 
 void VaultStore::enableBiometrics()
@@ -292,7 +436,8 @@ void VaultStore::lock()
     m_opened = {};
     m_records = {};
     m_legacyFile.reset();
-    publishItems({}, {}, {}, {}, {});
+    ++m_keysEpoch;
+    publishItems({});
     setIsLocked(true);
     setLastRecoveryKey(std::nullopt);
     setError(std::nullopt);

@@ -42,34 +42,45 @@ QString legacyText(const QJsonObject& opened)
     return title.isEmpty() ? body : title;
 }
 
-// The items of one collection; a record whose sealed text is the one it had when it was
-// last opened keeps the item it gave then.
+// The items of one collection. The opened items are updated in place, walking both maps in
+// id order: a record whose stored text is the one it had when it was last opened keeps the
+// item it gave then, and only new or changed records are opened.
 template <typename Item, typename Reader>
-void readCollection(const VaultRecordMap& records, const VaultCrypto& crypto, ByteView key,
+void readCollection(const VaultRecordMap& records, RecordCipher& cipher, SecureBytes& plaintext,
                     QLatin1StringView collection, Reader read,
-                    std::map<QString, std::pair<QString, std::optional<Item>>>& opened,
+                    std::map<QString, std::pair<StoredText, std::optional<Item>>>& opened,
                     std::vector<Item>& items)
 {
-    std::map<QString, std::pair<QString, std::optional<Item>>> now;
     const auto found = records.collections().find(QString(collection));
-    if (found != records.collections().end()) {
-        for (const auto& [id, sealedText] : found->second) {
-            auto& entry =
-                now.emplace_hint(now.end(), id, std::pair(sealedText, std::nullopt))->second;
-            const auto before = opened.find(id);
-            if (before != opened.end() && before->second.first == sealedText) {
-                entry.second = std::move(before->second.second);
-            } else {
-                try {
-                    entry.second = read(crypto.openString(sealedText, key), id);
-                } catch (const VaultAuthError&) {
-                }
-            }
-            if (entry.second)
-                items.push_back(*entry.second);
-        }
+    if (found == records.collections().end()) {
+        opened.clear();
+        return;
     }
-    opened = std::move(now);
+    items.reserve(found->second.size());
+    auto entry = opened.begin();
+    for (const auto& [id, stored] : found->second) {
+        while (entry != opened.end() && entry->first < id)
+            entry = opened.erase(entry); // its record is gone
+        const bool known = entry != opened.end() && entry->first == id;
+        if (!known || !(entry->second.first == stored)) {
+            if (known)
+                entry->second.first = stored;
+            else
+                entry = opened.emplace_hint(entry, id, std::pair(stored, std::optional<Item>()));
+            entry->second.second = cipher.open(stored.view(), plaintext)
+                                       ? read(RecordCipher::bytesView(plaintext), id)
+                                       : std::nullopt;
+        }
+        if (entry->second.second)
+            items.push_back(*entry->second.second);
+        ++entry;
+    }
+    opened.erase(entry, opened.end());
+}
+
+QByteArray utf8Of(const QString& text)
+{
+    return text.toUtf8();
 }
 
 } // namespace
@@ -86,6 +97,7 @@ bool VaultStore::save()
     }
     // {"keyring", "records", "v"}, pretty, members in name order.
     QByteArray text;
+    text.reserve(m_records.textSize() + 4096);
     JsonText::PrettyObject file(text, 0);
     file.member(QStringLiteral("keyring"));
     JsonText::appendString(text, VaultCrypto::encodeKeyring(*m_keyring));
@@ -106,9 +118,9 @@ std::optional<JsonParser::RawMember> VaultStore::FileContents::member(QLatin1Str
     return std::nullopt;
 }
 
-std::optional<VaultStore::FileContents> VaultStore::readFile() const
+std::optional<VaultStore::FileContents> VaultStore::readFile(const VaultFile& vaultFile)
 {
-    std::optional<QByteArray> bytes = m_file.read();
+    std::optional<QByteArray> bytes = vaultFile.read();
     if (!bytes)
         return std::nullopt;
     FileContents file{std::move(*bytes), {}};
@@ -130,25 +142,25 @@ VaultKeyring VaultStore::readKeyring(const FileContents& file)
     return VaultCrypto::decodeKeyring(*keyring);
 }
 
-void VaultStore::loadRecords(const FileContents& file)
+void VaultStore::loadLegacyEntries(const Context& context, const FileContents& file,
+                                   Session& session)
 {
-    m_records = VaultRecordMap::fromText(file.member(QLatin1StringView("records")));
-    m_legacyFile.reset();
     const std::optional<JsonParser::RawMember> entries = file.member(QLatin1StringView("entries"));
     if (!entries)
         return;
-    m_legacyFile = file.bytes;
+    session.legacyFile = file.bytes;
     const QJsonValue value = JsonParser::parse(entries->value).value_or(QJsonValue());
     const QJsonArray array = value.toArray();
     if (value.isArray() &&
         std::all_of(array.begin(), array.end(), [](const QJsonValue& e) { return e.isObject(); }))
-        convertLegacyEntries(array);
+        convertLegacyEntries(context, array, session);
 }
 
-void VaultStore::convertLegacyEntries(const QJsonArray& entries)
+void VaultStore::convertLegacyEntries(const Context& context, const QJsonArray& entries,
+                                      Session& session)
 {
-    if (!m_masterKey)
-        return;
+    const VaultCrypto crypto(*context.random);
+    RecordCipher cipher(*context.random, session.masterKey);
     for (const QJsonValue element : entries) {
         const QJsonObject entry = element.toObject();
         const QJsonValue sealed = entry.value(QLatin1StringView("sealed"));
@@ -156,7 +168,7 @@ void VaultStore::convertLegacyEntries(const QJsonArray& entries)
         try {
             if (sealed.isString())
                 opened = VaultJson::parseObject(
-                    m_crypto.openString(sealed.toString(), *m_masterKey).toUtf8());
+                    crypto.openString(sealed.toString(), session.masterKey).toUtf8());
         } catch (const VaultAuthError&) {
         }
         if (!opened)
@@ -165,77 +177,72 @@ void VaultStore::convertLegacyEntries(const QJsonArray& entries)
         const QJsonValue entryId = entry.value(QLatin1StringView("id"));
         const QString id = ownId.isString()     ? ownId.toString()
                            : entryId.isString() ? entryId.toString()
-                                                : newId();
+                                                : context.newId();
         const QString text = legacyText(*opened);
         if (text.isEmpty())
             continue;
         try {
-            m_records.put(VaultCollection::notes, id,
-                          m_crypto.sealString(noteRecord(id, text), *m_masterKey));
+            session.records.put(VaultCollection::notes, id,
+                                StoredText(cipher.seal(bytesOf(utf8Of(noteRecord(id, text))))));
         } catch (const std::exception&) {
         }
     }
-    // A failed write leaves the entries in the file; the next unlock converts them again.
-    save();
+    session.converted = true;
+}
+
+VaultStore::ItemLists VaultStore::openItems(const VaultRecordMap& records, RecordCipher& cipher,
+                                            OpenedItems& opened)
+{
+    ItemLists items;
+    SecureBytes plaintext;
+    readCollection(records, cipher, plaintext, VaultCollection::contacts,
+                   &VaultRecordReaders::decodeContact, std::get<Opened<VaultContactItem>>(opened),
+                   items.contacts);
+    readCollection(records, cipher, plaintext, VaultCollection::promises,
+                   &VaultRecordReaders::decodePromise, std::get<Opened<VaultPromiseItem>>(opened),
+                   items.promises);
+    readCollection(records, cipher, plaintext, VaultCollection::notes,
+                   &VaultRecordReaders::decodeNote, std::get<Opened<VaultNoteItem>>(opened),
+                   items.notes);
+    readCollection(records, cipher, plaintext, VaultCollection::drafts,
+                   &VaultRecordReaders::decodeDraft, std::get<Opened<VaultDraftItem>>(opened),
+                   items.drafts);
+    readCollection(records, cipher, plaintext, VaultCollection::audio,
+                   &VaultRecordReaders::decodeAudio, std::get<Opened<VaultAudioItem>>(opened),
+                   items.audios);
+
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(items.contacts.begin(), items.contacts.end(),
+              [&](const VaultContactItem& a, const VaultContactItem& b) {
+                  return collator.compare(a.name, b.name) < 0;
+              });
+    std::stable_partition(items.promises.begin(), items.promises.end(),
+                          [](const VaultPromiseItem& p) { return !p.done; });
+    return items;
 }
 
 void VaultStore::decodeItems()
 {
     if (!m_masterKey)
         return;
-    const ByteView key = *m_masterKey;
-    std::vector<VaultContactItem> contacts;
-    std::vector<VaultNoteItem> notes;
-    std::vector<VaultPromiseItem> promises;
-    std::vector<VaultDraftItem> drafts;
-    std::vector<VaultAudioItem> audios;
-    readCollection(m_records, m_crypto, key, VaultCollection::contacts,
-                   &VaultRecordReaders::decodeContact, std::get<Opened<VaultContactItem>>(m_opened),
-                   contacts);
-    readCollection(m_records, m_crypto, key, VaultCollection::promises,
-                   &VaultRecordReaders::decodePromise, std::get<Opened<VaultPromiseItem>>(m_opened),
-                   promises);
-    readCollection(m_records, m_crypto, key, VaultCollection::notes,
-                   &VaultRecordReaders::decodeNote, std::get<Opened<VaultNoteItem>>(m_opened),
-                   notes);
-    readCollection(m_records, m_crypto, key, VaultCollection::drafts,
-                   &VaultRecordReaders::decodeDraft, std::get<Opened<VaultDraftItem>>(m_opened),
-                   drafts);
-    readCollection(m_records, m_crypto, key, VaultCollection::audio,
-                   &VaultRecordReaders::decodeAudio, std::get<Opened<VaultAudioItem>>(m_opened),
-                   audios);
-
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(contacts.begin(), contacts.end(),
-              [&](const VaultContactItem& a, const VaultContactItem& b) {
-                  return collator.compare(a.name, b.name) < 0;
-              });
-    std::stable_partition(promises.begin(), promises.end(),
-                          [](const VaultPromiseItem& p) { return !p.done; });
-    publishItems(std::move(contacts), std::move(notes), std::move(promises), std::move(drafts),
-                 std::move(audios));
+    RecordCipher cipher(*m_env.crypto, *m_masterKey);
+    publishItems(openItems(m_records, cipher, m_opened));
 }
 
 bool VaultStore::putRecord(const QString& collection, const QString& id, const QString& text)
 {
     if (!isUnlocked())
         return false;
-    QString sealedText;
+    StoredText stored;
     try {
-        sealedText = m_crypto.sealString(text, *m_masterKey);
+        stored = StoredText(RecordCipher(*m_env.crypto, *m_masterKey).seal(bytesOf(utf8Of(text))));
     } catch (const std::exception&) {
         return false;
     }
-    VaultRecordMap before = m_records;
-    m_records.put(collection, id, sealedText);
-    return commitRecords(std::move(before));
-}
-
-bool VaultStore::commitRecords(VaultRecordMap before)
-{
+    VaultRecordMap::Replaced replaced = m_records.put(collection, id, stored);
     if (!save()) {
-        m_records = std::move(before);
+        m_records.undo(collection, id, std::move(replaced));
         setError(couldNotSave);
         return false;
     }
@@ -243,25 +250,49 @@ bool VaultStore::commitRecords(VaultRecordMap before)
     return true;
 }
 
+bool VaultStore::commitRecords(VaultRecordMap before, OpenedItems* opened)
+{
+    if (!save()) {
+        m_records = std::move(before);
+        setError(couldNotSave);
+        return false;
+    }
+    if (opened) {
+        auto takeIn = [](auto& into, auto& from) {
+            for (auto& [id, entry] : from)
+                into.insert_or_assign(id, std::move(entry));
+        };
+        takeIn(std::get<0>(m_opened), std::get<0>(*opened));
+        takeIn(std::get<1>(m_opened), std::get<1>(*opened));
+        takeIn(std::get<2>(m_opened), std::get<2>(*opened));
+        takeIn(std::get<3>(m_opened), std::get<3>(*opened));
+        takeIn(std::get<4>(m_opened), std::get<4>(*opened));
+    }
+    decodeItems();
+    return true;
+}
+
 std::optional<QString> VaultStore::recordText(const QString& collection, const QString& id) const
 {
-    const QString* sealedText = m_masterKey ? m_records.find(collection, id) : nullptr;
-    if (!sealedText)
+    const StoredText* stored = m_masterKey ? m_records.find(collection, id) : nullptr;
+    SecureBytes plaintext;
+    if (!stored || !RecordCipher(*m_env.crypto, *m_masterKey).open(stored->view(), plaintext))
         return std::nullopt;
-    try {
-        return m_crypto.openString(*sealedText, *m_masterKey);
-    } catch (const VaultAuthError&) {
-        return std::nullopt;
-    }
+    return RecordCipher::openedText(plaintext);
 }
 
 bool VaultStore::deleteRecord(const QString& collection, const QString& id)
 {
     if (!isUnlocked())
         return false;
-    VaultRecordMap before = m_records;
-    m_records.remove(collection, id);
-    return commitRecords(std::move(before));
+    VaultRecordMap::Replaced removed{m_records.remove(collection, id), {}};
+    if (!save()) {
+        m_records.undo(collection, id, std::move(removed));
+        setError(couldNotSave);
+        return false;
+    }
+    decodeItems();
+    return true;
 }
 
 bool VaultStore::addNote(const QString& text)
@@ -315,7 +346,7 @@ bool VaultStore::togglePromise(const QString& id)
         stored ? JsonText::objectMembers(*stored) : std::nullopt;
     if (!members)
         return false;
-    const bool done = VaultRecordReaders::decodePromise(*stored, id)->done;
+    const bool done = VaultRecordReaders::decodePromise(utf8Of(*stored), id)->done;
     JsonText::set(*members, QStringLiteral("done"),
                   done ? QStringLiteral("false") : QStringLiteral("true"));
     return putRecord(VaultCollection::promises, id, JsonText::objectText(*members));

@@ -15,6 +15,7 @@
 #include "ui/window/MainWindowView.h"
 #include "ui/window/SidebarView.h"
 
+#include <QAction>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -141,12 +142,19 @@ TEST_F(SignInKeys, TabFollowsReadingOrder)
 TEST_F(MainWindowKeys, F5AndCtrlRRefresh)
 {
     open();
+    QAction* refresh = nullptr;
+    for (QAction* action : view->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Refresh"))
+            refresh = action;
+    }
+    ASSERT_NE(refresh, nullptr);
+    QSignalSpy triggered(refresh, &QAction::triggered);
     QSignalSpy loads(&view->model(), &MainWindowModel::callsChanged);
     press(Qt::Key_F5);
-    EXPECT_TRUE(loads.wait());
     press(Qt::CTRL | Qt::Key_R);
-    EXPECT_TRUE(loads.wait());
-    EXPECT_EQ(loads.count(), 2);
+    EXPECT_EQ(triggered.count(), 2);
+    // Loads still running from the window's first show may replace a refresh's own.
+    EXPECT_TRUE(waitUntil([&] { return loads.count() >= 1; }));
 }
 
 TEST_F(MainWindowKeys, CtrlFFocusesTheSearchOfThePaneOnScreen)

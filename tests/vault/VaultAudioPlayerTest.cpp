@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QtEndian>
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ringlore;
 
@@ -40,6 +42,7 @@ public:
         QString path;
         QByteArray bytesAtStart;
         int filesAtStart = 0;
+        std::function<void()> started;
         std::function<void()> ended;
         bool dropped = false;
     };
@@ -55,13 +58,17 @@ public:
 
     explicit FakeClipBackend(QString runtimeDir) : m_runtimeDir(std::move(runtimeDir)) {}
 
-    std::unique_ptr<AudioClip> play(const QString& path, std::function<void()> ended) override
+    std::unique_ptr<AudioClip> play(const QString& path, std::function<void()> started,
+                                    std::function<void()> ended) override
     {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        clips->push_back({path, file.readAll(), filesUnder(m_runtimeDir), std::move(ended)});
+        clips->push_back(
+            {path, file.readAll(), filesUnder(m_runtimeDir), std::move(started), std::move(ended)});
         if (!starts)
             return nullptr;
+        if (readsAsAudio)
+            clips->back().started();
         return std::make_unique<Playing>(clips->back());
     }
 
@@ -76,7 +83,8 @@ public:
 
     // Shared with the test, so that it outlives the player that owns the backend.
     std::shared_ptr<std::deque<Clip>> clips = std::make_shared<std::deque<Clip>>();
-    bool starts = true;
+    bool starts = true;       // play returns a clip
+    bool readsAsAudio = true; // and the platform reads the file as audio at once
 
 private:
     QString m_runtimeDir;
@@ -255,6 +263,78 @@ TEST_F(VaultAudioPlayerTest, ExtensionComesFromThePlainEndOfTheName)
     }
 }
 
+// Bytes the platform does not read as audio: the clip ends without ever having played, and
+// no playing id is published on the way.
+TEST_F(VaultAudioPlayerTest, BytesThatAreNotAudioNeverShowAsPlaying)
+{
+    std::vector<std::optional<QString>> published;
+    QObject::connect(player.get(), &VaultAudioPlayer::playingIdChanged,
+                     [&] { published.push_back(player->playingId()); });
+    backend->readsAsAudio = false;
+    player->toggle(QStringLiteral("B"), QByteArray("not audio"), QStringLiteral("b.wav"));
+    EXPECT_EQ(player->playingId(), std::nullopt);
+    EXPECT_EQ(files(), 1); // loading
+    clips->back().ended();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player->playingId(), std::nullopt);
+    EXPECT_TRUE(runtimeDirEmpty());
+    EXPECT_EQ(std::count(published.begin(), published.end(), QStringLiteral("B")), 0);
+
+    // Audio the platform reads after a while shows as playing from then on.
+    player->toggle(QStringLiteral("C"), wav, QStringLiteral("c.wav"));
+    EXPECT_EQ(player->playingId(), std::nullopt);
+    clips->back().started();
+    EXPECT_EQ(player->playingId(), QStringLiteral("C"));
+    // A late word from a clip already replaced changes nothing.
+    (*clips)[0].started();
+    EXPECT_EQ(player->playingId(), QStringLiteral("C"));
+}
+
+TEST_F(VaultAudioPlayerTest, LeftoversOfACrashAreSweptButNothingInUseOrNotOurs)
+{
+    const QString runtime = home.runtimeDir();
+    auto makeDir = [&](const QString& name, bool withFile) {
+        const QString dir = runtime + u'/' + name;
+        EXPECT_TRUE(QDir().mkpath(dir));
+        if (withFile) {
+            QFile file(dir + QStringLiteral("/ringlore-vault-1.m4a"));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("decrypted audio");
+        }
+        return dir;
+    };
+    const QString uuid = QStringLiteral("0F8E6C3A-1B2D-4E5F-8A9B-0C1D2E3F4A5B");
+    const QString leftover = makeDir(QStringLiteral("ringlore-audio-") + uuid, true);
+    const QString nested = makeDir(QStringLiteral("ringlore-audio-1") + uuid.mid(1), true);
+    makeDir(nested.section(u'/', -1) + QStringLiteral("/inner"), false);
+    const QString otherPrefix = makeDir(QStringLiteral("ringlore-other-") + uuid, true);
+    const QString target = makeDir(QStringLiteral("elsewhere"), true);
+    const QString link = runtime + QStringLiteral("/ringlore-audio-2") + uuid.mid(1);
+    ASSERT_TRUE(QFile::link(target, link));
+    QString foreign;
+    if (::geteuid() == 0) {
+        foreign = makeDir(QStringLiteral("ringlore-audio-3") + uuid.mid(1), true);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    }
+    player->toggle(QStringLiteral("A"), wav, QStringLiteral("a.wav"));
+    const QString playing = clips->back().path;
+
+    VaultAudioPlayer::sweepLeftovers();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(nested));
+    EXPECT_TRUE(QFileInfo::exists(otherPrefix + QStringLiteral("/ringlore-vault-1.m4a")));
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/ringlore-vault-1.m4a")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    if (!foreign.isEmpty()) {
+        EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("/ringlore-vault-1.m4a")));
+    }
+    // The clip that plays keeps its file.
+    EXPECT_EQ(player->playingId(), QStringLiteral("A"));
+    EXPECT_TRUE(QFileInfo::exists(playing));
+    player->cleanup();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(playing).path()));
+}
+
 // Real playback needs a sound device; without one it is skipped.
 TEST(VaultAudioPlayerPlaybackTest, ShortWavPlaysToItsEndAndLeavesNoFile)
 {
@@ -262,21 +342,28 @@ TEST(VaultAudioPlayerPlaybackTest, ShortWavPlaysToItsEndAndLeavesNoFile)
     VaultAudioPlayer player;
     if (QMediaDevices::audioOutputs().isEmpty())
         GTEST_SKIP() << "no audio output device";
+    std::vector<std::optional<QString>> published;
+    QObject::connect(&player, &VaultAudioPlayer::playingIdChanged,
+                     [&] { published.push_back(player.playingId()); });
     player.toggle(QStringLiteral("A"), shortWav(), QStringLiteral("clip.wav"));
-    ASSERT_EQ(player.playingId(), QStringLiteral("A"));
-    EXPECT_TRUE(test::waitUntil([&] { return !player.playingId(); }));
-    EXPECT_TRUE(clipDirectories(home.runtimeDir()).isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return clipDirectories(home.runtimeDir()).isEmpty(); }));
+    EXPECT_EQ(std::count(published.begin(), published.end(), QStringLiteral("A")), 1);
+    EXPECT_EQ(player.playingId(), std::nullopt);
 }
 
 // Bytes that are no audio end the clip whether or not a sound device exists: the platform
-// player reports them (or its missing output) as an error.
+// player reports them (or its missing output) as an error, and they never show as playing.
 TEST(VaultAudioPlayerPlaybackTest, BytesThatAreNoAudioLeaveThePlayerIdleWithoutAFile)
 {
     test::ScratchHome home;
     VaultAudioPlayer player;
+    std::vector<std::optional<QString>> published;
+    QObject::connect(&player, &VaultAudioPlayer::playingIdChanged,
+                     [&] { published.push_back(player.playingId()); });
     player.toggle(QStringLiteral("A"), QByteArray(), QStringLiteral("empty.wav"));
     EXPECT_EQ(player.playingId(), std::nullopt);
     player.toggle(QStringLiteral("B"), QByteArray(4096, 'x'), QStringLiteral("noise.wav"));
-    EXPECT_TRUE(test::waitUntil([&] { return !player.playingId(); }));
-    EXPECT_TRUE(clipDirectories(home.runtimeDir()).isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return clipDirectories(home.runtimeDir()).isEmpty(); }));
+    EXPECT_EQ(player.playingId(), std::nullopt);
+    EXPECT_EQ(std::count(published.begin(), published.end(), QStringLiteral("B")), 0);
 }

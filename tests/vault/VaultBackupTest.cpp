@@ -148,7 +148,7 @@ TEST_F(VaultBackupTest, ImportMergesByIdIntoAVaultWithRecordsOfItsOwn)
               (std::vector<VaultDraftItem>{{QStringLiteral("D1"), QStringLiteral("draft text")}}));
     EXPECT_EQ(store->audios(),
               (std::vector<VaultAudioItem>{{QStringLiteral("A1"), QStringLiteral("memo.m4a"),
-                                            QString(), QStringLiteral("AAEC")}}));
+                                            QString(), QByteArray("AAEC")}}));
 }
 
 TEST_F(VaultBackupTest, PayloadRecordsAreTakenAsTheyCome)
@@ -189,6 +189,25 @@ TEST_F(VaultBackupTest, PayloadRecordsAreTakenAsTheyCome)
     EXPECT_EQ(
         collectionsOf(payloadOf(store->exportBackup(backupSecret)))[QStringLiteral("phone_only")],
         QStringList{QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}")});
+}
+
+// Readers take the last of a repeated name; the merge finds it once per name, however many
+// collections the payload holds.
+TEST_F(VaultBackupTest, ARepeatedCollectionCountsOnceWithItsLastValue)
+{
+    QStringList collections;
+    for (int i = 0; i < 2000; ++i)
+        collections.append(QStringLiteral("\"empty %1\":[]").arg(i % 1000));
+    collections.append(QStringLiteral("\"private_notes\":[{\"id\":\"A\",\"text\":\"first\"}]"));
+    collections.append(QStringLiteral("\"phone_only\":[{\"id\":\"P\"}]"));
+    collections.append(QStringLiteral("\"private_notes\":[{\"id\":\"B\",\"text\":\"last\"}]"));
+    collections.append(QStringLiteral("\"phone_only\":\"not an array\""));
+    const QString backup = backupOf(QStringLiteral("{\"collections\":{") + collections.join(u',') +
+                                    QStringLiteral("}}"));
+    EXPECT_EQ(store->importBackup(backup, backupSecret, false), (VaultStore::RestoreSummary{1, 1}));
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes()[0].text, QStringLiteral("last"));
+    EXPECT_TRUE(fileRecords(QStringLiteral("phone_only")).isEmpty());
 }
 
 TEST_F(VaultBackupTest, PayloadsWithoutCollectionsAreRefusedAndChangeNothing)

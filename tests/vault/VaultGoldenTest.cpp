@@ -108,7 +108,7 @@ protected:
                                       {QStringLiteral("D1"), QStringLiteral("Draft text")}}));
         EXPECT_EQ(store.audios(),
                   (std::vector<VaultAudioItem>{{QStringLiteral("A1"), QStringLiteral("memo.wav"),
-                                                QString(), QStringLiteral("UklGRg==")}}));
+                                                QString(), QByteArray("UklGRg==")}}));
     }
 };
 

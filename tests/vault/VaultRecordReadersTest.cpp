@@ -15,7 +15,7 @@ TEST(VaultRecordReadersTest, TextsThatAreNotObjectsGiveNoItem)
     for (const char* text : {"", "[]", "[{\"id\":\"x\"}]", "\"text\"", "12", "null",
                              "{\"id\":", "{\"id\":\"x\"} trailing"}) {
         SCOPED_TRACE(text);
-        const QString t = QString::fromUtf8(text);
+        const QByteArray t = text;
         EXPECT_FALSE(VaultRecordReaders::decodeNote(t, recordId));
         EXPECT_FALSE(VaultRecordReaders::decodeContact(t, recordId));
         EXPECT_FALSE(VaultRecordReaders::decodePromise(t, recordId));
@@ -43,7 +43,7 @@ TEST(VaultRecordReadersTest, IdIsANonEmptyStringElseTheRecordId)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        const QString text = QString::fromUtf8(c.json);
+        const QByteArray text = c.json;
         EXPECT_EQ(VaultRecordReaders::decodeNote(text, recordId)->id, c.id);
         EXPECT_EQ(VaultRecordReaders::decodeContact(text, recordId)->id, c.id);
         EXPECT_EQ(VaultRecordReaders::decodePromise(text, recordId)->id, c.id);
@@ -54,16 +54,16 @@ TEST(VaultRecordReadersTest, IdIsANonEmptyStringElseTheRecordId)
 
 TEST(VaultRecordReadersTest, TextFieldsAreStringsTakenUnchangedElseEmpty)
 {
-    const QString full = QStringLiteral(R"({"id":"N","text":"  spaced\n","personRef":"P/1",)"
-                                        R"("audioRef":"A","name":"clip.m4a","data":"AAAA",)"
-                                        R"("phone":"+1 555","extra":{"kept":true}})");
+    const QByteArray full = R"({"id":"N","text":"  spaced\n","personRef":"P/1",)"
+                            R"("audioRef":"A","name":"clip.m4a","data":"AAAA",)"
+                            R"("phone":"+1 555","extra":{"kept":true}})";
     EXPECT_EQ(*VaultRecordReaders::decodeNote(full, recordId),
               (VaultNoteItem{"N", "  spaced\n", "P/1", "A"}));
     EXPECT_EQ(*VaultRecordReaders::decodeAudio(full, recordId),
               (VaultAudioItem{"N", "clip.m4a", "P/1", "AAAA"}));
 
-    const QString mistyped = QStringLiteral(
-        R"({"text":7,"personRef":null,"audioRef":true,"name":12,"phone":"+1 555","data":[]})");
+    const QByteArray mistyped =
+        R"({"text":7,"personRef":null,"audioRef":true,"name":12,"phone":"+1 555","data":[]})";
     EXPECT_EQ(*VaultRecordReaders::decodeNote(mistyped, recordId),
               (VaultNoteItem{recordId, "", "", ""}));
     EXPECT_EQ(*VaultRecordReaders::decodeContact(mistyped, recordId),
@@ -72,17 +72,17 @@ TEST(VaultRecordReadersTest, TextFieldsAreStringsTakenUnchangedElseEmpty)
               (VaultAudioItem{recordId, "", "", ""}));
 
     // A note carrying only its text, as notes made on the Mac do without an id.
-    EXPECT_EQ(*VaultRecordReaders::decodeNote(QStringLiteral(R"({"text":"hi"})"), recordId),
+    EXPECT_EQ(*VaultRecordReaders::decodeNote(R"({"text":"hi"})", recordId),
               (VaultNoteItem{recordId, "hi", "", ""}));
-    EXPECT_EQ(*VaultRecordReaders::decodeContact(QStringLiteral("{}"), recordId),
+    EXPECT_EQ(*VaultRecordReaders::decodeContact("{}", recordId),
               (VaultContactItem{recordId, "", ""}));
 }
 
 TEST(VaultRecordReadersTest, ItemFieldsTakeTheGivenKeys)
 {
     const auto fields = VaultRecordReaders::decodeItemFields(
-        QStringLiteral(R"({"id":"I","a":"second","personRef":"P","b":"fourth"})"), recordId,
-        QLatin1StringView("a"), QLatin1StringView("b"));
+        R"({"id":"I","a":"second","personRef":"P","b":"fourth"})", recordId, QLatin1StringView("a"),
+        QLatin1StringView("b"));
     ASSERT_TRUE(fields);
     EXPECT_EQ(*fields, (std::array<QString, 4>{"I", "second", "P", "fourth"}));
 }
@@ -100,9 +100,9 @@ TEST(VaultRecordReadersTest, PromiseDoneIsTrueOrOneOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.done ? c.done : "absent");
-        const QString text = c.done ? QStringLiteral(R"({"id":"P","text":"call mum","done":%1})")
-                                          .arg(QString::fromUtf8(c.done))
-                                    : QStringLiteral(R"({"id":"P","text":"call mum"})");
+        const QByteArray text =
+            c.done ? R"({"id":"P","text":"call mum","done":)" + QByteArray(c.done) + '}'
+                   : QByteArray(R"({"id":"P","text":"call mum"})");
         const auto promise = VaultRecordReaders::decodePromise(text, recordId);
         ASSERT_TRUE(promise);
         EXPECT_EQ(*promise, (VaultPromiseItem{"P", "call mum", c.expected, ""}));
@@ -126,7 +126,7 @@ TEST(VaultRecordReadersTest, DraftSummaryFallsBackToTextThenDraft)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        const auto draft = VaultRecordReaders::decodeDraft(QString::fromUtf8(c.json), recordId);
+        const auto draft = VaultRecordReaders::decodeDraft(c.json, recordId);
         ASSERT_TRUE(draft);
         EXPECT_EQ(draft->summary, QString::fromUtf8(c.summary));
     }
@@ -134,10 +134,9 @@ TEST(VaultRecordReadersTest, DraftSummaryFallsBackToTextThenDraft)
 
 TEST(VaultRecordReadersTest, ItemsAreEqualOnlyWhenEveryFieldIs)
 {
-    const QString text = QStringLiteral(R"({"id":"N","text":"same"})");
+    const QByteArray text = R"({"id":"N","text":"same"})";
     EXPECT_EQ(VaultRecordReaders::decodeNote(text, recordId),
               VaultRecordReaders::decodeNote(text, recordId));
-    EXPECT_NE(
-        VaultRecordReaders::decodeNote(text, recordId),
-        VaultRecordReaders::decodeNote(QStringLiteral(R"({"id":"M","text":"same"})"), recordId));
+    EXPECT_NE(VaultRecordReaders::decodeNote(text, recordId),
+              VaultRecordReaders::decodeNote(R"({"id":"M","text":"same"})", recordId));
 }

@@ -117,6 +117,36 @@ TEST_F(VaultLifecycleTest, SetupNeverReplacesAnExistingVault)
     EXPECT_EQ(fileBytes(), before);
 }
 
+// The copy of an earlier vault's key must never sit beside the new vault, even for a moment
+// that a crash could make last.
+TEST_F(VaultLifecycleTest, SetupRemovesTheEarlierKeyCopyBeforeTheNewVaultExists)
+{
+    class WatchingSecretStore : public FakeSecretStore {
+    public:
+        explicit WatchingSecretStore(QString vault) : m_vault(std::move(vault)) {}
+        void remove(const QString& service, const QString& account) override
+        {
+            vaultExistedAtRemoval.push_back(QFileInfo::exists(m_vault));
+            FakeSecretStore::remove(service, account);
+        }
+        std::vector<bool> vaultExistedAtRemoval;
+
+    private:
+        QString m_vault;
+    };
+    auto watching = std::make_shared<WatchingSecretStore>(vaultPath());
+    watching->store(VaultKeychain::service, VaultKeychain::account, QByteArray(32, 1));
+    VaultStore::Environment env;
+    env.secrets = watching;
+    env.presence = presence;
+    VaultStore store(vaultPath(), cheapKdf, env);
+
+    store.setup(passphrase, passphrase);
+    ASSERT_FALSE(store.isLocked());
+    EXPECT_EQ(watching->vaultExistedAtRemoval, std::vector<bool>{false});
+    EXPECT_FALSE(watching->peek(VaultKeychain::service, VaultKeychain::account));
+}
+
 TEST_F(VaultLifecycleTest, SetupThatCannotWriteTheFileLeavesNoVaultBehind)
 {
     // A file where the vault's directory should be.

@@ -1,5 +1,6 @@
 #include "VaultUiFixture.h"
 #include "support/FileModes.h"
+#include "support/RunTask.h"
 #include "vault/VaultCrypto.h"
 #include "vault_ui/backups/BackupFileDialogs.h"
 #include "vault_ui/backups/ExportForm.h"
@@ -65,7 +66,7 @@ TEST_F(BackupFormsTest, ImportNeedsASecretAndNoRunningImport)
         busyDuringImport = form->busy() && !form->canImport() &&
                            form->importTitle() == QStringLiteral("Importing…");
     });
-    form->runImport();
+    runTask(form->runImport());
     EXPECT_TRUE(busyDuringImport);
 }
 
@@ -87,7 +88,7 @@ TEST_F(BackupFormsTest, EveryImportFailureGivesTheSameSentenceAndKeepsTheSheet)
         Run run;
         auto form = importForm(c.path, run);
         form->setSecret(c.secret);
-        form->runImport();
+        runTask(form->runImport());
         EXPECT_EQ(form->error(),
                   QStringLiteral("Could not open backup — wrong passphrase or corrupted file."))
             << c.what.toStdString();
@@ -106,7 +107,7 @@ TEST_F(BackupFormsTest, AnImportThatCannotBeSavedShowsTheStoresError)
     Run run;
     auto form = importForm(path, run);
     form->setSecret(backupSecret);
-    form->runImport();
+    runTask(form->runImport());
     EXPECT_EQ(form->error(), QStringLiteral("Could not save vault"));
     EXPECT_FALSE(form->busy());
     EXPECT_EQ(form->secret(), backupSecret);
@@ -118,7 +119,7 @@ TEST_F(BackupFormsTest, SwitchingModesClearsTheErrorAndKeepsTheSecret)
     Run run;
     auto form = importForm(backupFile(backupSecret, false), run);
     form->setSecret(QStringLiteral("typed"));
-    form->runImport();
+    runTask(form->runImport());
     ASSERT_TRUE(form->error());
     form->toggleRecoveryMode();
     EXPECT_FALSE(form->error());
@@ -134,12 +135,27 @@ TEST_F(BackupFormsTest, ASuccessfulImportDismissesFirstThenReports)
     Run run;
     auto form = importForm(backupFile(backupSecret, false), run);
     form->setSecret(backupSecret);
-    form->runImport();
+    runTask(form->runImport());
     EXPECT_EQ(run.events, (std::vector<QString>{"dismiss", "onDone"}));
     EXPECT_EQ(run.summary, (VaultStore::RestoreSummary{3, 2}));
     EXPECT_TRUE(form->busy()); // the sheet is gone; nothing resets it
     EXPECT_EQ(store->notes().size(), 2u);
     EXPECT_EQ(store->contacts().size(), 1u);
+}
+
+TEST_F(BackupFormsTest, ASecondImportDoesNotStartWhileOneRuns)
+{
+    Run run;
+    auto form = importForm(backupFile(backupSecret, false), run);
+    form->setSecret(backupSecret);
+    QCoro::Task<void> first = form->runImport();
+    EXPECT_TRUE(form->busy());
+    EXPECT_TRUE(store->busy());
+    EXPECT_FALSE(form->canImport());
+    EXPECT_TRUE(form->runImport().isReady());
+    runTask(std::move(first));
+    EXPECT_EQ(run.events, (std::vector<QString>{"dismiss", "onDone"}));
+    EXPECT_EQ(run.summary, (VaultStore::RestoreSummary{3, 2}));
 }
 
 TEST_F(BackupFormsTest, ARecoveryKeyBackupImportsWithTheKeyAsTyped)
@@ -149,7 +165,7 @@ TEST_F(BackupFormsTest, ARecoveryKeyBackupImportsWithTheKeyAsTyped)
     auto form = importForm(backupFile(key, true), run);
     form->toggleRecoveryMode();
     form->setSecret(key.toLower().remove(u'-'));
-    form->runImport();
+    runTask(form->runImport());
     EXPECT_FALSE(form->error());
     EXPECT_EQ(run.summary, (VaultStore::RestoreSummary{3, 2}));
 }

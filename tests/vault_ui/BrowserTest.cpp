@@ -18,7 +18,7 @@ protected:
     VaultBrowser browser{*store, *presence, silentPlayer()};
 };
 
-VaultAudioItem clip(const QString& id, const QString& name, const QString& data)
+VaultAudioItem clip(const QString& id, const QString& name, const QByteArray& data)
 {
     return {id, name, QString(), data};
 }
@@ -72,7 +72,7 @@ TEST(SectionRows, SizeLineCountsBase64CharactersInUnitsOf1024)
         QString line;
     } cases[] = {{0, ""}, {1023, "0 KB"}, {1024, "1 KB"}, {4096, "4 KB"}, {1'048'576, "1024 KB"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(SectionRows::audioSizeLine(clip("1", "", QString(c.characters, u'A'))), c.line)
+        EXPECT_EQ(SectionRows::audioSizeLine(clip("1", "", QByteArray(c.characters, 'A'))), c.line)
             << c.characters;
     }
 }
@@ -82,10 +82,10 @@ TEST(SectionRows, PlaybackSwitchesBetweenClipsAndIgnoresDamagedText)
     auto backend = std::make_unique<SilentClipBackend>();
     SilentClipBackend& platform = *backend;
     VaultAudioPlayer player(std::move(backend));
-    const QString data = Base64::encode(QByteArray(3072, 'x'));
+    const QByteArray data = QByteArray(3072, 'x').toBase64();
     const VaultAudioItem first = clip("A", "a.m4a", data);
     const VaultAudioItem second = clip("B", "", data);
-    const VaultAudioItem damaged = clip("C", "c.m4a", QStringLiteral("not base64!"));
+    const VaultAudioItem damaged = clip("C", "c.m4a", "not base64!");
 
     SectionRows::togglePlayback(damaged, player);
     EXPECT_EQ(platform.started, 0);

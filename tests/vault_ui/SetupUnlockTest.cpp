@@ -1,4 +1,5 @@
 #include "VaultUiFixture.h"
+#include "support/RunTask.h"
 #include "vault_ui/VaultScreen.h"
 #include "vault_ui/setup/RecoveryKeyForm.h"
 #include "vault_ui/setup/SetupForm.h"
@@ -55,7 +56,7 @@ TEST_F(SetupTest, CreateNeedsSixCharactersAsTypedAndAnyConfirmation)
 TEST_F(SetupTest, FailuresShowTheStoresTextAndKeepTheFields)
 {
     fill(QStringLiteral("secret phrase"), QStringLiteral("secret phrase "));
-    form.createVault();
+    runTask(form.createVault());
     EXPECT_EQ(form.error(), QStringLiteral("Passphrases do not match"));
     EXPECT_EQ(vaultScreen(*store), VaultScreen::setup);
     EXPECT_FALSE(QFile::exists(vaultPath()));
@@ -65,7 +66,7 @@ TEST_F(SetupTest, FailuresShowTheStoresTextAndKeepTheFields)
     // Six characters typed, fewer than six once trimmed: enabled, refused by the store.
     fill(QStringLiteral(" abcd "), QStringLiteral(" abcd "));
     ASSERT_TRUE(form.canCreate());
-    form.createVault();
+    runTask(form.createVault());
     EXPECT_EQ(form.error(), QStringLiteral("Could not create vault"));
     EXPECT_EQ(vaultScreen(*store), VaultScreen::setup);
 }
@@ -73,18 +74,32 @@ TEST_F(SetupTest, FailuresShowTheStoresTextAndKeepTheFields)
 TEST_F(SetupTest, PressingCreateAgainClearsTheEarlierCaption)
 {
     fill(QStringLiteral("secret phrase"), QStringLiteral("other phrase"));
-    form.createVault();
+    runTask(form.createVault());
     ASSERT_TRUE(form.error());
     std::vector<std::optional<QString>> seen;
     QObject::connect(store.get(), &VaultStore::errorChanged, store.get(),
                      [&] { seen.push_back(store->error()); });
 
     fill(QStringLiteral("secret phrase"), QStringLiteral("secret phrase"));
-    form.createVault();
+    runTask(form.createVault());
     EXPECT_EQ(seen, (std::vector<std::optional<QString>>{std::nullopt}));
     EXPECT_FALSE(form.error());
     EXPECT_EQ(vaultScreen(*store), VaultScreen::recoveryKey);
     EXPECT_TRUE(recoveryKeyForm.match(store->lastRecoveryKey().value()).hasMatch());
+}
+
+TEST_F(SetupTest, OneVaultIsMadeAtATimeAndTheButtonSaysItWorks)
+{
+    fill(QStringLiteral("secret phrase"), QStringLiteral("secret phrase"));
+    EXPECT_EQ(form.createTitle(), QStringLiteral("Create Vault"));
+    QCoro::Task<void> first = form.createVault();
+    EXPECT_FALSE(form.canCreate());
+    EXPECT_EQ(form.createTitle(), QStringLiteral("Creating…"));
+    EXPECT_TRUE(form.createVault().isReady());
+    runTask(std::move(first));
+    EXPECT_EQ(vaultScreen(*store), VaultScreen::recoveryKey);
+    EXPECT_FALSE(form.error());
+    EXPECT_EQ(form.createTitle(), QStringLiteral("Create Vault"));
 }
 
 TEST_F(VaultUiTest, TheRecoveryKeyIsShownOnceThenTheBrowser)
@@ -188,11 +203,11 @@ TEST_F(UnlockTest, UnlockNeedsTheShownFieldNotEmptyWithoutTrimming)
 
 TEST_F(UnlockTest, WrongSecretsLeaveTheirTextsAndTheFields)
 {
-    form->unlock(); // Return in the empty passphrase field still tries it
+    runTask(form->unlock()); // Return in the empty passphrase field still tries it
     EXPECT_EQ(form->error(), QStringLiteral("Wrong passphrase"));
 
     form->setPassphrase(QStringLiteral("not it"));
-    form->unlock();
+    runTask(form->unlock());
     EXPECT_EQ(form->error(), QStringLiteral("Wrong passphrase"));
     EXPECT_EQ(form->passphrase(), QStringLiteral("not it"));
     EXPECT_TRUE(store->isLocked());
@@ -200,7 +215,7 @@ TEST_F(UnlockTest, WrongSecretsLeaveTheirTextsAndTheFields)
     form->toggleRecoveryMode();
     EXPECT_EQ(form->error(), QStringLiteral("Wrong passphrase")); // kept until the next try
     form->setRecoveryKey(QStringLiteral("AAAA-AAAA"));
-    form->unlock();
+    runTask(form->unlock());
     EXPECT_EQ(form->error(), QStringLiteral("Wrong recovery key"));
     EXPECT_TRUE(store->isLocked());
 
@@ -209,12 +224,33 @@ TEST_F(UnlockTest, WrongSecretsLeaveTheirTextsAndTheFields)
     EXPECT_EQ(form->recoveryKey(), QStringLiteral("AAAA-AAAA"));
 }
 
+// The unlock runs off the main thread: the form says so at once, and a second one started
+// meanwhile (the right passphrase, Return again, the fingerprint) does not start.
+TEST_F(UnlockTest, OneUnlockAtATimeAndTheButtonSaysItWorks)
+{
+    form->setPassphrase(QStringLiteral("not it"));
+    EXPECT_EQ(form->unlockTitle(), QStringLiteral("Unlock"));
+    QCoro::Task<void> first = form->unlock();
+    EXPECT_TRUE(form->busy());
+    EXPECT_FALSE(form->canUnlock());
+    EXPECT_EQ(form->unlockTitle(), QStringLiteral("Unlocking…"));
+    form->setPassphrase(passphrase);
+    EXPECT_TRUE(form->unlock().isReady());
+    EXPECT_TRUE(form->unlockWithTouchId().isReady());
+    runTask(std::move(first));
+    EXPECT_EQ(form->error(), QStringLiteral("Wrong passphrase"));
+    EXPECT_TRUE(store->isLocked());
+    EXPECT_EQ(presence->prompts, 0);
+    EXPECT_TRUE(form->canUnlock());
+    EXPECT_EQ(form->unlockTitle(), QStringLiteral("Unlock"));
+}
+
 TEST_F(UnlockTest, EachSecretUnlocks)
 {
     form->setPassphrase(QStringLiteral("x"));
-    form->unlock();
+    runTask(form->unlock());
     form->setPassphrase(passphrase);
-    form->unlock();
+    runTask(form->unlock());
     EXPECT_FALSE(store->isLocked());
     EXPECT_FALSE(form->error());
     EXPECT_EQ(vaultScreen(*store), VaultScreen::browser);
@@ -225,23 +261,23 @@ TEST_F(UnlockTest, EachSecretUnlocks)
         UnlockForm again(*store, *presence);
         again.toggleRecoveryMode();
         again.setRecoveryKey(typed);
-        again.unlock();
+        runTask(again.unlock());
         EXPECT_FALSE(store->isLocked()) << typed.toStdString();
     }
 
     store->lock();
     UnlockForm touch(*store, *presence);
-    touch.unlockWithTouchId();
+    runTask(touch.unlockWithTouchId());
     EXPECT_FALSE(store->isLocked());
     EXPECT_EQ(presence->prompts, 1);
 }
 
 TEST_F(UnlockTest, TouchIdWithoutAKeyringCopyClearsTheCaptionAndAddsNone)
 {
-    form->unlock();
+    runTask(form->unlock());
     ASSERT_TRUE(form->error());
     secrets->remove(VaultKeychain::service, VaultKeychain::account);
-    form->unlockWithTouchId();
+    runTask(form->unlockWithTouchId());
     EXPECT_FALSE(form->error());
     EXPECT_TRUE(store->isLocked());
 
@@ -249,7 +285,7 @@ TEST_F(UnlockTest, TouchIdWithoutAKeyringCopyClearsTheCaptionAndAddsNone)
     presence->confirms = false;
     std::unique_ptr<VaultStore> other = makeStore();
     UnlockForm cancelled(*other, *presence);
-    cancelled.unlockWithTouchId();
+    runTask(cancelled.unlockWithTouchId());
     EXPECT_FALSE(cancelled.error());
     EXPECT_TRUE(other->isLocked());
 }

@@ -18,12 +18,15 @@ namespace ringlore::test {
 inline const VaultKdfParams cheapKdf{64, 1, 1};
 inline const QString passphrase = QStringLiteral("correct horse");
 
-// A platform player that plays nothing; the clips stay "playing" until stopped.
+// A platform player that plays nothing; the clips start at once and stay "playing" until
+// stopped.
 class SilentClipBackend : public AudioClipBackend {
 public:
-    std::unique_ptr<AudioClip> play(const QString&, std::function<void()>) override
+    std::unique_ptr<AudioClip> play(const QString&, std::function<void()> started,
+                                    std::function<void()>) override
     {
-        ++started;
+        ++this->started;
+        started();
         return std::make_unique<AudioClip>();
     }
     int started = 0;

@@ -144,6 +144,9 @@ TEST_F(VaultViewTest, CreateShowTheKeyOnceBrowseLockAndUnlock)
     EXPECT_TRUE(showsText(setup, "Passphrases do not match"));
     QTest::keyClick(findNamed<QLineEdit>(setup, "Confirm passphrase"), Qt::Key_Backspace);
     create->click();
+    // The vault is made off the main thread; meanwhile the button says so and takes no click.
+    EXPECT_EQ(create->accessibleName(), QStringLiteral("Creating…"));
+    EXPECT_FALSE(create->isEnabled());
     ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
 
     QWidget* key = view->screenWidget();
@@ -168,7 +171,11 @@ TEST_F(VaultViewTest, CreateShowTheKeyOnceBrowseLockAndUnlock)
     EXPECT_FALSE(unlock->isEnabled());
     QLineEdit* field = findNamed<QLineEdit>(locked, "Passphrase");
     QTest::keyClick(field, Qt::Key_Return); // tries the empty passphrase
-    EXPECT_TRUE(showsText(locked, "Wrong passphrase"));
+    EXPECT_EQ(unlock->text(), QStringLiteral("Unlocking…"));
+    EXPECT_EQ(unlock->accessibleName(), QStringLiteral("Unlocking…"));
+    EXPECT_FALSE(unlock->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return showsText(locked, "Wrong passphrase"); }));
+    EXPECT_EQ(unlock->text(), QStringLiteral("Unlock"));
     QTest::keyClicks(field, passphrase);
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringDecoder>
 
 namespace ringlore::vaultui {
@@ -67,8 +68,10 @@ void ImportForm::toggleRecoveryMode()
     emit changed();
 }
 
-void ImportForm::runImport()
+QCoro::Task<void> ImportForm::runImport()
 {
+    if (m_busy)
+        co_return;
     m_busy = true;
     m_error.reset();
     emit changed();
@@ -77,21 +80,33 @@ void ImportForm::runImport()
     const std::optional<QString> text = readUtf8(m_path);
     if (!text) {
         fail(failureText);
-        return;
+        co_return;
     }
+    // The sheet may close while the import runs: after the wait, only the guarded pointer.
+    const QPointer<ImportForm> form(this);
     VaultStore::RestoreSummary summary;
+    bool saveFailed = false;
+    bool imported = true;
     try {
-        summary = m_store.importBackup(*text, m_secret, m_isRecovery);
+        summary = co_await m_store.importBackupAsync(*text, m_secret, m_isRecovery);
     } catch (const VaultSaveError&) {
-        // The backup opened; the vault file is what failed, in the store's words.
-        fail(m_store.error().value_or(failureText));
-        return;
+        saveFailed = true;
     } catch (const std::exception&) {
-        fail(failureText);
-        return;
+        imported = false;
     }
-    const OnDone onDone = m_onDone; // the sheet may go with its dismissal
-    emit dismissRequested();
+    if (!form)
+        co_return;
+    if (saveFailed) {
+        // The backup opened; the vault file is what failed, in the store's words.
+        form->fail(form->m_store.error().value_or(failureText));
+        co_return;
+    }
+    if (!imported) {
+        form->fail(failureText);
+        co_return;
+    }
+    const OnDone onDone = form->m_onDone; // the sheet may go with its dismissal
+    emit form->dismissRequested();
     if (onDone)
         onDone(summary);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore::vaultui {
 
@@ -34,11 +35,12 @@ public:
 
     // Switches between passphrase and recovery key; keeps the secret, clears the error.
     void toggleRecoveryMode();
-    // Reads the file as UTF-8 and merges it into the vault with the secret as typed. On
-    // success asks for the sheet to be dismissed, then hands the summary to onDone (busy
-    // stays set). On failure clears busy and shows failureText, or the store's error when
-    // the backup opened but the vault file could not be written.
-    void runImport();
+    // Reads the file as UTF-8 and merges it into the vault with the secret as typed, the
+    // key derivation and the sealing off the main thread. On success asks for the sheet to
+    // be dismissed, then hands the summary to onDone (busy stays set). On failure clears busy
+    // and shows failureText, or the store's error when the backup opened but the vault file
+    // could not be written. Does nothing while an import runs.
+    QCoro::Task<void> runImport();
 
 signals:
     void changed();

@@ -48,6 +48,7 @@ ImportView::ImportView(VaultStore& store, const QString& path, ImportForm::OnDon
 
     connect(m_secret, &QLineEdit::textEdited, m_form, &ImportForm::setSecret);
     connect(m_mode, &QPushButton::clicked, m_form, &ImportForm::toggleRecoveryMode);
+    // The import runs off the main thread; the form guards against the sheet going first.
     connect(primary(), &QPushButton::clicked, m_form, [this] {
         if (m_form->canImport())
             m_form->runImport();
@@ -67,6 +68,7 @@ void ImportView::render()
     showError(m_form->error());
     m_mode->setText(m_form->modeTitle());
     primary()->setText(m_form->importTitle());
+    primary()->setAccessibleName(m_form->importTitle());
     primary()->setEnabled(m_form->canImport());
 }
 

@@ -14,6 +14,7 @@ constexpr qsizetype minPassphraseCharacters = 6;
 SetupForm::SetupForm(VaultStore& store, QObject* parent) : QObject(parent), m_store(store)
 {
     connect(&m_store, &VaultStore::errorChanged, this, &SetupForm::changed);
+    connect(&m_store, &VaultStore::busyChanged, this, &SetupForm::changed);
 }
 
 void SetupForm::setPassphrase(const QString& passphrase)
@@ -30,13 +31,21 @@ void SetupForm::setConfirm(const QString& confirm)
 
 bool SetupForm::canCreate() const
 {
-    return characterCount(m_passphrase) >= minPassphraseCharacters && !m_confirm.isEmpty();
+    return characterCount(m_passphrase) >= minPassphraseCharacters && !m_confirm.isEmpty() &&
+           !m_store.busy();
 }
 
-void SetupForm::createVault()
+QString SetupForm::createTitle() const
 {
+    return m_store.busy() ? QStringLiteral("Creating…") : QStringLiteral("Create Vault");
+}
+
+QCoro::Task<void> SetupForm::createVault()
+{
+    if (m_store.busy())
+        co_return;
     m_store.setError(std::nullopt);
-    m_store.setup(m_passphrase, m_confirm);
+    co_await m_store.setupAsync(m_passphrase, m_confirm);
 }
 
 std::optional<QString> SetupForm::error() const

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore {
 class VaultStore;
@@ -22,11 +23,14 @@ public:
     QString confirm() const { return m_confirm; }
     void setConfirm(const QString& confirm);
 
-    // At least 6 characters in the passphrase, counted as typed, and any confirmation. The
-    // store applies the passphrase rules themselves.
+    // At least 6 characters in the passphrase, counted as typed, any confirmation, and no
+    // vault being made. The store applies the passphrase rules themselves.
     bool canCreate() const;
-    // Clears the store's error, then sets the vault up; the fields keep their texts.
-    void createVault();
+    // "Create Vault", or "Creating…" while the vault is made.
+    QString createTitle() const;
+    // Clears the store's error, then sets the vault up off the main thread; the fields keep
+    // their texts. Does nothing while the store is busy.
+    QCoro::Task<void> createVault();
     // The failure of the last attempt, in the store's words.
     std::optional<QString> error() const;
 

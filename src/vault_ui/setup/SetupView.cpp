@@ -49,7 +49,8 @@ SetupView::SetupView(VaultStore& store, QWidget* parent)
 
     connect(passphrase, &QLineEdit::textEdited, m_form, &SetupForm::setPassphrase);
     connect(confirm, &QLineEdit::textEdited, m_form, &SetupForm::setConfirm);
-    connect(m_create, &QPushButton::clicked, m_form, &SetupForm::createVault);
+    // The vault is made off the main thread; the form holds nothing of the view meanwhile.
+    connect(m_create, &QPushButton::clicked, m_form, [this] { m_form->createVault(); });
     connect(m_form, &SetupForm::changed, this, &SetupView::render);
     render();
 }
@@ -57,6 +58,8 @@ SetupView::SetupView(VaultStore& store, QWidget* parent)
 void SetupView::render()
 {
     ViewStyle::showError(m_error, m_form->error());
+    m_create->setText(m_form->createTitle());
+    m_create->setAccessibleName(m_form->createTitle());
     m_create->setEnabled(m_form->canCreate());
 }
 

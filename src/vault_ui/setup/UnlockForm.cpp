@@ -10,6 +10,7 @@ UnlockForm::UnlockForm(VaultStore& store, UserPresence& presence, QObject* paren
 {
     m_presenceAvailable = m_presence.isAvailable();
     connect(&m_store, &VaultStore::errorChanged, this, &UnlockForm::changed);
+    connect(&m_store, &VaultStore::busyChanged, this, &UnlockForm::changed);
     connect(&m_store, &VaultStore::biometricEnabledChanged, this, &UnlockForm::checkPresence);
 }
 
@@ -33,7 +34,17 @@ void UnlockForm::setRecoveryKey(const QString& recoveryKey)
 
 bool UnlockForm::canUnlock() const
 {
-    return !(m_useRecovery ? m_recoveryKey : m_passphrase).isEmpty();
+    return !(m_useRecovery ? m_recoveryKey : m_passphrase).isEmpty() && !busy();
+}
+
+bool UnlockForm::busy() const
+{
+    return m_store.busy();
+}
+
+QString UnlockForm::unlockTitle() const
+{
+    return busy() ? QStringLiteral("Unlocking…") : QStringLiteral("Unlock");
 }
 
 bool UnlockForm::offersTouchId() const
@@ -46,19 +57,24 @@ QString UnlockForm::modeTitle() const
     return m_useRecovery ? QStringLiteral("Use passphrase") : QStringLiteral("Use recovery key");
 }
 
-void UnlockForm::unlock()
+QCoro::Task<void> UnlockForm::unlock()
 {
+    if (busy())
+        co_return;
     m_store.setError(std::nullopt);
     if (m_useRecovery)
-        m_store.unlockWithRecoveryKey(m_recoveryKey);
+        co_await m_store.unlockWithRecoveryKeyAsync(m_recoveryKey);
     else
-        m_store.unlock(m_passphrase);
+        co_await m_store.unlockAsync(m_passphrase);
 }
 
-void UnlockForm::unlockWithTouchId()
+QCoro::Task<void> UnlockForm::unlockWithTouchId()
 {
+    if (busy())
+        co_return;
     m_store.setError(std::nullopt);
-    m_store.unlockWithBiometrics();
+    const bool unlocked = co_await m_store.unlockWithBiometricsAsync();
+    Q_UNUSED(unlocked);
 }
 
 void UnlockForm::toggleRecoveryMode()

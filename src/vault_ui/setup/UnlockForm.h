@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore {
 class UserPresence;
@@ -28,16 +29,20 @@ public:
     void setRecoveryKey(const QString& recoveryKey);
     bool useRecovery() const { return m_useRecovery; }
 
-    // "Unlock": the field shown is not empty (a single space counts).
+    // "Unlock": the field shown is not empty (a single space counts) and no unlock runs.
     bool canUnlock() const;
+    // An unlock runs (off the main thread); no other starts meanwhile.
+    bool busy() const;
+    QString unlockTitle() const; // "Unlock", or "Unlocking…" while an unlock runs
     // The fingerprint button: a keyring copy is enabled, presence can be checked, and the
     // passphrase field is shown.
     bool offersTouchId() const;
     QString modeTitle() const; // "Use recovery key", or "Use passphrase" in recovery mode
 
-    // Each clears the store's error first; a failure leaves the store's text.
-    void unlock();
-    void unlockWithTouchId();
+    // Each clears the store's error first and does nothing while an unlock runs; a failure
+    // leaves the store's text.
+    QCoro::Task<void> unlock();
+    QCoro::Task<void> unlockWithTouchId();
     // Changes nothing but the mode.
     void toggleRecoveryMode();
 

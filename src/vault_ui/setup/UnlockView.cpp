@@ -51,9 +51,10 @@ UnlockView::UnlockView(VaultStore& store, UserPresence& presence, QWidget* paren
 
     connect(m_passphrase, &QLineEdit::textEdited, m_form, &UnlockForm::setPassphrase);
     connect(m_recoveryKey, &QLineEdit::textEdited, m_form, &UnlockForm::setRecoveryKey);
-    connect(m_touchId, &QPushButton::clicked, m_form, &UnlockForm::unlockWithTouchId);
+    // Unlocks run off the main thread; the form holds nothing of the view meanwhile.
+    connect(m_touchId, &QPushButton::clicked, m_form, [this] { m_form->unlockWithTouchId(); });
     connect(m_mode, &QPushButton::clicked, m_form, &UnlockForm::toggleRecoveryMode);
-    connect(m_unlock, &QPushButton::clicked, m_form, &UnlockForm::unlock);
+    connect(m_unlock, &QPushButton::clicked, m_form, [this] { m_form->unlock(); });
     connect(m_form, &UnlockForm::changed, this, &UnlockView::render);
     render();
 }
@@ -80,7 +81,10 @@ void UnlockView::render()
         shown->setFocus();
     ViewStyle::showError(m_error, m_form->error());
     m_touchId->setVisible(m_form->offersTouchId());
+    m_touchId->setEnabled(!m_form->busy());
     m_mode->setText(m_form->modeTitle());
+    m_unlock->setText(m_form->unlockTitle());
+    m_unlock->setAccessibleName(m_form->unlockTitle());
     m_unlock->setEnabled(m_form->canUnlock());
 }
 

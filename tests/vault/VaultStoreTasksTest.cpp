@@ -1,0 +1,195 @@
+// The off-main-thread forms of setup, unlock and import: one at a time, their heavy part on a
+// worker thread, and nothing taken in once the store was locked or dropped meanwhile.
+#include "VaultStoreFixture.h"
+#include "support/RunTask.h"
+#include "vault/VaultAuthError.h"
+
+#include <QMutex>
+#include <QThread>
+#include <set>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+// The system's generator, noting the threads it was called on.
+class ThreadNotingRandom : public OpenSslBackend {
+public:
+    void randomBytes(std::span<std::uint8_t> out) override
+    {
+        {
+            const QMutexLocker locker(&m_mutex);
+            m_threads.insert(QThread::currentThread());
+        }
+        OpenSslBackend::randomBytes(out);
+    }
+
+    std::set<QThread*> threads() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_threads;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::set<QThread*> m_threads;
+};
+
+// A presence check that notes the thread it was asked on.
+class ThreadNotingPresence : public FakeUserPresence {
+public:
+    bool confirm() override
+    {
+        thread = QThread::currentThread();
+        return FakeUserPresence::confirm();
+    }
+    QThread* thread = nullptr;
+};
+
+class VaultStoreTasksTest : public VaultStoreTest {
+protected:
+    std::unique_ptr<VaultStore> makeNotingStore()
+    {
+        VaultStore::Environment env;
+        env.secrets = secrets;
+        env.presence = notingPresence;
+        env.crypto = &random;
+        return std::make_unique<VaultStore>(vaultPath(), cheapKdf, std::move(env));
+    }
+
+    // A locked store over a vault holding one note.
+    std::unique_ptr<VaultStore> makeLockedVault()
+    {
+        std::unique_ptr<VaultStore> store = makeVault();
+        EXPECT_TRUE(store->addNote(QStringLiteral("kept")));
+        store->lock();
+        return store;
+    }
+
+    QString backupOf(const QString& payload) const
+    {
+        return VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1);
+    }
+
+    ThreadNotingRandom random;
+    std::shared_ptr<ThreadNotingPresence> notingPresence = std::make_shared<ThreadNotingPresence>();
+};
+
+} // namespace
+
+TEST_F(VaultStoreTasksTest, NoSecondTaskStartsWhileOneRuns)
+{
+    std::unique_ptr<VaultStore> store = makeLockedVault();
+    std::vector<bool> busy;
+    QObject::connect(store.get(), &VaultStore::busyChanged, store.get(),
+                     [&] { busy.push_back(store->busy()); });
+
+    QCoro::Task<void> first = store->unlockAsync(QStringLiteral("wrong passphrase"));
+    ASSERT_TRUE(store->busy());
+    // Each of these returns at once without doing anything, the right passphrase included.
+    QCoro::Task<void> again = store->unlockAsync(passphrase);
+    EXPECT_TRUE(again.isReady());
+    QCoro::Task<void> byKey = store->unlockWithRecoveryKeyAsync(passphrase);
+    EXPECT_TRUE(byKey.isReady());
+    QCoro::Task<bool> byCopy = store->unlockWithBiometricsAsync();
+    EXPECT_TRUE(byCopy.isReady());
+    QCoro::Task<void> setup = store->setupAsync(passphrase, passphrase);
+    EXPECT_TRUE(setup.isReady());
+    EXPECT_EQ(busy, std::vector<bool>{true});
+
+    runTask(std::move(first));
+    EXPECT_TRUE(store->isLocked());
+    EXPECT_EQ(store->error(), QStringLiteral("Wrong passphrase"));
+    EXPECT_FALSE(store->busy());
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+
+    // Once it ended the next one starts.
+    runTask(store->unlockAsync(passphrase));
+    EXPECT_FALSE(store->isLocked());
+    ASSERT_EQ(store->notes().size(), 1u);
+
+    QCoro::Task<VaultStore::RestoreSummary> import = store->importBackupAsync(
+        backupOf(QStringLiteral("{\"collections\":{}}")), passphrase, false);
+    EXPECT_TRUE(store->busy());
+    EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QStringLiteral("{\"collections\":{}}")),
+                                                  passphrase, false)),
+                 VaultBusyError);
+    EXPECT_EQ(runTask(std::move(import)), (VaultStore::RestoreSummary{0, 0}));
+    EXPECT_FALSE(store->busy());
+}
+
+TEST_F(VaultStoreTasksTest, KeyDerivationAndOpeningRunOnAWorkerThread)
+{
+    std::unique_ptr<VaultStore> store = makeNotingStore();
+    runTask(store->setupAsync(passphrase, passphrase));
+    ASSERT_FALSE(store->isLocked());
+    EXPECT_TRUE(store->lastRecoveryKey());
+    ASSERT_FALSE(random.threads().empty());
+    EXPECT_FALSE(random.threads().count(QThread::currentThread()));
+
+    // Records sealed by an import are sealed there too.
+    const QString backup = backupOf(QStringLiteral(
+        "{\"collections\":{\"private_notes\":[{\"id\":\"N\",\"text\":\"from the phone\"}]}}"));
+    EXPECT_EQ(runTask(store->importBackupAsync(backup, passphrase, false)),
+              (VaultStore::RestoreSummary{1, 1}));
+    EXPECT_EQ(store->notes().at(0).text, QStringLiteral("from the phone"));
+    EXPECT_FALSE(random.threads().count(QThread::currentThread()));
+
+    // The fingerprint prompt and the opening behind it.
+    store->enableBiometrics();
+    store->lock();
+    EXPECT_TRUE(runTask(store->unlockWithBiometricsAsync()));
+    EXPECT_FALSE(store->isLocked());
+    EXPECT_EQ(store->notes().size(), 1u);
+    ASSERT_TRUE(notingPresence->thread);
+    EXPECT_NE(notingPresence->thread, QThread::currentThread());
+}
+
+TEST_F(VaultStoreTasksTest, LockingWhileATaskRunsDropsItsResult)
+{
+    std::unique_ptr<VaultStore> store = makeLockedVault();
+    QCoro::Task<void> unlock = store->unlockAsync(passphrase);
+    store->lock();
+    runTask(std::move(unlock));
+    EXPECT_TRUE(store->isLocked());
+    EXPECT_TRUE(store->notes().empty());
+    EXPECT_FALSE(store->busy());
+
+    runTask(store->unlockAsync(passphrase));
+    ASSERT_FALSE(store->isLocked());
+    const QByteArray before = fileBytes();
+    QCoro::Task<VaultStore::RestoreSummary> import = store->importBackupAsync(
+        backupOf(QStringLiteral(
+            "{\"collections\":{\"private_notes\":[{\"id\":\"N\",\"text\":\"late\"}]}}")),
+        passphrase, false);
+    store->lock();
+    EXPECT_THROW(runTask(std::move(import)), VaultAuthError);
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_TRUE(store->notes().empty());
+
+    // A vault whose setup was left is not made: its recovery key was never shown.
+    QFile::remove(vaultPath());
+    std::unique_ptr<VaultStore> fresh = makeStore();
+    QCoro::Task<void> setup = fresh->setupAsync(passphrase, passphrase);
+    fresh->lock();
+    runTask(std::move(setup));
+    EXPECT_FALSE(QFileInfo::exists(vaultPath()));
+    EXPECT_FALSE(fresh->isSetup());
+    EXPECT_EQ(fresh->lastRecoveryKey(), std::nullopt);
+}
+
+TEST_F(VaultStoreTasksTest, AStoreDroppedWhileATaskRunsIsLeftAlone)
+{
+    std::unique_ptr<VaultStore> store = makeLockedVault();
+    QCoro::Task<void> unlock = store->unlockAsync(passphrase);
+    store.reset();
+    runTask(std::move(unlock));
+
+    QFile::remove(vaultPath());
+    store = makeStore();
+    QCoro::Task<void> setup = store->setupAsync(passphrase, passphrase);
+    store.reset();
+    runTask(std::move(setup));
+    EXPECT_FALSE(QFileInfo::exists(vaultPath()));
+}
