@@ -3,12 +3,12 @@
 #include "platform/FprintdPresence.h"
 #include "platform/LibsecretStore.h"
 #include "vault/VaultAuthError.h"
+#include "vault/WorkerResult.h"
 
 #include <QJsonArray>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <openssl/sha.h>
-#include <qcoro/qcorofuture.h>
 
 namespace ringlore {
 
@@ -212,8 +212,8 @@ QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmatio
         co_return;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    std::shared_ptr<NewVaultKeys> made =
-        co_await QtConcurrent::run(&VaultStore::makeKeys, context(), passphrase, m_kdf);
+    std::shared_ptr<NewVaultKeys> made = co_await resultLater(
+        QtConcurrent::run(&VaultStore::makeKeys, context(), passphrase, m_kdf));
     VaultStore* store = busy.store();
     if (store && store->m_keysEpoch == epoch)
         store->finishSetup(std::move(made));
@@ -327,7 +327,7 @@ QCoro::Task<void> VaultStore::unlockTask(Secret secret, QString text)
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
     SessionResult session =
-        co_await QtConcurrent::run(&VaultStore::openSession, context(), secret, text);
+        co_await resultLater(QtConcurrent::run(&VaultStore::openSession, context(), secret, text));
     VaultStore* store = busy.store();
     if (store && store->m_keysEpoch == epoch)
         store->finishUnlock(secret, std::move(session));
@@ -406,7 +406,8 @@ QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
         co_return false;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    KeychainUnlock result = co_await QtConcurrent::run(&VaultStore::openWithKeychain, context());
+    KeychainUnlock result =
+        co_await resultLater(QtConcurrent::run(&VaultStore::openWithKeychain, context()));
     VaultStore* store = busy.store();
     if (!store || store->m_keysEpoch != epoch)
         co_return false;

@@ -4,12 +4,12 @@
 #include "vault/VaultAuthError.h"
 #include "vault/VaultRecordReaders.h"
 #include "vault/VaultStore.h"
+#include "vault/WorkerResult.h"
 
 #include <QHash>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 namespace ringlore {
 
@@ -185,8 +185,8 @@ VaultStore::importBackupAsync(QString backupText, QString secret, bool isRecover
         throw VaultAuthError();
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    std::shared_ptr<Merge> merge = co_await QtConcurrent::run(
-        &VaultStore::prepareImport, context(), *m_masterKey, backupText, secret, isRecovery);
+    std::shared_ptr<Merge> merge = co_await resultLater(QtConcurrent::run(
+        &VaultStore::prepareImport, context(), *m_masterKey, backupText, secret, isRecovery));
     VaultStore* store = busy.store();
     // Locked meanwhile: the records were sealed with a key the store no longer holds.
     if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())
