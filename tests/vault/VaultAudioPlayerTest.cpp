@@ -11,6 +11,7 @@
 #include <QMediaDevices>
 #include <QtEndian>
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -335,21 +336,41 @@ TEST_F(VaultAudioPlayerTest, LeftoversOfACrashAreSweptButNothingInUseOrNotOurs)
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(playing).path()));
 }
 
-// Real playback needs a sound device; without one it is skipped.
-TEST(VaultAudioPlayerPlaybackTest, ShortWavPlaysToItsEndAndLeavesNoFile)
+// The clips a phone records, played through the real platform player to the sound output.
+// Outside tools/test-session there may be no output and the test is skipped; inside it the
+// session's sound server must be there.
+class VaultAudioPlayerClipTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(VaultAudioPlayerClipTest, PlaysToItsEndAndLeavesNoFile)
 {
+    QFile clip(QStringLiteral(RINGLORE_AUDIO_TEST_DATA "/") + QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly)) << clip.fileName().toStdString();
+    const QByteArray bytes = clip.readAll();
     test::ScratchHome home;
     VaultAudioPlayer player;
-    if (QMediaDevices::audioOutputs().isEmpty())
-        GTEST_SKIP() << "no audio output device";
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        if (qEnvironmentVariableIsSet("RINGLORE_IN_SESSION"))
+            FAIL() << "no audio output inside tools/test-session: its sound server did not start";
+        GTEST_SKIP() << "no audio output device (run the tests through tools/test-session)";
+    }
     std::vector<std::optional<QString>> published;
     QObject::connect(&player, &VaultAudioPlayer::playingIdChanged,
                      [&] { published.push_back(player.playingId()); });
-    player.toggle(QStringLiteral("A"), shortWav(), QStringLiteral("clip.wav"));
+    player.toggle(QStringLiteral("A"), bytes, QString::fromUtf8(GetParam()));
     EXPECT_TRUE(test::waitUntil([&] { return clipDirectories(home.runtimeDir()).isEmpty(); }));
     EXPECT_EQ(std::count(published.begin(), published.end(), QStringLiteral("A")), 1);
     EXPECT_EQ(player.playingId(), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(PhoneFormats, VaultAudioPlayerClipTest,
+                         testing::Values("tone.wav", "tone-aac.m4a", "tone-alac.m4a", "tone.mp3"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](unsigned char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 // Bytes that are no audio end the clip whether or not a sound device exists: the platform
 // player reports them (or its missing output) as an error, and they never show as playing.
