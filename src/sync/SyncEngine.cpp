@@ -17,7 +17,6 @@
 #include "sync/ReaderError.h"
 
 #include <QFuture>
-#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -434,9 +433,7 @@ std::optional<QString> SyncEngine::callSummary(const std::optional<PendingCall>&
         kind = call->answered ? QStringLiteral("Incoming") : QStringLiteral("Missed");
     else
         kind = QStringLiteral("Outgoing");
-    const QString time =
-        QLocale::system().toString(call->occurredAt.toLocalTime().time(), QLocale::ShortFormat);
-    QString text = kind + QStringLiteral(" call · ") + time;
+    QString text = kind + QStringLiteral(" call · ") + formatTime(call->occurredAt);
     if (call->durationSec >= 1)
         text += QStringLiteral(" · %1m%2s").arg(call->durationSec / 60).arg(call->durationSec % 60);
     return text;

@@ -1,6 +1,7 @@
 #include "account/AuthClient.h"
 #include "account/FirestoreClient.h"
 #include "fakes/SyncEngineHarness.h"
+#include "records/StoredDate.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
 #include "sync/QueueFile.h"
@@ -480,4 +481,20 @@ TEST(SyncEngineSummaryTest, CallSummary)
         else
             EXPECT_EQ(text.count(QStringLiteral(" · ")), 1) << text.toStdString();
     }
+}
+
+// The status line's time reads as the call rows' time, whatever the user's locale.
+TEST(SyncEngineSummaryTest, TheTimeIsTheOneTimeFormat)
+{
+    const QLocale before;
+    PendingCall call;
+    call.direction = "outgoing";
+    call.occurredAt = QDateTime(QDate(2026, 5, 4), QTime(14, 5), Qt::UTC);
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(SyncEngine::callSummary(call)->toStdString(),
+                  ("Outgoing call · " + formatTime(call.occurredAt)).toStdString());
+    }
+    QLocale::setDefault(before);
 }
