@@ -193,8 +193,12 @@ QCoro::Task<> FirestoreClient::patchDocument(QString collection, QString id, Pla
     QList<std::pair<QString, QString>> query;
     for (const QString& path : updateMask.value_or(QStringList()))
         query.append({QStringLiteral("updateMask.fieldPaths"), path});
+    // Left unconditional, a masked write of a document deleted meanwhile would create a new
+    // one holding the masked fields alone.
     if (mustNotExist)
         query.append({QStringLiteral("currentDocument.exists"), QStringLiteral("false")});
+    else if (updateMask && !updateMask->isEmpty())
+        query.append({QStringLiteral("currentDocument.exists"), QStringLiteral("true")});
     setQuery(url, query);
 
     const QByteArray body = patchBody(fields);

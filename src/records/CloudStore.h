@@ -16,12 +16,20 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <stdexcept>
 #include <vector>
 
 namespace ringlore {
 
 class AuthClient;
 class FirestoreClient;
+
+// An edit found its document gone: deleted on another device since the store listed it.
+// Carries the text the user is shown.
+class DeletedElsewhereError : public std::runtime_error {
+public:
+    explicit DeletedElsewhereError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
 
 // The main window's copy of the signed-in account's people, notes/calls and follow-ups.
 // Lists change only by a full reload; every successful edit awaits one. Lives on the main
@@ -69,7 +77,8 @@ public:
     static QString relativeTime(const std::optional<QString>& text);
 
     // Edits: each writes one document, then awaits reload(). A failed write throws the
-    // client's error unchanged and leaves the store as it was.
+    // client's error unchanged and leaves the store as it was. An edit of a document
+    // deleted meanwhile writes nothing, awaits reload() and throws DeletedElsewhereError.
     QCoro::Task<void> addNote(QString personId, QString summary, QString sourceNote,
                               QString channel);
     QCoro::Task<void> addFollowUp(QString personId, QString title, std::optional<QDateTime> dueAt,
@@ -105,8 +114,11 @@ private:
     std::optional<QString> currentUserId() const;
     qsizetype callInteractionIndex(const RawCallRow& row) const;
     std::vector<PlainValue::Map> storedLinksAt(qsizetype index) const;
-    QCoro::Task<void> write(QString collection, QString id, PlainValue::Map fields,
-                            std::optional<QStringList> updateMask);
+    // Writes a whole document.
+    QCoro::Task<void> write(QString collection, QString id, PlainValue::Map fields);
+    // Changes the masked fields of an existing document; goneText tells of its deletion.
+    QCoro::Task<void> updateExisting(QString collection, QString id, PlainValue::Map fields,
+                                     QStringList mask, QString goneText);
 
     AuthClient& m_auth;
     Environment m_env;

@@ -1,5 +1,5 @@
 // The four writes of the store. Each writes one document and then reloads the whole store;
-// a failed write throws before any reload.
+// a failed write throws before any reload, except when the document it changes is gone.
 
 #include "account/FirestoreClient.h"
 #include "calls/PendingCall.h"
@@ -66,7 +66,7 @@ QCoro::Task<void> CloudStore::addNote(QString personId, QString summary, QString
         {QStringLiteral("channel"), channel},
         {QStringLiteral("isDeleted"), false},
     };
-    co_await write(kInteractions, newDocumentId(), std::move(fields), std::nullopt);
+    co_await write(kInteractions, newDocumentId(), std::move(fields));
 }
 
 QCoro::Task<void> CloudStore::addFollowUp(QString personId, QString title,
@@ -83,7 +83,7 @@ QCoro::Task<void> CloudStore::addFollowUp(QString personId, QString title,
     };
     if (dueAt)
         fields.emplace(QStringLiteral("dueAt"), dueAtText(*dueAt));
-    co_await write(kCommitments, newDocumentId(), std::move(fields), std::nullopt);
+    co_await write(kCommitments, newDocumentId(), std::move(fields));
 }
 
 QCoro::Task<void> CloudStore::setCommitmentDone(CloudCommitment commitment, bool done)
@@ -96,7 +96,8 @@ QCoro::Task<void> CloudStore::setCommitmentDone(CloudCommitment commitment, bool
     };
     QStringList mask{QStringLiteral("status"), QStringLiteral("updatedAt"),
                      QStringLiteral("completedAt")};
-    co_await write(kCommitments, commitment.id, std::move(fields), std::move(mask));
+    co_await updateExisting(kCommitments, commitment.id, std::move(fields), std::move(mask),
+                            QStringLiteral("This follow-up was deleted on another device."));
 }
 
 QCoro::Task<void> CloudStore::saveCall(RawCallRow row, QString personId, QString summary)
@@ -136,7 +137,8 @@ QCoro::Task<void> CloudStore::saveCall(RawCallRow row, QString personId, QString
         }
     }
     QStringList mask = fieldNames(update);
-    co_await write(kInteractions, id, std::move(update), std::move(mask));
+    co_await updateExisting(kInteractions, id, std::move(update), std::move(mask),
+                            QStringLiteral("This call was deleted on another device."));
 }
 
 // The stored links of the published interaction at index, with their values' kinds as
@@ -155,14 +157,32 @@ std::vector<PersonLink> CloudStore::storedLinksAt(qsizetype index) const
     return links;
 }
 
-QCoro::Task<void> CloudStore::write(QString collection, QString id, PlainValue::Map fields,
-                                    std::optional<QStringList> updateMask)
+QCoro::Task<void> CloudStore::write(QString collection, QString id, PlainValue::Map fields)
 {
     QPointer<CloudStore> self(this);
     co_await m_env.client->patchDocument(std::move(collection), std::move(id), std::move(fields),
-                                         std::move(updateMask), false);
+                                         std::nullopt, false);
     if (self)
         co_await reload();
+}
+
+QCoro::Task<void> CloudStore::updateExisting(QString collection, QString id, PlainValue::Map fields,
+                                             QStringList mask, QString goneText)
+{
+    QPointer<CloudStore> self(this);
+    bool gone = false;
+    try {
+        co_await m_env.client->patchDocument(std::move(collection), std::move(id),
+                                             std::move(fields), std::move(mask), false);
+    } catch (const FirestoreError& error) {
+        gone = error.kind() == FirestoreError::Kind::Http && error.status() == 404;
+        if (!gone)
+            throw;
+    }
+    if (self)
+        co_await reload();
+    if (gone)
+        throw DeletedElsewhereError(goneText);
 }
 
 } // namespace ringlore

@@ -17,7 +17,6 @@
 #include "sync/ReaderError.h"
 
 #include <QFuture>
-#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -187,6 +186,7 @@ void SyncEngine::setReadOutgoing(bool on)
 void SyncEngine::storeCursor(qint64 cursor)
 {
     m_cursorPK = cursor;
+    m_cursorUnsaved = false;
     m_env.settings->setValue(kLastZPK, cursor);
 }
 
@@ -251,14 +251,16 @@ QCoro::Task<void> SyncEngine::runCycle()
         m_lastStamp.reset();
     if (!batch.newCalls.empty() && m_env.notifier)
         m_env.notifier->notify(batch.newCalls);
-    // The cursor moves only once the calls it passes are on disk; after a failed write the
-    // next cycle reads the same rows again, and the queue keeps each call once.
-    if (const std::optional<QString> failure = saveQueue()) {
-        endWithSaveFailure(*failure);
-        co_return;
+    // Reading goes on past the calls just queued; the stored cursor follows them only once
+    // the queue file holds them, so that a kill before then reads them again.
+    if (batch.maxPK > m_cursorPK) {
+        m_cursorPK = batch.maxPK;
+        m_cursorUnsaved = true;
     }
-    if (batch.maxPK > m_cursorPK)
-        storeCursor(batch.maxPK);
+    // The upload does not wait on the queue file: when it cannot be written the calls still
+    // go out, and one read again after a kill is answered "already exists". The failure is
+    // the cycle's status once the upload is done.
+    saveQueue();
     setPendingCount(int(m_queue.size()));
     if (!batch.complete) {
         endWithError(std::make_exception_ptr(
@@ -278,12 +280,13 @@ QCoro::Task<void> SyncEngine::runCycle()
         endWithError(uploadError);
         co_return;
     }
-    if (const std::optional<QString> failure = saveQueue()) {
-        endWithSaveFailure(*failure);
-        co_return;
-    }
+    const std::optional<QString> saveFailure = saveQueue();
     setPendingCount(int(m_queue.size()));
-    setStatus(m_queue.empty() ? SyncStatus::idle() : SyncStatus::offline());
+    if (saveFailure)
+        setStatus(
+            SyncStatus::error(QStringLiteral("Could not save the queued calls: ") + *saveFailure));
+    else
+        setStatus(m_queue.empty() ? SyncStatus::idle() : SyncStatus::offline());
     if (!batch.newCalls.empty()) {
         m_lastSummary = callSummary(batch.newCalls.back());
         emit lastSummaryChanged();
@@ -376,15 +379,11 @@ std::optional<QString> SyncEngine::saveQueue()
     if (m_queue.size() > size_t(QueueFile::maxEntries))
         m_queue.erase(m_queue.begin(), m_queue.end() - QueueFile::maxEntries);
     QString error;
-    if (m_queueFile.save(m_queue, &error))
-        return std::nullopt;
-    return error;
-}
-
-void SyncEngine::endWithSaveFailure(const QString& failure)
-{
-    setPendingCount(int(m_queue.size()));
-    setStatus(SyncStatus::error(QStringLiteral("Could not save the queued calls: ") + failure));
+    if (!m_queueFile.save(m_queue, &error))
+        return error;
+    if (m_cursorUnsaved)
+        storeCursor(m_cursorPK);
+    return std::nullopt;
 }
 
 void SyncEngine::endWithError(std::exception_ptr error)
@@ -434,9 +433,7 @@ std::optional<QString> SyncEngine::callSummary(const std::optional<PendingCall>&
         kind = call->answered ? QStringLiteral("Incoming") : QStringLiteral("Missed");
     else
         kind = QStringLiteral("Outgoing");
-    const QString time =
-        QLocale::system().toString(call->occurredAt.toLocalTime().time(), QLocale::ShortFormat);
-    QString text = kind + QStringLiteral(" call · ") + time;
+    QString text = kind + QStringLiteral(" call · ") + formatTime(call->occurredAt);
     if (call->durationSec >= 1)
         text += QStringLiteral(" · %1m%2s").arg(call->durationSec / 60).arg(call->durationSec % 60);
     return text;

@@ -102,10 +102,9 @@ private:
     void recordFirstCursor(qint64 cursor);
     Batch takeNewCalls(const ReadRowsResult& rows);
     QCoro::Task<void> uploadPending();
-    // Trims the queue to its newest entries and writes it; the failure's text when the file
-    // could not be written.
+    // Trims the queue to its newest entries and writes it, then stores the cursor; the
+    // failure's text when the file could not be written.
     std::optional<QString> saveQueue();
-    void endWithSaveFailure(const QString& failure);
     void endWithError(std::exception_ptr error);
 
     Environment m_env;
@@ -116,8 +115,9 @@ private:
     bool m_accessOK = false;
     std::unique_ptr<FirestoreClient> m_client;
     QueueFile m_queueFile;
-    qint64 m_cursorPK = 0;
-    bool m_hasCursor = false; // a cursor was recorded, 0 included
+    qint64 m_cursorPK = 0;        // where reading goes on
+    bool m_cursorUnsaved = false; // m_cursorPK is past the stored cursor
+    bool m_hasCursor = false;     // a cursor was recorded, 0 included
     std::vector<PendingCall> m_queue;
     bool m_syncing = false;
     std::optional<QDateTime> m_lastStamp;

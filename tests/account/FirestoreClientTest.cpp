@@ -305,20 +305,24 @@ TEST_F(FirestoreClientTest, PatchSendsMaskPreconditionAndTypedFields)
     struct Case {
         std::optional<QStringList> mask;
         bool mustNotExist;
+        bool existing; // the document is there before the patch
         QByteArray expectedQuery;
     };
     const std::vector<Case> cases = {
-        {QStringList{QStringLiteral("summary"), QStringLiteral("personId")}, false,
-         "updateMask.fieldPaths=summary&updateMask.fieldPaths=personId"},
-        {QStringList{}, false, ""},
-        {std::nullopt, false, ""},
-        {std::nullopt, true, "currentDocument.exists=false"},
-        {QStringList{QStringLiteral("a b")}, true,
+        {QStringList{QStringLiteral("summary"), QStringLiteral("personId")}, false, true,
+         "updateMask.fieldPaths=summary&updateMask.fieldPaths=personId"
+         "&currentDocument.exists=true"},
+        {QStringList{}, false, false, ""},
+        {std::nullopt, false, false, ""},
+        {std::nullopt, true, false, "currentDocument.exists=false"},
+        {QStringList{QStringLiteral("a b")}, true, false,
          "updateMask.fieldPaths=a%20b&currentDocument.exists=false"},
     };
     int n = 0;
     for (const Case& c : cases) {
         const QString id = QStringLiteral("doc%1").arg(++n);
+        if (c.existing)
+            backend.putDocument(user, QStringLiteral("interactions"), id, {});
         runTask(client->patchDocument(
             QStringLiteral("interactions"), id,
             {{"summary", PlainValue("hi")}, {"count", PlainValue(qint64(1) << 60)}}, c.mask,
@@ -353,6 +357,18 @@ TEST_F(FirestoreClientTest, PatchWithMaskChangesOnlyTheNamedFields)
         backend.document(user, QStringLiteral("interactions"), QStringLiteral("N1")),
         QJsonDocument::fromJson(R"({"summary":{"stringValue":"new"},"keep":{"booleanValue":true}})")
             .object());
+}
+
+// Left to itself Firestore would make a new document of the masked fields alone.
+TEST_F(FirestoreClientTest, AMaskedPatchOfAMissingDocumentFailsAndCreatesNothing)
+{
+    const auto missing = failureOf<FirestoreError>(
+        client->patchDocument(QStringLiteral("commitments"), QStringLiteral("gone"),
+                              {{"status", PlainValue("done")}}, QStringList{"status"}, false));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->kind(), FirestoreError::Kind::Http);
+    EXPECT_EQ(missing->status(), 404);
+    EXPECT_FALSE(backend.document(user, QStringLiteral("commitments"), QStringLiteral("gone")));
 }
 
 TEST_F(FirestoreClientTest, PatchAnsweredWithNoContentSucceeds)

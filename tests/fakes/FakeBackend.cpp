@@ -258,6 +258,12 @@ void FakeBackend::putDocument(const QString& localId, const QString& collection,
     m_documents[localId][collection][id] = Document{fields, time, time};
 }
 
+void FakeBackend::removeDocument(const QString& localId, const QString& collection,
+                                 const QString& id)
+{
+    m_documents[localId][collection].erase(id);
+}
+
 std::optional<QJsonObject> FakeBackend::document(const QString& localId, const QString& collection,
                                                  const QString& id) const
 {

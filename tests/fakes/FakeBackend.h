@@ -101,6 +101,8 @@ public:
     // Documents, with their fields as Firestore typed values.
     void putDocument(const QString& localId, const QString& collection, const QString& id,
                      const QJsonObject& fields);
+    // Deletes the document outright, as another device may.
+    void removeDocument(const QString& localId, const QString& collection, const QString& id);
     std::optional<QJsonObject> document(const QString& localId, const QString& collection,
                                         const QString& id) const;
     QStringList documentIds(const QString& localId, const QString& collection) const;

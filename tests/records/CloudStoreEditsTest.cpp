@@ -2,6 +2,7 @@
 #include "account/Failure.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ringlore::test {
@@ -104,7 +105,7 @@ TEST_F(CloudStoreEditsTest, SetCommitmentDoneRewritesThreeFieldsUnderAMask)
         const FakeRequest write = writes().back();
         EXPECT_EQ(write.queryValues("updateMask.fieldPaths"),
                   (QStringList{"status", "updatedAt", "completedAt"}));
-        EXPECT_FALSE(write.queryValue("currentDocument.exists"));
+        EXPECT_EQ(write.queryValue("currentDocument.exists"), "true");
         EXPECT_EQ(stored(kCommitments, "C1"),
                   (QJsonObject{{"title", text("Keep me")},
                                {"status", text(done ? "done" : "open")},
@@ -204,7 +205,7 @@ TEST_P(SaveCall, WritesTheBranchFieldsAndMask)
     if (!c.mask.isEmpty()) {
         const FakeRequest& update = sent.back();
         EXPECT_EQ(sorted(update.queryValues("updateMask.fieldPaths")), sorted(c.mask)) << c.label;
-        EXPECT_FALSE(update.queryValue("currentDocument.exists")) << c.label;
+        EXPECT_EQ(update.queryValue("currentDocument.exists"), "true") << c.label;
         EXPECT_EQ(sortedKeys(bodyFields(update)), sorted(c.mask)) << c.label;
     }
     const QJsonObject after = stored(kInteractions, kCallDoc);
@@ -320,6 +321,53 @@ TEST_F(CloudStoreEditsTest, NewCallDocumentHasNineteenFields)
 {
     runTask(store->saveCall(call(), "P", "S"));
     EXPECT_EQ(stored(kInteractions, kCallDoc).size(), 19);
+}
+
+// The text the edit's failure shows the user; none when it succeeds.
+std::optional<QString> failureText(QCoro::Task<void> edit)
+{
+    try {
+        runTask(std::move(edit));
+    } catch (...) {
+        return CloudStore::describe(std::current_exception());
+    }
+    return std::nullopt;
+}
+
+// The phone deleted the record while the store showed it: the edit writes nothing, says so
+// in the editor's words, and the reload takes the record off its list.
+TEST_F(CloudStoreEditsTest, AnEditOfARecordDeletedElsewhereWritesNothingAndReloads)
+{
+    put(kCommitments, "C1", {{"title", text("Call back")}, {"status", text("open")}});
+    put(kInteractions, kCallDoc, {{"summary", text("from the phone")}});
+    runTask(store->reload());
+    ASSERT_EQ(store->commitments().size(), 1u);
+    ASSERT_EQ(store->interactions().size(), 1u);
+    const CloudCommitment commitment = store->commitments()[0];
+
+    struct Case {
+        QString collection;
+        QString id;
+        std::function<QCoro::Task<void>()> edit;
+        QString text;
+    };
+    const Case cases[] = {
+        {kCommitments, "C1", [&] { return store->setCommitmentDone(commitment, true); },
+         "This follow-up was deleted on another device."},
+        {kInteractions, kCallDoc, [&] { return store->saveCall(call(), "P", "S"); },
+         "This call was deleted on another device."},
+    };
+    for (const Case& c : cases) {
+        backend.removeDocument(user, c.collection, c.id);
+        const int listings = listingCount();
+        EXPECT_EQ(failureText(c.edit()), c.text);
+        EXPECT_EQ(writes().back().queryValue("currentDocument.exists"), "true");
+        EXPECT_FALSE(backend.document(user, c.collection, c.id)) << "no fragment written";
+        EXPECT_GT(listingCount(), listings) << "reloaded";
+    }
+    EXPECT_TRUE(store->commitments().empty());
+    EXPECT_TRUE(store->interactions().empty());
+    EXPECT_FALSE(store->error());
 }
 
 // Values of link keys this program does not change go back with their stored kinds, those

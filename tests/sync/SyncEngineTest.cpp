@@ -1,6 +1,7 @@
 #include "account/AuthClient.h"
 #include "account/FirestoreClient.h"
 #include "fakes/SyncEngineHarness.h"
+#include "records/StoredDate.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
 #include "sync/QueueFile.h"
@@ -116,34 +117,68 @@ TEST_F(SyncEngineTest, AnEmptyCallHistoryAtTheFirstRunStillUploadsTheFirstCallEv
     EXPECT_EQ(h.engine->status(), SyncStatus::idle());
 }
 
-TEST_F(SyncEngineTest, AQueueThatCannotBeSavedHoldsTheCursorAndTheCallOutlivesARestart)
-{
-    startWith({call(1, "OLD")});
-    // A file where the queue's folder belongs: no queue can be written, whoever runs this.
-    const QString folder = h.home.path() + "/RingloreMacOs";
-    QFile blocker(folder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+// A file where the queue's folder belongs: no queue can be written, whoever runs this.
+class UnwritableQueueTest : public SyncEngineTest {
+protected:
+    void SetUp() override
+    {
+        startWith({call(1, "OLD")});
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
 
+    const QString folder = h.home.path() + "/RingloreMacOs";
+};
+
+TEST_F(UnwritableQueueTest, TheCallsStillGoOutWhileTheCursorWaitsForTheQueue)
+{
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
     sync();
+    EXPECT_EQ(uploaded(), QStringList{"mac_X"}) << "the upload does not wait on the queue file";
     EXPECT_EQ(h.engine->status().kind(), SyncStatus::Kind::Error);
     EXPECT_TRUE(h.engine->status().errorText().startsWith("Could not save the queued calls: "));
-    EXPECT_EQ(cursor(), 1) << "the cursor waits for the queue to be on disk";
-    EXPECT_EQ(h.engine->pendingCount(), 1);
-    EXPECT_TRUE(uploaded().isEmpty()) << "the cycle ends at the failed save";
+    EXPECT_EQ(cursor(), 1) << "the stored cursor waits for the queue to be on disk";
+    EXPECT_EQ(h.engine->pendingCount(), 0);
+    EXPECT_TRUE(h.engine->lastSummary());
 
-    sync(); // the same row again: queued once, announced once
-    EXPECT_EQ(cursor(), 1);
-    EXPECT_EQ(h.engine->pendingCount(), 1);
+    const int requests = h.backend.requestCount();
+    sync(); // nothing new: nothing sent or announced again
+    EXPECT_EQ(h.backend.requestCount(), requests);
     EXPECT_EQ(h.notifier->posted.size(), 1u);
+    EXPECT_EQ(h.engine->status().kind(), SyncStatus::Kind::Error);
+    EXPECT_EQ(cursor(), 1);
 
-    h.makeEngine(); // what was only in memory is gone
     ASSERT_TRUE(QFile::remove(folder));
     sync();
     EXPECT_EQ(h.engine->status(), SyncStatus::idle());
-    EXPECT_EQ(uploaded(), QStringList{"mac_X"});
     EXPECT_EQ(cursor(), 2);
+    EXPECT_TRUE(QFile::exists(folder + "/queue.json"));
+    EXPECT_EQ(h.backend.requestCount(), requests);
+}
+
+// A call uploaded before the kill is read again and answered "already exists"; one that was
+// only in memory goes out after the restart.
+TEST_F(UnwritableQueueTest, AKillMeanwhileLosesNoCallAndWritesNoneTwice)
+{
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X"), call(3, "Y")});
+    // Requests: the people listing, X, then Y, which fails.
+    h.backend.scriptFault(h.backend.requestCount() + 3, FakeFault::dropped().repeated(2));
+    sync();
+    ASSERT_EQ(uploaded(), QStringList{"mac_X"});
+    EXPECT_EQ(h.engine->status(), SyncStatus::offline());
+    EXPECT_EQ(h.engine->pendingCount(), 2); // a failed upload keeps the whole queue
+    EXPECT_EQ(cursor(), 1);
+    const QJsonObject firstX = *h.backend.document(h.userId, "interactions", "mac_X");
+
+    h.makeEngine();            // what was only in memory is gone
+    h.now = h.now.addSecs(60); // a second write of X would change its createdAt
+    ASSERT_TRUE(QFile::remove(folder));
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploaded(), (QStringList{"mac_X", "mac_Y"}));
+    EXPECT_EQ(h.backend.document(h.userId, "interactions", "mac_X"), firstX);
+    EXPECT_EQ(cursor(), 3);
+    EXPECT_EQ(h.engine->pendingCount(), 0);
 }
 
 TEST_F(SyncEngineTest, TheQueueKeepsItsNewestTwoHundred)
@@ -480,4 +515,20 @@ TEST(SyncEngineSummaryTest, CallSummary)
         else
             EXPECT_EQ(text.count(QStringLiteral(" · ")), 1) << text.toStdString();
     }
+}
+
+// The status line's time reads as the call rows' time, whatever the user's locale.
+TEST(SyncEngineSummaryTest, TheTimeIsTheOneTimeFormat)
+{
+    const QLocale before;
+    PendingCall call;
+    call.direction = "outgoing";
+    call.occurredAt = QDateTime(QDate(2026, 5, 4), QTime(14, 5), Qt::UTC);
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(SyncEngine::callSummary(call)->toStdString(),
+                  ("Outgoing call · " + formatTime(call.occurredAt)).toStdString());
+    }
+    QLocale::setDefault(before);
 }

@@ -573,5 +573,25 @@ TEST_F(CallEditorTest, AFailedSaveKeepsTheChoices)
     EXPECT_EQ(editor.summary(), "offline");
 }
 
+// The sheet stays open with the reason; the call's note is gone from the lists.
+TEST_F(CallEditorTest, ASaveOfACallDeletedOnAnotherDeviceSaysSo)
+{
+    put(kInteractions, "mac_C9", {{"summary", text("from the phone")}});
+    runTask(store->reload());
+    const RawCallRow row = callOf("C9", 0, 1, 30);
+    ASSERT_TRUE(store->interactionForCall(row));
+    CallEditor editor(*store, row, person("P-bob", "Bob"));
+    editor.prefill();
+    int dismissed = 0;
+    QObject::connect(&editor, &EditorForm::dismissRequested, [&] { ++dismissed; });
+    backend.removeDocument(user, kInteractions, "mac_C9");
+
+    runTask(editor.save());
+    EXPECT_EQ(editor.error(), "This call was deleted on another device.");
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_FALSE(store->interactionForCall(row));
+    EXPECT_FALSE(backend.document(user, kInteractions, "mac_C9"));
+}
+
 } // namespace
 } // namespace ringlore::test
