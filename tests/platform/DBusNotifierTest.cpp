@@ -6,6 +6,7 @@
 #include "support/ShownText.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <optional>
@@ -60,7 +61,12 @@ protected:
         const size_t before = service.received().size();
         notifier.post(notification);
         EXPECT_TRUE(waitUntil([&] { return service.received().size() > before; }));
-        PrivateBus::roundTrip(*client, FakeNotificationService::serviceName);
+        // The service's own thread answers this after its answer to the notification, which
+        // the bus's Ping would overtake; one turn of the event loop then hands it over.
+        client->call(QDBusMessage::createMethodCall(
+            FakeNotificationService::serviceName, QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities")));
+        QCoreApplication::processEvents();
         return service.received().back();
     }
 
