@@ -358,9 +358,11 @@ TEST_F(PaneWidgetsTest, OutsideTextShowsAsWrittenInDetailsErrorLinesAndMessageBo
         const QString denied = "Access denied: " + input;
         FollowUpsPane followUps(store, false);
         followUps.show();
+        const FollowUpsPaneModel& rows = followUps.model();
         int row = 0;
-        while (followUps.model().data(followUps.model().index(row, 0), Qt::DisplayRole) != input)
+        while (row < rows.rowCount() && rows.data(rows.index(row, 0), Qt::DisplayRole) != input)
             ++row;
+        ASSERT_LT(row, rows.rowCount());
         h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::answer(403, answer));
         followUps.model().toggleDone(row);
         EXPECT_TRUE(waitUntil([&] { return shownLabels(&followUps).contains(denied); }));
