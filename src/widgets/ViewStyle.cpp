@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPalette>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -210,6 +212,23 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+QString asWritten(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
+}
+
+QMessageBox* plainMessageBox(const QString& title, const QString& text,
+                             const QString& informativeText, QWidget* parent)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    // The text format reaches the text only: the informative text is read as markup when it
+    // looks like markup.
+    box->setInformativeText(asWritten(informativeText));
+    box->setAccessibleDescription(informativeText);
+    return box;
+}
+
 QLabel* styledLabel(const QString& text, const QFont& font, QWidget* parent)
 {
     QLabel* label = plainLabel(text, parent);
@@ -288,7 +307,7 @@ QToolButton* symbolButton(const QString& symbol, const QString& name, QWidget* p
     const int side = QFontMetrics(button->font()).height(); // grows with the font
     button->setIconSize(QSize(side, side));
     button->setAccessibleName(name);
-    button->setToolTip(name);
+    button->setToolTip(asWritten(name));
     return button;
 }
 

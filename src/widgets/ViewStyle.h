@@ -8,6 +8,7 @@
 #include <vector>
 
 class QFrame;
+class QMessageBox;
 class QPalette;
 class QToolButton;
 class QVBoxLayout;
@@ -47,8 +48,18 @@ QColor separator(const QPalette& palette);
 // over base and sidebar, the row under the pointer, and the lightly filled fields.
 std::vector<QColor> textSurfaces(const QPalette& palette);
 
+// Text from outside the program (names, notes, file names, server messages) reaches labels,
+// tooltips and message boxes through these, to show as written and never read as markup.
+
 // A label for text from outside the program: plain text only, never rich text.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+// Text for a sink that reads text as markup when it looks like markup, as tooltips do (an
+// image in it is loaded from its path): such text is handed over escaped, to show as written.
+QString asWritten(const QString& text);
+// An information box with an OK button whose text and informative text show as written; the
+// informative text is also its accessible description.
+QMessageBox* plainMessageBox(const QString& title, const QString& text,
+                             const QString& informativeText, QWidget* parent = nullptr);
 // A plain, word-wrapped label in font.
 QLabel* styledLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
 // The red text under a form, in font, named "Error" for assistive technology; hidden until
@@ -66,7 +77,7 @@ QVBoxLayout* centredColumn(QWidget* screen, int maxWidth);
 // A thin horizontal rule in the palette's separator colour.
 QFrame* separatorLine(QWidget* parent = nullptr);
 
-// A button showing only a symbol; name is its accessible name and its tooltip.
+// A button showing only a symbol; name is its accessible name and, as written, its tooltip.
 QToolButton* symbolButton(const QString& symbol, const QString& name, QWidget* parent = nullptr);
 
 // The application icon, drawn at size.

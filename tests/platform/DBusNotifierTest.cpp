@@ -3,8 +3,11 @@
 #include "platform/FakeNotificationService.h"
 #include "platform/PrivateBus.h"
 #include "support/RunTask.h"
+#include "support/ShownText.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -19,6 +22,25 @@ Notification callNotification(const char* id, const char* body)
                         QStringLiteral("Incoming call"),
                         QString::fromUtf8(body),
                         {{QStringLiteral("callID"), QString::fromUtf8(id)}}};
+}
+
+// What a service that reads markup in the body shows of it: its text, or nothing when the
+// body holds an element or does not read as markup.
+std::optional<QString> markupText(const QString& body)
+{
+    QXmlStreamReader reader(QStringLiteral("<markup>") + body + QStringLiteral("</markup>"));
+    QString text;
+    int elements = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && ++elements > 1)
+            return std::nullopt;
+        if (reader.isCharacters())
+            text += reader.text();
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return text;
 }
 
 class DBusNotifierTest : public ::testing::Test {
@@ -39,7 +61,12 @@ protected:
         const size_t before = service.received().size();
         notifier.post(notification);
         EXPECT_TRUE(waitUntil([&] { return service.received().size() > before; }));
-        PrivateBus::roundTrip(*client, FakeNotificationService::serviceName);
+        // The service's own thread answers this after its answer to the notification, which
+        // the bus's Ping would overtake; one turn of the event loop then hands it over.
+        client->call(QDBusMessage::createMethodCall(
+            FakeNotificationService::serviceName, QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities")));
+        QCoreApplication::processEvents();
         return service.received().back();
     }
 
@@ -87,12 +114,23 @@ TEST_F(DBusNotifierTest, PostsToTheServiceAndReplacesByIdentifier)
     EXPECT_EQ(postAndReceive(notifier, service, callNotification("A1", "555")).replacesId, 0u);
 }
 
-TEST_F(DBusNotifierTest, PlainBodyForAServiceWithoutMarkup)
+// A caller's text shows as written, whether the service reads markup in the body or not.
+TEST_F(DBusNotifierTest, TheBodyShowsAsWrittenWithAndWithoutMarkup)
 {
-    FakeNotificationService service(*serviceBus, {QStringLiteral("body")});
-    ASSERT_TRUE(service.isRegistered());
-    DBusNotifier notifier(*client);
-    ASSERT_TRUE(runTask(notifier.requestAuthorization()));
-    EXPECT_EQ(postAndReceive(notifier, service, callNotification("A1", "<555> & co")).body,
-              QStringLiteral("<555> & co"));
+    for (const bool markup : {true, false}) {
+        SCOPED_TRACE(markup ? "body-markup" : "plain body");
+        QStringList capabilities{QStringLiteral("body")};
+        if (markup)
+            capabilities << QStringLiteral("body-markup");
+        FakeNotificationService service(*serviceBus, capabilities);
+        ASSERT_TRUE(service.isRegistered());
+        DBusNotifier notifier(*client);
+        ASSERT_TRUE(runTask(notifier.requestAuthorization()));
+        for (const QString& input : textsLikeMarkup) {
+            const QString body = postAndReceive(notifier, service,
+                                                callNotification("A1", input.toUtf8().constData()))
+                                     .body;
+            EXPECT_EQ(markup ? markupText(body) : body, input);
+        }
+    }
 }

@@ -1,13 +1,16 @@
 #include "WidgetLookup.h"
 #include "account/AuthClient.h"
 #include "calls/PendingCall.h"
+#include "fakes/FirestoreValues.h"
 #include "records/CloudStore.h"
 #include "support/CallHistoryFixture.h"
 #include "support/RunTask.h"
+#include "support/ShownText.h"
 #include "ui/WindowModel.h"
 #include "ui/account/AccountPane.h"
 #include "ui/call_list/CallsPane.h"
 #include "ui/call_list/CallsPaneModel.h"
+#include "ui/common/DetailRows.h"
 #include "ui/followups/FollowUpsPane.h"
 #include "ui/followups/FollowUpsPaneModel.h"
 #include "ui/notes/NoteDetailView.h"
@@ -22,11 +25,16 @@
 #include "ui/window/MainWindowPanes.h"
 #include "ui/window/MainWindowView.h"
 #include "ui/window/PaneNavigator.h"
+#include "widgets/InitialsBadge.h"
+#include "widgets/ViewStyle.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
+#include <QJsonDocument>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -81,6 +89,13 @@ FixtureRow call(qint64 pk, double date, int answered, const QString& address)
     row.duration = answered ? 30 : 0;
     row.address = address;
     return row;
+}
+
+// What assistive technology reads as widget's name.
+QString accessibleName(QWidget* widget)
+{
+    return widget ? QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name)
+                  : QString();
 }
 
 // Every control a user reaches is named for assistive technology.
@@ -292,6 +307,80 @@ TEST_F(PaneWidgetsTest, EachSidebarItemGetsItsPaneAndRowsPushTheirScreens)
     ASSERT_EQ(detail.depth(), 1);
     EXPECT_TRUE(qobject_cast<NoteDetailView*>(detail.top()));
     EXPECT_TRUE(showsText(detail.top(), "Lunch"));
+}
+
+// A person's fields, a note's texts, a server's messages and the texts of a message box show
+// and read as written, and nothing in them is loaded.
+TEST_F(PaneWidgetsTest, OutsideTextShowsAsWrittenInDetailsErrorLinesAndMessageBoxes)
+{
+    CloudStore& store = window->store();
+    for (const QString& input : textsLikeMarkup) {
+        SCOPED_TRACE(input.toStdString());
+        QJsonObject person = stringFields(
+            {{"preferredName", input}, {"jobTitle", input}, {"company", "Acme"}, {"notes", input}});
+        person.insert("phones", array({map({{"value", text(input)}, {"label", text(input)}})}));
+        put("people", "x", person);
+        put("interactions", "nx",
+            stringFields({{"personId", "x"},
+                          {"summary", input},
+                          {"sourceNote", input},
+                          {"phoneNumber", input},
+                          {"deviceContactName", "Other " + input}}));
+        put("commitments", "cx",
+            stringFields({{"personId", "x"}, {"title", input}, {"status", "open"}}));
+        runTask(store.reload());
+        ASSERT_TRUE(store.personWithId("x"));
+
+        PersonDetailView personView(store, *store.personWithId("x"));
+        personView.show();
+        const QStringList personTexts = shownLabels(&personView);
+        for (const QString& expected : {input, input + " · Acme", "(" + input + ")"})
+            EXPECT_TRUE(personTexts.contains(expected)) << expected.toStdString();
+        for (QWidget* named : {static_cast<QWidget*>(personView.findChild<InitialsBadge*>()),
+                               static_cast<QWidget*>(personView.findChild<NoteRowButton*>()),
+                               static_cast<QWidget*>(personView.findChild<FollowUpRowView*>())})
+            EXPECT_EQ(accessibleName(named), input);
+        EXPECT_EQ(loadedBy(&personView), QStringList());
+
+        const auto note = std::find_if(store.interactions().begin(), store.interactions().end(),
+                                       [](const CloudInteraction& i) { return i.id == "nx"; });
+        ASSERT_NE(note, store.interactions().end());
+        NoteDetailView noteView(store, *note);
+        noteView.show();
+        const QStringList noteTexts = shownLabels(&noteView);
+        EXPECT_EQ(noteTexts.count(input), 4); // the person, the number, the summary and source
+        EXPECT_TRUE(noteTexts.contains("Other " + input));
+        EXPECT_EQ(loadedBy(&noteView), QStringList());
+
+        // A server's message, in the follow-ups' failure line and the profile's load error.
+        const QByteArray answer =
+            QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", input}}}}).toJson();
+        const QString denied = "Access denied: " + input;
+        FollowUpsPane followUps(store, false);
+        followUps.show();
+        const FollowUpsPaneModel& rows = followUps.model();
+        int row = 0;
+        while (row < rows.rowCount() && rows.data(rows.index(row, 0), Qt::DisplayRole) != input)
+            ++row;
+        ASSERT_LT(row, rows.rowCount());
+        h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::answer(403, answer));
+        followUps.model().toggleDone(row);
+        EXPECT_TRUE(waitUntil([&] { return shownLabels(&followUps).contains(denied); }));
+        EXPECT_EQ(loadedBy(&followUps), QStringList());
+
+        AccountPane profile(*h.engine, store);
+        profile.show();
+        h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::answer(403, answer));
+        runTask(store.reload());
+        EXPECT_TRUE(shownLabels(&profile).contains(denied));
+        EXPECT_EQ(loadedBy(&profile), QStringList());
+
+        const std::unique_ptr<QMessageBox> box(ViewStyle::plainMessageBox(input, input, input));
+        box->show();
+        EXPECT_EQ(shownLabels(box.get()).count(input), 2);
+        EXPECT_EQ(box->accessibleDescription(), input);
+        EXPECT_EQ(loadedBy(box.get()), QStringList());
+    }
 }
 
 } // namespace

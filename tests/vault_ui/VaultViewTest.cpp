@@ -2,6 +2,7 @@
 
 #include "VaultUiFixture.h"
 #include "support/RunTask.h"
+#include "support/ShownText.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
 #include "vault_ui/backups/ExportView.h"
@@ -11,8 +12,12 @@
 #include "vault_ui/editors/ItemEditors.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -71,6 +76,18 @@ QStringList unnamedControls(QWidget* root)
             unnamed << QString::fromLatin1(widget->metaObject()->className());
     }
     return unnamed;
+}
+
+// What assistive technology reads as the names of root's visible rows and controls (a label
+// reads its text).
+QStringList accessibleNames(QWidget* root)
+{
+    QStringList names;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(root) && !qobject_cast<QLabel*>(widget))
+            names << QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    }
+    return names;
 }
 
 // Labels that would read outside text as markup.
@@ -451,4 +468,63 @@ TEST_F(BrowserViewTest, TheNoticeAndTheStoresErrorShowAndReadTheirTexts)
     EXPECT_TRUE(showsText(list, "Could not save vault"));
     EXPECT_EQ(findNamed<QLabel>(list, "Error")->accessibleDescription(),
               QStringLiteral("Could not save vault"));
+}
+
+// A backup brings records and clips under any name, and a backup file may have any name:
+// each shows, reads and tips as written, and nothing in it is loaded.
+TEST_F(VaultViewTest, OutsideTextShowsAsWrittenInRowsTooltipsAndTheImportSheet)
+{
+    for (const QString& input : textsLikeMarkup) {
+        SCOPED_TRACE(input.toStdString());
+        QFile::remove(vaultPath()); // a new vault for each text
+        std::unique_ptr<VaultStore> store = makeVault();
+        const QJsonObject collections{
+            {"private_drafts", QJsonArray{QJsonObject{{"id", "D"}, {"summary", input}}}},
+            {"private_audio",
+             QJsonArray{QJsonObject{
+                 {"id", "M"}, {"name", input}, {"data", Base64::encode(QByteArray(64, 'x'))}}}}};
+        const QString payload =
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"collections", collections}})
+                                  .toJson(QJsonDocument::Compact));
+        store->importBackup(VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1),
+                            passphrase, false);
+        store->addNote(input);
+        store->addContact(input, input);
+        store->addPromise(input);
+        auto view = makeView(std::move(store));
+        auto* list = qobject_cast<VaultListView*>(view->screenWidget());
+        ASSERT_TRUE(list);
+
+        for (const char* section : {"Notes", "Contacts", "Promises", "Drafts", "Audio"}) {
+            findNamed<QPushButton>(list, section)->click();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shownLabels(list).contains(input)) << section;
+            EXPECT_TRUE(accessibleNames(list).contains(input)) << section;
+            EXPECT_EQ(loadedBy(list), QStringList()) << section;
+        }
+        // The clip's play button, before and while it plays.
+        for (const QString& verb : {QStringLiteral("Play "), QStringLiteral("Stop ")}) {
+            auto* button = findNamed<QToolButton>(list, verb + input);
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(accessibleNames(list).contains(verb + input));
+            const Shown tip = shown(button->toolTip());
+            EXPECT_EQ(tip.text, verb + input);
+            EXPECT_EQ(tip.loaded, QStringList());
+            button->click();
+            QCoreApplication::processEvents();
+        }
+
+        const QString name = QString(input).remove(u'/'); // a file's name holds no slash
+        list->browser().startImport();
+        list->browser().importPicked(home.path() + u'/' + name);
+        auto* importView = qobject_cast<ImportView*>(list->presented());
+        ASSERT_TRUE(importView);
+        auto* fileName = findNamed<QLabel>(importView, name);
+        ASSERT_TRUE(fileName);
+        EXPECT_EQ(shown(fileName).text, name);
+        EXPECT_EQ(shown(fileName->toolTip()).text, name);
+        EXPECT_EQ(loadedBy(importView), QStringList());
+        importView->reject();
+        QCoreApplication::processEvents();
+    }
 }

@@ -1,6 +1,7 @@
 #include "ui/settings/FullDiskAccess.h"
 
 #include "sync/SyncEngine.h"
+#include "widgets/ViewStyle.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -74,15 +75,15 @@ void openSettings(QWidget* parent)
 {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(settingsFolder())))
         return;
-    auto* message = new QMessageBox(QMessageBox::Information, QStringLiteral("Call History Folder"),
-                                    QStringLiteral("No file manager could open the folder."),
-                                    QMessageBox::Ok, parent);
+    // The path holds the user's folder names.
     const QString path = QDir::toNativeSeparators(CallHistoryReader::defaultPath());
-    message->setInformativeText(
+    QMessageBox* message = ViewStyle::plainMessageBox(
+        QStringLiteral("Call History Folder"),
+        QStringLiteral("No file manager could open the folder."),
         QStringLiteral("Place a readable copy of your phone's call history database at:\n%1")
-            .arg(path));
+            .arg(path),
+        parent);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message->setAccessibleDescription(message->informativeText());
     message->setAttribute(Qt::WA_DeleteOnClose);
     message->open();
 }

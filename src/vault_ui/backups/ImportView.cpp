@@ -22,7 +22,7 @@ QLabel* fileNameLabel(const QString& name, QWidget* parent)
     label->setFont(ViewStyle::caption());
     ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
     label->setText(QFontMetrics(label->font()).elidedText(name, Qt::ElideRight, sheetWidth - 40));
-    label->setToolTip(name);
+    label->setToolTip(ViewStyle::asWritten(name));
     label->setAccessibleName(name);
     return label;
 }
