@@ -36,7 +36,9 @@ bool write(const QString& path, QByteArrayView contents, QString* error)
         return false;
     };
     const Sync sync = currentSync.load();
-    const QFileInfo info(path);
+    // A link stays: the file it names is the one replaced.
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QFileInfo info(resolved.isEmpty() ? path : resolved);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     QByteArray temporary = target + ".XXXXXX";

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,13 @@ TEST(AtomicFile, ReplacesTheFileWithAPrivateOneAndLeavesNothingElse)
     EXPECT_EQ(contentsOf(path), QByteArray(100000, 'x'));
     EXPECT_EQ(permissionBits(path), 0600);
     EXPECT_EQ(filesIn(home.path()), QStringList{"saved.json"});
+
+    // Through a link, the file it names is replaced and the link stays.
+    const QString link = home.path() + "/link.json";
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(AtomicFile::write(link, "through the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentsOf(path), "through the link");
 
     QString error;
     EXPECT_FALSE(AtomicFile::write(home.path() + "/missing/saved.json", "x", &error));
