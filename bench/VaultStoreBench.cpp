@@ -2,12 +2,13 @@
 // setup, unlock and changing one record, each beside its floor measured in the same run:
 //   - unlock beside the simplest loop that reads the same file, decodes the Base64 of every
 //     sealed text and opens it with AES-GCM (one cipher context for all);
-//   - changing one record beside a plain atomic write (QSaveFile) of a file of the same size.
+//   - changing one record beside a plain durable atomic write of a file of the same size.
 // The ratios are printed after the table. Argon2id runs at its cheapest accepted cost so that
 // the record work shows; the setup at the full cost is measured on its own. Last, an import
 // of a backup of 16,000 empty collections.
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
+#include "platform/AtomicFile.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultStore.h"
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -213,16 +213,14 @@ void BM_ChangeOneRecord(benchmark::State& state)
 }
 BENCHMARK(BM_ChangeOneRecord)->Apply(addSizes);
 
-// The floor under every change: a plain atomic replace of a file of the vault file's size.
+// The floor under every change: a plain durable replace of a file of the vault file's size.
 void BM_PlainAtomicWrite(benchmark::State& state)
 {
     FilledVault vault(int(state.range(0)));
     const QByteArray contents = vault.fileBytes();
     const QString target = vault.dir.filePath(QStringLiteral("copy.json"));
     for (auto _ : state) {
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
-            !file.commit())
+        if (!AtomicFile::write(target, contents))
             state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(state.iterations() * contents.size());

@@ -1,9 +1,11 @@
 #include "app/SingleInstance.h"
 
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 
 #include <QLocalSocket>
-#include <unistd.h>
+#include <cerrno>
+#include <sys/socket.h>
 
 namespace ringlore {
 
@@ -12,45 +14,82 @@ namespace {
 const QByteArray showRequest = QByteArrayLiteral("show\n");
 constexpr int waitMs = 2000;
 
-} // namespace
-
-QString SingleInstance::defaultName()
+// Whether the process at the other end of a connected local socket runs as user.
+bool peerIs(const QLocalSocket& socket, uid_t user)
 {
-    return Paths::runtimeDir() + QStringLiteral("/ringlore-%1.instance").arg(::getuid());
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) ==
+               0 &&
+           size == sizeof peer && peer.uid == user;
 }
 
-SingleInstance::SingleInstance(QString name, QObject* parent)
-    : QObject(parent), m_name(std::move(name))
+} // namespace
+
+QString SingleInstance::defaultFolder()
+{
+    const QString runtime = Paths::userRuntimeDir();
+    return (runtime.isEmpty() ? Paths::cacheHome() : runtime) +
+           QStringLiteral("/Ringlore/instance");
+}
+
+SingleInstance::SingleInstance(QString folder, uid_t user, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_user(user)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::readRequest);
 }
 
+QString SingleInstance::socketPath() const
+{
+    return m_folder + QStringLiteral("/instance.socket");
+}
+
 bool SingleInstance::claim()
 {
-    if (askRunningInstance())
-        return false;
-    // Nobody answered: whatever socket file is left belongs to an instance that died.
-    // A failure to listen only costs the single-instance guard; the app runs on.
-    QLocalServer::removeServer(m_name);
-    m_server.listen(m_name);
+    // Without its folder or lock the guard is lost, not the app: it runs on, listening for
+    // nobody, and takes no socket from an instance that may hold it.
+    if (const QString failure = PrivateFiles::makeFolder(m_folder); !failure.isEmpty()) {
+        qWarning("Ringlore runs without its single-instance lock: %s", qPrintable(failure));
+        return true;
+    }
+    m_lock.emplace(m_folder);
+    if (!m_lock->isHeld()) {
+        if (m_lock->error() == EWOULDBLOCK) {
+            askRunningInstance();
+            return false;
+        }
+        qWarning("Ringlore runs without its single-instance lock: %s",
+                 qPrintable(qt_error_string(m_lock->error())));
+        return true;
+    }
+    // Holding the lock, this is the only instance: a socket left there is a dead one's.
+    QLocalServer::removeServer(socketPath());
+    if (!m_server.listen(socketPath()))
+        qWarning("Ringlore cannot take requests of later launches: %s",
+                 qPrintable(m_server.errorString()));
     return true;
 }
 
-bool SingleInstance::askRunningInstance()
+void SingleInstance::askRunningInstance()
 {
     QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(waitMs))
-        return false;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(waitMs) || !peerIs(socket, m_user))
+        return;
     socket.write(showRequest);
-    return socket.waitForBytesWritten(waitMs);
+    socket.waitForBytesWritten(waitMs);
 }
 
 void SingleInstance::readRequest()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIs(*socket, m_user)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > showRequest.size())

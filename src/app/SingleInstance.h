@@ -1,34 +1,47 @@
 #pragma once
 
+#include "platform/FileLock.h"
+
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <optional>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace ringlore {
 
-// One app per user: the first launch listens on a local socket; a later launch asks it to
-// show its main window and then exits.
+// One app per user. The first launch locks a private folder of the user's (0700) and holds the
+// lock for its life, then listens on a socket in it; a later launch fails to take the lock,
+// asks the holder to show its main window and exits. Requests are taken from, and sent to,
+// processes of this instance's user only.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // A socket in the user's runtime directory.
-    static QString defaultName();
+    // "Ringlore/instance" in the user's runtime directory, else in the user's cache directory;
+    // never a shared one such as /tmp, where another user could answer first.
+    static QString defaultFolder();
 
-    explicit SingleInstance(QString name = defaultName(), QObject* parent = nullptr);
+    // user: whose requests count, the process's own user outside tests.
+    explicit SingleInstance(QString folder = defaultFolder(), uid_t user = ::getuid(),
+                            QObject* parent = nullptr);
 
-    // False when another instance answered and was asked to show its window; true
-    // otherwise (this process now listens for later launches).
+    // False when another instance holds the lock (it was asked to show its window); true
+    // otherwise: this process holds the lock and listens for later launches.
     bool claim();
 
 signals:
     void showRequested();
 
 private:
-    bool askRunningInstance();
+    QString socketPath() const;
+    void askRunningInstance();
     void readRequest();
 
-    QString m_name;
+    QString m_folder;
+    uid_t m_user;
+    std::optional<FileLock> m_lock;
     QLocalServer m_server;
 };
 

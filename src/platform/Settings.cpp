@@ -1,7 +1,9 @@
 #include "platform/Settings.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PrivateFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace ringlore {
@@ -37,16 +39,16 @@ QVariant Settings::value(const QString& key) const
     return m_settings->value(key);
 }
 
-void Settings::setValue(const QString& key, const QVariant& value)
+bool Settings::setValue(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
-    sync();
+    return sync();
 }
 
-void Settings::remove(const QString& key)
+bool Settings::remove(const QString& key)
 {
     m_settings->remove(key);
-    sync();
+    return sync();
 }
 
 std::optional<bool> Settings::boolValue(const QString& key) const
@@ -84,11 +86,26 @@ std::optional<qint64> Settings::int64Value(const QString& key) const
     return n;
 }
 
-void Settings::sync()
+bool Settings::sync()
 {
     m_settings->sync();
+    const QString path = m_settings->fileName();
     // A rewrite keeps the mode of the file it replaces; only a new file needs this.
-    PrivateFiles::restrictFile(m_settings->fileName());
+    PrivateFiles::restrictFile(path);
+    QFile file(path);
+    QString failure;
+    if (m_settings->status() != QSettings::NoError)
+        failure = QStringLiteral("not written");
+    else if (!file.exists())
+        return true; // nothing stored yet
+    else if (!file.open(QIODevice::ReadOnly))
+        failure = file.errorString();
+    // QSettings replaces its file but ignores a failed flush and never flushes the folder:
+    // what it wrote goes through the durable path once more.
+    else if (AtomicFile::write(path, file.readAll(), &failure))
+        return true;
+    qWarning("The settings could not be saved to %s: %s", qPrintable(path), qPrintable(failure));
+    return false;
 }
 
 } // namespace ringlore

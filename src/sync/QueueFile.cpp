@@ -1,5 +1,6 @@
 #include "sync/QueueFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
 
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace ringlore {
 
@@ -46,13 +46,9 @@ bool QueueFile::save(const std::vector<PendingCall>& calls, QString* error) cons
     QJsonArray array;
     for (const PendingCall& call : calls)
         array.append(call.toJson());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail(file.errorString());
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        return fail(file.errorString());
+    QString failure;
+    if (!AtomicFile::write(m_path, QJsonDocument(array).toJson(QJsonDocument::Compact), &failure))
+        return fail(failure);
     return true;
 }
 

@@ -20,8 +20,8 @@ public:
     // Every valid entry of the file, in order; entries that are not valid calls are
     // skipped. A missing or unreadable file gives an empty queue.
     std::vector<PendingCall> load() const;
-    // Replaces the file atomically (0600, in a 0700 folder it creates). False on failure,
-    // with the reason in error when given.
+    // Replaces the file atomically and durably (0600, in a 0700 folder it creates). False on
+    // failure, the data possibly not on disk, with the reason in error when given.
     bool save(const std::vector<PendingCall>& calls, QString* error = nullptr) const;
 
     QString path() const { return m_path; }

@@ -7,9 +7,29 @@
 namespace ringlore {
 
 // The vault file on disk, private to the user: its directory 0700, the file 0600, read
-// whole and written whole by an atomic replace.
+// whole and written whole by an atomic replace that is flushed to disk.
+//
+// Two processes may hold the same vault. Each write names the file its writer last read or
+// wrote, and is refused when the path names another one by now, so that a writer never
+// overwrites what another wrote since it read.
 class VaultFile {
 public:
+    // Which file the path named: every write makes a new one, while the one it replaces
+    // still exists, so a write by anyone changes the inode or the change time.
+    struct Version {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+
+        bool operator==(const Version&) const = default;
+    };
+    struct Contents {
+        QByteArray bytes;
+        Version version;
+    };
+
     // "Ringlore/vault/vault.json" in the user's data directory.
     static QString defaultPath();
 
@@ -18,14 +38,22 @@ public:
 
     const QString& path() const { return m_path; }
     bool exists() const;
-    // The whole file; nothing when it is missing or cannot be read.
-    std::optional<QByteArray> read() const;
-    // Replaces the file with the contents; false when it could not.
-    bool write(const QByteArray& contents) const;
+    // The whole file and the version read; nothing when it is missing or cannot be read.
+    std::optional<Contents> read() const;
+    // Replaces the file with the contents while the path still names the file of `version`
+    // (no file when empty), then sets `version` to the file the path names. False when it
+    // did not, or could not be sure the new contents reached the disk.
+    bool write(const QByteArray& contents, std::optional<Version>& version) const;
+    // Deletes the file while the path still names the file of `version`.
+    void remove(const Version& version) const;
     // Keeps the contents of a file in the old format beside the vault, as "vault.json.legacy".
     bool keepLegacyCopy(const QByteArray& contents) const;
 
 private:
+    // The version of the file the path names, empty when there is none; nothing when that
+    // cannot be told.
+    std::optional<std::optional<Version>> currentVersion() const;
+
     QString m_path;
 };
 

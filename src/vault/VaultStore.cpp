@@ -237,9 +237,14 @@ void VaultStore::finishSetup(std::shared_ptr<NewVaultKeys> made)
     m_records = {};
     m_opened = {};
     m_legacyFile.reset();
+    m_fileVersion.reset(); // no file: one that appeared meanwhile is not replaced
     ++m_keysEpoch;
     if (!save()) {
-        // Without its file the vault does not exist: nothing is kept of it.
+        // Without its file the vault does not exist: nothing is kept of it, nor a file that
+        // was written but may not survive a power cut, whose recovery key nobody saw.
+        if (m_fileVersion)
+            m_file.remove(*m_fileVersion);
+        m_fileVersion.reset();
         m_keyring.reset();
         m_masterKey.reset();
         setError(couldNotCreate);
@@ -258,6 +263,7 @@ void VaultStore::takeSession(Session& session)
     m_records = std::move(session.records);
     m_opened = std::move(session.opened);
     m_legacyFile = std::move(session.legacyFile);
+    m_fileVersion = session.fileVersion;
     ++m_keysEpoch;
     // Legacy entries that became records: a failed write leaves them in the file, and the
     // next unlock converts them again.
@@ -272,6 +278,7 @@ VaultStore::SessionResult VaultStore::openSession(Context context, Secret secret
         if (!file)
             return nullptr;
         auto session = std::make_shared<Session>();
+        session->fileVersion = file->version;
         session->keyring = readKeyring(*file);
         const VaultCrypto crypto(*context.random);
         session->masterKey = secret == Secret::Passphrase
@@ -346,6 +353,7 @@ VaultStore::KeychainUnlock VaultStore::openWithKeychain(Context context)
         if (!file)
             return result;
         auto session = std::make_shared<Session>();
+        session->fileVersion = file->version;
         session->keyring = readKeyring(*file);
         // Even a vault without records tells its copy of the key from another vault's.
         if (keychain.masterKeyVault() != vaultTag(session->keyring)) {
@@ -437,6 +445,7 @@ void VaultStore::lock()
     m_opened = {};
     m_records = {};
     m_legacyFile.reset();
+    m_fileVersion.reset();
     ++m_keysEpoch;
     publishItems({});
     setIsLocked(true);

@@ -187,6 +187,7 @@ private:
     // The vault file read whole, with its top-level members as views into its bytes.
     struct FileContents {
         QByteArray bytes;
+        VaultFile::Version version;
         std::vector<JsonParser::RawMember> members;
 
         // The last member of that name (the one JSON readers take).
@@ -203,6 +204,7 @@ private:
         // it; `converted` when its entries became records that the file is still to hold.
         std::optional<QByteArray> legacyFile;
         bool converted = false;
+        std::optional<VaultFile::Version> fileVersion;
     };
     using SessionResult = std::shared_ptr<Session>; // null when the vault did not open
     struct KeychainUnlock {
@@ -308,6 +310,9 @@ private:
     // A file in the old format read at unlock: copied beside the vault before the first
     // write replaces it.
     std::optional<QByteArray> m_legacyFile;
+    // The vault file as this store last read or wrote it: a save over a file that another
+    // process wrote since then is refused, and its data kept.
+    std::optional<VaultFile::Version> m_fileVersion;
     // Counts the times the keys were taken or dropped, so that a task finishing after the
     // store was locked (or unlocked by other means) leaves its result aside.
     quint64 m_keysEpoch = 0;

@@ -107,7 +107,7 @@ bool VaultStore::save()
     text += '1';
     file.close();
     text += '\n';
-    return m_file.write(text);
+    return m_file.write(text, m_fileVersion);
 }
 
 std::optional<JsonParser::RawMember> VaultStore::FileContents::member(QLatin1StringView name) const
@@ -120,10 +120,10 @@ std::optional<JsonParser::RawMember> VaultStore::FileContents::member(QLatin1Str
 
 std::optional<VaultStore::FileContents> VaultStore::readFile(const VaultFile& vaultFile)
 {
-    std::optional<QByteArray> bytes = vaultFile.read();
-    if (!bytes)
+    std::optional<VaultFile::Contents> contents = vaultFile.read();
+    if (!contents)
         return std::nullopt;
-    FileContents file{std::move(*bytes), {}};
+    FileContents file{std::move(contents->bytes), contents->version, {}};
     std::optional<std::vector<JsonParser::RawMember>> members =
         JsonParser::objectMembers(file.bytes);
     if (!members)

@@ -12,6 +12,7 @@ ScratchHome::ScratchHome()
     setEnv("HOME", m_dir.path());
     setEnv("XDG_DATA_HOME", m_dir.path() + QStringLiteral("/.local/share"));
     setEnv("XDG_CONFIG_HOME", m_dir.path() + QStringLiteral("/.config"));
+    setEnv("XDG_CACHE_HOME", m_dir.path() + QStringLiteral("/.cache"));
     setEnv("XDG_RUNTIME_DIR", runtimeDir());
 }
 

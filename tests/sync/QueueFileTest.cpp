@@ -1,5 +1,6 @@
 #include "sync/QueueFile.h"
 
+#include "support/FailingSync.h"
 #include "support/ScratchHome.h"
 
 #include <QDir>
@@ -103,4 +104,19 @@ TEST(QueueFileTest, TheQueueIsTheUsersAloneAndAFailedWriteSaysWhy)
     QString error;
     EXPECT_FALSE(queue.save({call("A", 1)}, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A queue that may not be on disk is not saved: the caller holds on to what depends on it.
+TEST(QueueFileTest, AFlushThatFailsIsAFailedSave)
+{
+    ScratchHome home;
+    QueueFile queue;
+    ASSERT_TRUE(queue.save({call("A", 1)}));
+    {
+        const FailingSync disk;
+        QString error;
+        EXPECT_FALSE(queue.save({call("A", 1), call("B", 2)}, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(queue.load(), std::vector<PendingCall>{call("A", 1)});
 }

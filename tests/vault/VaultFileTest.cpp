@@ -1,4 +1,5 @@
 #include "VaultStoreFixture.h"
+#include "support/FailingSync.h"
 #include "vault/VaultAuthError.h"
 
 #include <QJsonArray>
@@ -223,7 +224,8 @@ TEST_F(VaultFileTest, EntriesOfAnotherFormAreNotConvertedButStillKeptAside)
     EXPECT_EQ(copy.readAll(), original);
 }
 
-// A change whose save fails is undone: it is neither listed nor written by a later save, and
+// A change whose save fails (the disk failed under it: the flush of the file, or of its folder
+// once the file was replaced) is undone: it is neither listed nor written by a later save, and
 // the operation says so.
 TEST_F(VaultFileTest, FailedSaveUndoesTheChange)
 {
@@ -244,31 +246,88 @@ TEST_F(VaultFileTest, FailedSaveUndoesTheChange)
              return s.deleteRecord(QStringLiteral("private_notes"), s.notes()[0].id);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(vaultPath());
-        std::unique_ptr<VaultStore> store = makeVault();
-        ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
-        ASSERT_TRUE(store->addPromise(QStringLiteral("open")));
-        const auto notes = store->notes();
-        const auto promises = store->promises();
-        const auto contacts = store->contacts();
+    for (const FailingSync::Failing failing :
+         {FailingSync::Failing::everything, FailingSync::Failing::foldersOnly}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(failing == FailingSync::Failing::everything ? "file" : "folder");
+            QFile::remove(vaultPath());
+            std::unique_ptr<VaultStore> store = makeVault();
+            ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
+            ASSERT_TRUE(store->addPromise(QStringLiteral("open")));
+            const auto notes = store->notes();
+            const auto promises = store->promises();
+            const auto contacts = store->contacts();
 
-        const QByteArray saved = blockWrites();
-        EXPECT_FALSE(c.change(*store));
-        EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
-        EXPECT_EQ(store->notes(), notes);
-        EXPECT_EQ(store->promises(), promises);
-        EXPECT_EQ(store->contacts(), contacts);
-        unblockWrites(saved);
+            {
+                const FailingSync disk(failing);
+                EXPECT_FALSE(c.change(*store));
+            }
+            EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+            EXPECT_EQ(store->notes(), notes);
+            EXPECT_EQ(store->promises(), promises);
+            EXPECT_EQ(store->contacts(), contacts);
 
-        // The next save writes what the lists showed, nothing of the failed change.
-        ASSERT_TRUE(store->addContact(QStringLiteral("Next"), QString()));
-        store->lock();
-        store->unlock(passphrase);
-        EXPECT_EQ(store->notes(), notes);
-        EXPECT_EQ(store->promises(), promises);
-        ASSERT_EQ(store->contacts().size(), 1u);
-        EXPECT_EQ(store->contacts()[0].name, QStringLiteral("Next"));
+            // The next save writes what the lists showed, nothing of the failed change.
+            ASSERT_TRUE(store->addContact(QStringLiteral("Next"), QString()));
+            store->lock();
+            store->unlock(passphrase);
+            EXPECT_EQ(store->notes(), notes);
+            EXPECT_EQ(store->promises(), promises);
+            ASSERT_EQ(store->contacts().size(), 1u);
+            EXPECT_EQ(store->contacts()[0].name, QStringLiteral("Next"));
+        }
     }
+}
+
+// A new vault exists once its file is on disk: before, no recovery key is shown and nothing
+// is left of it, so the next setup starts afresh.
+TEST_F(VaultFileTest, ANewVaultWhoseFileDidNotReachTheDiskIsNotCreated)
+{
+    for (const FailingSync::Failing failing :
+         {FailingSync::Failing::everything, FailingSync::Failing::foldersOnly}) {
+        SCOPED_TRACE(failing == FailingSync::Failing::everything ? "file" : "folder");
+        std::unique_ptr<VaultStore> store = makeStore();
+        {
+            const FailingSync disk(failing);
+            store->setup(passphrase, passphrase);
+        }
+        EXPECT_EQ(store->error(), QStringLiteral("Could not create vault"));
+        EXPECT_TRUE(store->isLocked());
+        EXPECT_FALSE(store->isSetup());
+        EXPECT_FALSE(store->lastRecoveryKey());
+        EXPECT_FALSE(QFile::exists(vaultPath()));
+
+        store->setup(passphrase, passphrase);
+        EXPECT_FALSE(store->isLocked());
+        EXPECT_TRUE(store->lastRecoveryKey());
+        QFile::remove(vaultPath());
+    }
+}
+
+// Two stores on one file, as two running copies of the app would hold it: neither writes over
+// what the other wrote after it read the file; the refused one keeps the other's data.
+TEST_F(VaultFileTest, AStoreNeverWritesOverWhatAnotherWroteSinceItRead)
+{
+    std::unique_ptr<VaultStore> first = makeVault();
+    std::unique_ptr<VaultStore> second = makeStore();
+    second->unlock(passphrase);
+    ASSERT_FALSE(second->isLocked());
+
+    ASSERT_TRUE(first->addNote(QStringLiteral("first's note")));
+    EXPECT_FALSE(second->addNote(QStringLiteral("second's note")));
+    EXPECT_EQ(second->error(), QStringLiteral("Could not save vault"));
+    EXPECT_TRUE(second->notes().empty());
+    const QJsonObject notes = fileRecords(QStringLiteral("private_notes"));
+    ASSERT_EQ(notes.keys(), QStringList{first->notes()[0].id});
+    EXPECT_TRUE(openedRecord(QStringLiteral("private_notes"), notes.keys()[0])
+                    .contains(QStringLiteral("first's note")));
+
+    // Having read the file again, the second store writes; now the first one is behind.
+    second->lock();
+    second->unlock(passphrase);
+    ASSERT_TRUE(second->addNote(QStringLiteral("second's note")));
+    EXPECT_EQ(second->notes().size(), 2u);
+    EXPECT_FALSE(first->addNote(QStringLiteral("lost")));
+    EXPECT_EQ(fileRecords(QStringLiteral("private_notes")).size(), 2);
 }

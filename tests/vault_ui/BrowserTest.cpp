@@ -194,18 +194,12 @@ TEST_F(BrowserTest, AFailedOperationShowsTheStoresErrorUntilTheNextOne)
 {
     ASSERT_TRUE(store->addPromise(QStringLiteral("call back")));
     const QString promise = store->promises().at(0).id;
-    const QByteArray file = [this] {
-        QFile f(vaultPath());
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
     blockWrites();
     browser.togglePromise(promise);
     EXPECT_EQ(browser.error(), QStringLiteral("Could not save vault"));
     EXPECT_FALSE(store->promises().at(0).done);
 
-    QDir(vaultPath()).removeRecursively();
-    writeFile(QStringLiteral("vault/vault.json"), file);
+    unblockWrites();
     browser.togglePromise(promise);
     EXPECT_FALSE(browser.error());
     EXPECT_TRUE(store->promises().at(0).done);

@@ -131,7 +131,7 @@ TEST_F(ItemEditorTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
     EXPECT_EQ(note.text(), QStringLiteral("kept"));
     EXPECT_TRUE(store->notes().empty());
 
-    QDir(vaultPath()).removeRecursively(); // the vault can be written again
+    unblockWrites(); // the vault can be written again
     EXPECT_TRUE(saveAndClose(note));
     EXPECT_FALSE(note.error());
     ASSERT_EQ(store->notes().size(), 1u);

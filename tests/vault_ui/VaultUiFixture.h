@@ -2,6 +2,7 @@
 
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
+#include "support/FailingSync.h"
 #include "support/ScratchHome.h"
 #include "vault/VaultAudioPlayer.h"
 #include "vault/VaultKeychain.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace ringlore::test {
 
@@ -66,12 +68,9 @@ protected:
         return secrets->peek(VaultKeychain::service, VaultKeychain::account).has_value();
     }
 
-    // Every later write of the vault file fails: a directory stands in its place.
-    void blockWrites() const
-    {
-        QFile::remove(vaultPath());
-        QDir().mkpath(vaultPath() + QStringLiteral("/blocked"));
-    }
+    // Every later write of the vault file fails, as under a failing disk, until unblockWrites.
+    void blockWrites() { m_failingDisk.emplace(); }
+    void unblockWrites() { m_failingDisk.reset(); }
 
     QString writeFile(const QString& name, const QByteArray& bytes) const
     {
@@ -85,6 +84,9 @@ protected:
     ScratchHome home;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<FakeUserPresence> presence = std::make_shared<FakeUserPresence>();
+
+private:
+    std::optional<FailingSync> m_failingDisk;
 };
 
 } // namespace ringlore::test

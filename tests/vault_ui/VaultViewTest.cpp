@@ -418,7 +418,7 @@ TEST_F(BrowserViewTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
     sheet->layout()->activate();
     EXPECT_EQ(sheet->size(), size); // the error line had its room
 
-    QDir(vaultPath()).removeRecursively(); // the vault can be written again
+    unblockWrites(); // the vault can be written again
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(closed(sheet));
     ASSERT_EQ(view->store().promises().size(), 2u);

@@ -1,26 +1,14 @@
 #include "vault_ui/backups/ExportForm.h"
 
+#include "platform/AtomicFile.h"
 #include "vault/VaultStore.h"
 #include "vault_ui/TextRules.h"
-
-#include <QSaveFile>
 
 namespace ringlore::vaultui {
 
 namespace {
 
 constexpr qsizetype minPassphraseCharacters = 6;
-
-// The backup holds every record: readable by its owner alone, whatever the umask.
-bool writeAtomically(const QString& path, const QString& text)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
-}
 
 } // namespace
 
@@ -74,7 +62,8 @@ void ExportForm::saveLocationChosen(const std::optional<QString>& path)
         emit changed();
         return;
     }
-    if (!writeAtomically(*path, backup)) {
+    // The backup holds every record: the helper makes it the owner's alone (0600).
+    if (!AtomicFile::write(*path, backup.toUtf8())) {
         fail();
         return;
     }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace ringlore {
+
+// An exclusive lock (flock) on a file or folder, tried once without waiting and held until the
+// object goes. Two locks on one path exclude each other, in one process as across processes.
+// Nothing is created: a missing path is not locked.
+class FileLock {
+public:
+    // Locks the file or folder at path; a link is not followed.
+    explicit FileLock(const QString& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+    // Why the lock is not held: EWOULDBLOCK while another holds it, else the error of opening
+    // the path. 0 when held.
+    int error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+} // namespace ringlore

@@ -1,0 +1,124 @@
+#include "platform/AtomicFile.h"
+
+#include "platform/FileLock.h"
+#include "platform/Settings.h"
+#include "support/FailingSync.h"
+#include "support/FileModes.h"
+#include "support/ScratchHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheFileWithAPrivateOneAndLeavesNothingElse)
+{
+    ScratchHome home;
+    const Umask permissive(0);
+    const QString path = home.path() + "/saved.json";
+    ASSERT_TRUE(AtomicFile::write(path, "first"));
+    EXPECT_EQ(contentsOf(path), "first");
+    EXPECT_EQ(permissionBits(path), 0600);
+
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    ASSERT_TRUE(AtomicFile::write(path, QByteArray(100000, 'x')));
+    EXPECT_EQ(contentsOf(path), QByteArray(100000, 'x'));
+    EXPECT_EQ(permissionBits(path), 0600);
+    EXPECT_EQ(filesIn(home.path()), QStringList{"saved.json"});
+
+    // Through a link, the file it names is replaced and the link stays.
+    const QString link = home.path() + "/link.json";
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(AtomicFile::write(link, "through the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentsOf(path), "through the link");
+
+    QString error;
+    EXPECT_FALSE(AtomicFile::write(home.path() + "/missing/saved.json", "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A flush that fails is a failed save: a file flush leaves the old contents, a folder flush
+// the new ones, and either is reported.
+TEST(AtomicFile, AFailedFlushIsAFailedSave)
+{
+    struct Case {
+        const char* name;
+        FailingSync::Failing failing;
+        QByteArray left;
+    };
+    const Case cases[] = {
+        {"file", FailingSync::Failing::everything, "old"},
+        {"folder", FailingSync::Failing::foldersOnly, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome home;
+        const QString path = home.path() + "/saved.json";
+        ASSERT_TRUE(AtomicFile::write(path, "old"));
+        const FailingSync failing(c.failing);
+        QString error;
+        EXPECT_FALSE(AtomicFile::write(path, "new", &error));
+        EXPECT_TRUE(error.contains(qt_error_string(EIO))) << error.toStdString();
+        EXPECT_EQ(contentsOf(path), c.left);
+        EXPECT_EQ(filesIn(home.path()), QStringList{"saved.json"});
+    }
+}
+
+TEST(AtomicFile, SettingsReportAChangeThatDidNotReachTheDisk)
+{
+    ScratchHome home;
+    Settings settings(home.settingsPath());
+    EXPECT_TRUE(settings.setValue("lastZPK", 7));
+    {
+        const FailingSync failing;
+        EXPECT_FALSE(settings.setValue("lastZPK", 8));
+        EXPECT_FALSE(settings.remove("lastZPK"));
+    }
+    EXPECT_TRUE(settings.setValue("lastZPK", 9));
+    EXPECT_TRUE(contentsOf(home.settingsPath()).contains("lastZPK=9"));
+    EXPECT_EQ(permissionBits(home.settingsPath()), 0600);
+}
+
+TEST(FileLock, ASecondLockOnThePathFailsUntilTheFirstGoes)
+{
+    ScratchHome home;
+    const QString folder = home.path() + "/held";
+    QDir().mkpath(folder);
+    for (const QString& path : {folder, home.settingsPath()}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile(path).open(QIODevice::WriteOnly | QIODevice::Append);
+        std::optional<FileLock> first(std::in_place, path);
+        ASSERT_TRUE(first->isHeld());
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const FileLock second(path);
+            EXPECT_FALSE(second.isHeld());
+            EXPECT_EQ(second.error(), EWOULDBLOCK);
+        }
+        first.reset();
+        EXPECT_TRUE(FileLock(path).isHeld());
+    }
+    const FileLock missing(home.path() + "/missing");
+    EXPECT_FALSE(missing.isHeld());
+    EXPECT_EQ(missing.error(), ENOENT);
+    EXPECT_FALSE(QFile::exists(home.path() + "/missing")) << "nothing is created";
+}
