@@ -26,7 +26,7 @@ protected:
     }
 
     // The account's session as a sign-in would store it, fresh until expiresAt.
-    AuthTokens sessionOf(const EmulatorPeer::Account& of, const QDateTime& expiresAt) const
+    static AuthTokens sessionOf(const EmulatorPeer::Account& of, const QDateTime& expiresAt)
     {
         return {of.idToken, of.refreshToken, of.localId, expiresAt};
     }

@@ -25,6 +25,9 @@ QString authUrl(const QString& method)
            QStringLiteral("?key=emulator");
 }
 
+// The Cloud Firestore emulator's administrator credential: past the rules, as a server SDK.
+const QString ownerToken = QStringLiteral("owner");
+
 QString documentsRoot()
 {
     return QStringLiteral("projects/") + FirestoreClient::defaultProject() +
@@ -91,7 +94,7 @@ void EmulatorPeer::write(const Account& account, const QString& collection,
     call("POST",
          host("FIRESTORE_EMULATOR_HOST") + QStringLiteral("/v1/") + documentsRoot() +
              QStringLiteral(":commit"),
-         {{"writes", writes}}, account.idToken);
+         {{"writes", writes}}, ownerToken);
 }
 
 std::optional<EmulatorPeer::Fields> EmulatorPeer::read(const Account& account,
@@ -99,7 +102,7 @@ std::optional<EmulatorPeer::Fields> EmulatorPeer::read(const Account& account,
 {
     const QString url = host("FIRESTORE_EMULATOR_HOST") + QStringLiteral("/v1/") +
                         documentName(account, collection, id);
-    const HttpAnswer answer = send("GET", url, {}, account.idToken);
+    const HttpAnswer answer = send("GET", url, {}, ownerToken);
     if (answer.status == 404)
         return std::nullopt;
     return checked(answer).value("fields").toObject();

@@ -11,10 +11,10 @@
 
 namespace ringlore::test {
 
-// The emulators as another device of the same account reaches them (the phone app): it
-// creates accounts and reads and writes documents over the REST APIs directly, to set up
-// what our classes meet and to check what they wrote. The emulators are the ones named by
-// FIREBASE_AUTH_EMULATOR_HOST and FIRESTORE_EMULATOR_HOST.
+// The emulators as the test's own tool: it creates accounts as another device of their user
+// would, and reads and writes documents as an administrator, past the rules, to set up what
+// our classes meet (fields of other clients among it) and to check what they wrote. The
+// emulators are the ones named by FIREBASE_AUTH_EMULATOR_HOST and FIRESTORE_EMULATOR_HOST.
 class EmulatorPeer {
 public:
     struct Account {
