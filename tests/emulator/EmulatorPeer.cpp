@@ -100,8 +100,9 @@ void EmulatorPeer::write(const Account& account, const QString& collection,
 std::optional<EmulatorPeer::Fields> EmulatorPeer::read(const Account& account,
                                                        const QString& collection, const QString& id)
 {
-    const QString url = host("FIRESTORE_EMULATOR_HOST") + QStringLiteral("/v1/") +
-                        documentName(account, collection, id);
+    QString url = host("FIRESTORE_EMULATOR_HOST") + QStringLiteral("/v1/") + documentsRoot();
+    for (const QString& segment : {QStringLiteral("users"), account.localId, collection, id})
+        url += u'/' + percentEncoded(segment);
     const HttpAnswer answer = send("GET", url, {}, ownerToken);
     if (answer.status == 404)
         return std::nullopt;

@@ -141,14 +141,20 @@ TEST_F(FirestoreOnEmulator, ValuesOfEveryKindComeBackAsStored)
     }
 }
 
+// The id carries the characters a path or query gives meaning to: percent-encoded, they
+// reach the server as part of the id.
 TEST_F(FirestoreOnEmulator, CreatingIfAbsentTwiceKeepsTheFirst)
 {
-    EXPECT_TRUE(runTask(
-        client->createDocumentIfAbsent("interactions", "mac_CALL", {{"summary", "first"}})));
-    EXPECT_FALSE(runTask(
-        client->createDocumentIfAbsent("interactions", "mac_CALL", {{"summary", "second"}})));
-    EXPECT_EQ(peer.read(account, "interactions", "mac_CALL"),
-              (EmulatorPeer::Fields{{"summary", text("first")}}));
+    const QString id = QString::fromUtf8("mac_a b+c&d?e#f%g=h;i \u00e9\U0001F600");
+    EXPECT_TRUE(
+        runTask(client->createDocumentIfAbsent("interactions", id, {{"summary", "first"}})));
+    EXPECT_FALSE(
+        runTask(client->createDocumentIfAbsent("interactions", id, {{"summary", "second"}})));
+
+    const std::vector<FirestoreDoc> listed = list("interactions");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, id);
+    EXPECT_EQ(listed[0].fields, (PlainValue::Map{{"summary", "first"}}));
 }
 
 } // namespace
