@@ -1,7 +1,6 @@
 #include "emulator/EmulatorPeer.h"
 
 #include "account/FirestoreClient.h"
-#include "account/HttpExchange.h"
 #include "support/RunTask.h"
 
 #include <QJsonArray>
@@ -56,7 +55,7 @@ bool EmulatorPeer::available()
 EmulatorPeer::Account EmulatorPeer::signUp()
 {
     Account account;
-    // Unique across the runs of one emulator and the tests of one run.
+    // Unique across the tests of a run, each with a peer of its own.
     account.email = QStringLiteral("user%1-%2@example.org")
                         .arg(++m_accounts)
                         .arg(QUuid::createUuid().toString(QUuid::Id128));
