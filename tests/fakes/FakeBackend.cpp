@@ -95,6 +95,42 @@ bool isValidId(const QString& id)
            id.toUtf8().size() <= 1500;
 }
 
+QJsonObject storedFields(const QJsonObject& fields);
+
+// A written value as Firestore keeps and lists it: an empty array or map loses its "values"
+// or "fields" member, as the Cloud Firestore emulator answers {"arrayValue":{}}.
+QJsonObject storedValue(const QJsonObject& value)
+{
+    if (value.contains(QLatin1String("arrayValue"))) {
+        QJsonArray values;
+        const QJsonValue written =
+            value.value(QLatin1String("arrayValue")).toObject().value(QLatin1String("values"));
+        for (const QJsonValue& element : written.toArray())
+            values.append(storedValue(element.toObject()));
+        return {
+            {QStringLiteral("arrayValue"),
+             values.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("values"), values}}}};
+    }
+    if (value.contains(QLatin1String("mapValue"))) {
+        const QJsonObject fields = storedFields(value.value(QLatin1String("mapValue"))
+                                                    .toObject()
+                                                    .value(QLatin1String("fields"))
+                                                    .toObject());
+        return {
+            {QStringLiteral("mapValue"),
+             fields.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("fields"), fields}}}};
+    }
+    return value;
+}
+
+QJsonObject storedFields(const QJsonObject& fields)
+{
+    QJsonObject stored;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        stored.insert(it.key(), storedValue(it.value().toObject()));
+    return stored;
+}
+
 const QRegularExpression pageTokenPattern(QStringLiteral("^pg\\+(\\d+)/x=$"));
 
 // Holds "+", "/" and "=", so a client that does not encode them loses the token.
@@ -550,6 +586,8 @@ std::optional<FakeBackend::Response> FakeBackend::checkBearer(const FakeRequest&
     const QString token =
         header.startsWith("Bearer ") ? QString::fromUtf8(header.mid(7)) : QString();
     const auto owner = m_idTokens.constFind(token);
+    // Production's answers. The Cloud Firestore emulator answers a token it cannot read
+    // with 400 "invalid jwt", and a rules denial with the rule's trace as the message.
     if (token.isEmpty() || owner == m_idTokens.constEnd())
         return Response{
             401, errorBody(401, QStringLiteral("Request had invalid authentication credentials."),
@@ -580,6 +618,7 @@ FakeBackend::Response FakeBackend::listDocuments(const FakeRequest& request, con
     }
     const int requested =
         request.queryValue(QStringLiteral("pageSize")).value_or(QString()).toInt();
+    // Production's page; the emulator gives at most 150.
     const int pageSize = requested > 0 && requested <= 300 ? requested : 300;
 
     QStringList base = request.pathSegments;
@@ -630,7 +669,7 @@ FakeBackend::Response FakeBackend::patchDocument(const FakeRequest& request, con
         return {404, errorBody(404, QStringLiteral("No document to update: ") + name,
                                QStringLiteral("NOT_FOUND"))};
 
-    const QJsonObject given = body.object().value(QLatin1String("fields")).toObject();
+    const QJsonObject given = storedFields(body.object().value(QLatin1String("fields")).toObject());
     const QStringList mask = request.queryValues(QStringLiteral("updateMask.fieldPaths"));
     const QString time = nextTimestamp();
     Document& doc = docs[id];
