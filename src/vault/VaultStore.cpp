@@ -192,6 +192,7 @@ bool VaultStore::setupAllowed(const QString& passphrase, const QString& confirma
 std::shared_ptr<NewVaultKeys> VaultStore::makeKeys(Context context, QString passphrase,
                                                    VaultKdfParams kdf)
 {
+    const CleansedOnExit wipe(passphrase);
     try {
         return std::make_shared<NewVaultKeys>(
             VaultCrypto(*context.random).createKeyring(passphrase, kdf));
@@ -208,12 +209,15 @@ void VaultStore::setup(const QString& passphrase, const QString& confirmation)
 
 QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmation)
 {
+    // Secrets the task holds are cleansed as it lets go of them, in case it is their last
+    // holder: the confirmation here, the passphrase where the worker drops it.
+    const CleansedOnExit wipe(confirmation);
     if (m_busy || !setupAllowed(passphrase, confirmation))
         co_return;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
     std::shared_ptr<NewVaultKeys> made = co_await resultLater(
-        QtConcurrent::run(&VaultStore::makeKeys, context(), passphrase, m_kdf));
+        QtConcurrent::run(&VaultStore::makeKeys, context(), std::move(passphrase), m_kdf));
     VaultStore* store = busy.store();
     if (store && store->m_keysEpoch == epoch)
         store->finishSetup(std::move(made));
@@ -267,6 +271,7 @@ void VaultStore::takeSession(Session& session)
 
 VaultStore::SessionResult VaultStore::openSession(Context context, Secret secret, QString text)
 {
+    const CleansedOnExit wipe(text);
     try {
         const std::optional<FileContents> file = readFile(context.file);
         if (!file)
@@ -326,8 +331,8 @@ QCoro::Task<void> VaultStore::unlockTask(Secret secret, QString text)
         co_return;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    SessionResult session =
-        co_await resultLater(QtConcurrent::run(&VaultStore::openSession, context(), secret, text));
+    SessionResult session = co_await resultLater(
+        QtConcurrent::run(&VaultStore::openSession, context(), secret, std::move(text)));
     VaultStore* store = busy.store();
     if (store && store->m_keysEpoch == epoch)
         store->finishUnlock(secret, std::move(session));

@@ -88,6 +88,7 @@ std::shared_ptr<VaultStore::Merge> VaultStore::prepareImport(Context context, Se
                                                              QString backupText, QString secret,
                                                              bool isRecovery)
 {
+    const CleansedOnExit wipe(secret);
     auto merge = std::make_shared<Merge>();
     try {
         const QString payload =
@@ -185,8 +186,9 @@ VaultStore::importBackupAsync(QString backupText, QString secret, bool isRecover
         throw VaultAuthError();
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    std::shared_ptr<Merge> merge = co_await resultLater(QtConcurrent::run(
-        &VaultStore::prepareImport, context(), *m_masterKey, backupText, secret, isRecovery));
+    std::shared_ptr<Merge> merge = co_await resultLater(
+        QtConcurrent::run(&VaultStore::prepareImport, context(), *m_masterKey,
+                          std::move(backupText), std::move(secret), isRecovery));
     VaultStore* store = busy.store();
     // Locked meanwhile: the records were sealed with a key the store no longer holds.
     if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())

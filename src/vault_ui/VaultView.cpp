@@ -12,6 +12,7 @@
 #include <QHideEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace ringlore::vaultui {
 
@@ -56,6 +57,8 @@ void VaultView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
+    // The screen lets go of what it shows (a recovery key) before the store overwrites it.
+    delete std::exchange(m_screenWidget, nullptr);
     m_store->lock();
     replaceScreen();
 }

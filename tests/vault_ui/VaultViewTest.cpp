@@ -1,6 +1,7 @@
 #include "vault_ui/VaultView.h"
 
 #include "VaultUiFixture.h"
+#include "WipeLog.h"
 #include "support/RunTask.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
@@ -9,6 +10,8 @@
 #include "vault_ui/browser/VaultBrowser.h"
 #include "vault_ui/browser/VaultListView.h"
 #include "vault_ui/editors/ItemEditors.h"
+#include "vault_ui/setup/SetupForm.h"
+#include "vault_ui/setup/UnlockForm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -44,6 +48,19 @@ template <typename W> W* findNamed(QWidget* root, const QString& name)
     }
     ADD_FAILURE() << "no widget named " << name.toStdString();
     return nullptr;
+}
+
+// Where a text's characters are, noted without holding them; earlier wipes are forgotten, so
+// that a wipe noted later is of these characters.
+struct Storage {
+    const void* data;
+    std::size_t bytes;
+};
+
+Storage storageOf(const QString& text)
+{
+    WipeLog::clear();
+    return {text.constData(), std::size_t(text.size()) * sizeof(QChar)};
 }
 
 bool showsText(QWidget* root, const QString& text)
@@ -206,22 +223,65 @@ TEST_F(VaultViewTest, TheRecoveryKeyFieldAndItsButtons)
 }
 
 // The key reaches the clipboard only through Copy, marked secret, and leaves it with the
-// screen, even when the app quits before "I saved it".
+// screen, even when the app quits before "I saved it". However the screen goes, nothing of it
+// still shares the key's characters when the store lets go of them, so they are overwritten.
 TEST_F(VaultViewTest, TheRecoveryKeyLeavesNoCopyBehind)
 {
-    auto view = makeView(makeStore());
-    view->store().setup(passphrase, passphrase);
-    ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
-    QWidget* screen = view->screenWidget();
-    auto* key = findNamed<QLabel>(screen, "Recovery key");
-    QTest::mouseDClick(key, Qt::LeftButton, {}, QPoint(24, key->height() / 2));
-    EXPECT_FALSE(key->hasSelectedText());
+    const struct {
+        const char* how;
+        std::function<void(std::unique_ptr<VaultView>&)> end;
+    } endings[] = {
+        {"I saved it",
+         [](std::unique_ptr<VaultView>& view) {
+             findNamed<QPushButton>(view->screenWidget(), "I saved it")->click();
+         }},
+        {"the pane left", [](std::unique_ptr<VaultView>& view) { view->hide(); }},
+        {"the app quit", [](std::unique_ptr<VaultView>& view) { view.reset(); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        QFile::remove(vaultPath());
+        auto view = makeView(makeStore());
+        view->store().setup(passphrase, passphrase);
+        ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
+        QWidget* screen = view->screenWidget();
+        auto* key = findNamed<QLabel>(screen, "Recovery key");
+        QTest::mouseDClick(key, Qt::LeftButton, {}, QPoint(24, key->height() / 2));
+        EXPECT_FALSE(key->hasSelectedText());
 
-    QClipboard& clipboard = *QGuiApplication::clipboard();
-    findNamed<QPushButton>(screen, "Copy")->click();
-    ASSERT_EQ(clipboard.text(), view->store().lastRecoveryKey());
-    view.reset();
-    EXPECT_TRUE(clipboard.text().isEmpty());
+        QClipboard& clipboard = *QGuiApplication::clipboard();
+        findNamed<QPushButton>(screen, "Copy")->click();
+        ASSERT_EQ(clipboard.text(), view->store().lastRecoveryKey());
+        const Storage stored = storageOf(view->store().lastRecoveryKey().value());
+        ending.end(view);
+        EXPECT_TRUE(clipboard.text().isEmpty());
+        EXPECT_TRUE(WipeLog::wiped(stored.data, stored.bytes));
+    }
+}
+
+// A typed passphrase is overwritten once its screen has gone: the fields let go of it before
+// the form that holds it.
+TEST_F(VaultViewTest, TypedPassphrasesAreOverwrittenWhenTheirScreenGoes)
+{
+    auto view = makeView(makeStore());
+    QWidget* setup = view->screenWidget();
+    type(setup, "Passphrase (min 6 characters)", passphrase);
+    type(setup, "Confirm passphrase", passphrase);
+    const Storage created = storageOf(setup->findChild<SetupForm*>()->passphrase());
+    findNamed<QPushButton>(setup, "Create Vault")->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
+    EXPECT_TRUE(WipeLog::wiped(created.data, created.bytes));
+
+    findNamed<QPushButton>(view->screenWidget(), "I saved it")->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
+    view->store().lock();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::unlock));
+    QWidget* locked = view->screenWidget();
+    type(locked, "Passphrase", passphrase);
+    const Storage unlocked = storageOf(locked->findChild<UnlockForm*>()->passphrase());
+    findNamed<QPushButton>(locked, "Unlock")->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
+    EXPECT_TRUE(WipeLog::wiped(unlocked.data, unlocked.bytes));
 }
 
 TEST_F(VaultViewTest, EnteringAgainMakesANewLockedStore)

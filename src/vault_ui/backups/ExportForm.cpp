@@ -28,15 +28,21 @@ const QString ExportForm::failureText = QStringLiteral("Export failed.");
 
 ExportForm::ExportForm(VaultStore& store, QObject* parent) : QObject(parent), m_store(store) {}
 
+ExportForm::~ExportForm()
+{
+    cleanse(m_secret);
+    cleanse(m_confirm);
+}
+
 void ExportForm::setSecret(const QString& secret)
 {
-    m_secret = secret;
+    replaceSecret(m_secret, secret);
     emit changed();
 }
 
 void ExportForm::setConfirm(const QString& confirm)
 {
-    m_confirm = confirm;
+    replaceSecret(m_confirm, confirm);
     emit changed();
 }
 

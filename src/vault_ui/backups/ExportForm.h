@@ -13,7 +13,8 @@ namespace ringlore::vaultui {
 // The export sheet: a passphrase typed twice seals every readable record into backup text,
 // which is saved where the user chooses. Choosing the place is asked for with
 // saveLocationRequested() and answered with saveLocationChosen(), so no event loop runs
-// inside an action.
+// inside an action. The form owns the typed passphrases: each text it lets go of is cleansed
+// (see cleanse), so the sheet's fields let go of theirs first.
 class ExportForm : public QObject {
     Q_OBJECT
 
@@ -21,6 +22,7 @@ public:
     static const QString failureText; // "Export failed."
 
     explicit ExportForm(VaultStore& store, QObject* parent = nullptr);
+    ~ExportForm() override;
 
     QString secret() const { return m_secret; }
     void setSecret(const QString& secret);

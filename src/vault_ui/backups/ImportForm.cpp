@@ -40,9 +40,14 @@ QString ImportForm::fileName() const
     return QFileInfo(m_path).fileName();
 }
 
+ImportForm::~ImportForm()
+{
+    cleanse(m_secret);
+}
+
 void ImportForm::setSecret(const QString& secret)
 {
-    m_secret = secret;
+    replaceSecret(m_secret, secret);
     emit changed();
 }
 

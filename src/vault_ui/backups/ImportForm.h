@@ -11,7 +11,9 @@
 namespace ringlore::vaultui {
 
 // The import sheet of a picked backup file: the passphrase or recovery key it was exported
-// with, one attempt at a time, and one sentence for every failure.
+// with, one attempt at a time, and one sentence for every failure. The form owns the typed
+// secret: each text it lets go of is cleansed (see cleanse), so the sheet's field lets go of
+// its own first.
 class ImportForm : public QObject {
     Q_OBJECT
 
@@ -21,6 +23,7 @@ public:
     static const QString failureText; // "Could not open backup — wrong passphrase or ..."
 
     ImportForm(VaultStore& store, QString path, OnDone onDone, QObject* parent = nullptr);
+    ~ImportForm() override;
 
     QString fileName() const; // the file's last path component, verbatim
     QString secret() const { return m_secret; }

@@ -14,6 +14,12 @@ UnlockForm::UnlockForm(VaultStore& store, UserPresence& presence, QObject* paren
     connect(&m_store, &VaultStore::biometricEnabledChanged, this, &UnlockForm::checkPresence);
 }
 
+UnlockForm::~UnlockForm()
+{
+    cleanse(m_passphrase);
+    cleanse(m_recoveryKey);
+}
+
 void UnlockForm::checkPresence()
 {
     m_presenceAvailable = m_presence.isAvailable();
@@ -22,13 +28,13 @@ void UnlockForm::checkPresence()
 
 void UnlockForm::setPassphrase(const QString& passphrase)
 {
-    m_passphrase = passphrase;
+    replaceSecret(m_passphrase, passphrase);
     emit changed();
 }
 
 void UnlockForm::setRecoveryKey(const QString& recoveryKey)
 {
-    m_recoveryKey = recoveryKey;
+    replaceSecret(m_recoveryKey, recoveryKey);
     emit changed();
 }
 

@@ -14,7 +14,9 @@ namespace ringlore::vaultui {
 
 // The locked screen: unlock by passphrase, by recovery key, or through the keyring copy of
 // the master key once the user proved presence. The two texts are kept apart, so switching
-// modes keeps what was typed in each; no attempt clears them.
+// modes keeps what was typed in each; no attempt clears them. The form holds them as their
+// owner: each text it lets go of is cleansed (see cleanse), so the view's fields let go of
+// theirs first.
 class UnlockForm : public QObject {
     Q_OBJECT
 
@@ -22,6 +24,7 @@ public:
     // Whether presence can be checked is asked here and again whenever the store's
     // biometricEnabled changes, never while typing.
     UnlockForm(VaultStore& store, UserPresence& presence, QObject* parent = nullptr);
+    ~UnlockForm() override;
 
     QString passphrase() const { return m_passphrase; }
     void setPassphrase(const QString& passphrase);

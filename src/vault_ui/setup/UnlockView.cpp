@@ -59,6 +59,13 @@ UnlockView::UnlockView(VaultStore& store, UserPresence& presence, QWidget* paren
     render();
 }
 
+// The fields let go of the typed texts first, so that the form overwrites them as it goes.
+UnlockView::~UnlockView()
+{
+    m_passphrase->clear();
+    m_recoveryKey->clear();
+}
+
 void UnlockView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {

@@ -22,6 +22,7 @@ class UnlockView : public QWidget {
 
 public:
     UnlockView(VaultStore& store, UserPresence& presence, QWidget* parent = nullptr);
+    ~UnlockView() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
