@@ -89,7 +89,7 @@ std::unique_ptr<VaultStore> VaultStore::makeDefault()
 VaultStore::VaultStore(std::optional<QString> fileLocation, VaultKdfParams kdf, Environment env,
                        QObject* parent)
     : QObject(parent), m_file(fileLocation.value_or(VaultFile::defaultPath())), m_kdf(kdf),
-      m_env(std::move(env)), m_crypto(*m_env.crypto), m_keychain(*m_env.secrets, *m_env.presence)
+      m_env(std::move(env)), m_keychain(*m_env.secrets, *m_env.presence)
 {
     if (!m_env.newId)
         m_env.newId = newUuid;

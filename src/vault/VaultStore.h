@@ -41,7 +41,7 @@ public:
     VaultSaveError() : std::runtime_error("the vault file could not be written") {}
 };
 
-// Another setup, unlock or import task of the store runs; this one did not start.
+// Another setup, unlock, export or import task of the store runs; this one did not start.
 class VaultBusyError : public std::runtime_error {
 public:
     VaultBusyError() : std::runtime_error("another vault task runs") {}
@@ -55,12 +55,12 @@ public:
 // is kept only when the vault file was written: otherwise it is undone, error() reads "Could
 // not save vault" and the operation returns false, so memory and file never disagree.
 //
-// Setup, the three unlocks and the import have two forms: one that runs to completion on the
-// calling thread, and one (…Async) whose heavy part (key derivation, reading, opening and
-// reading every record) runs on a worker thread, the store taking in the result on the main
-// thread afterwards. While such a task runs busy() is true and no other of them starts.
-// Locking the store (or dropping it) while one runs drops its result: nothing that was
-// unlocked, created or merged meanwhile is taken in.
+// Setup, the three unlocks, the export and the import have two forms: one that runs to
+// completion on the calling thread, and one (…Async) whose heavy part (key derivation,
+// reading, opening and reading every record) runs on a worker thread, the store taking in the
+// result on the main thread afterwards. While such a task runs busy() is true and no other of
+// them starts. Locking the store (or dropping it) while one runs drops its result: nothing
+// that was unlocked, created, sealed or merged meanwhile is taken in or handed out.
 class VaultStore : public QObject {
     Q_OBJECT
 
@@ -103,7 +103,7 @@ public:
     const std::vector<VaultPromiseItem>& promises() const { return m_promises; }
     const std::vector<VaultDraftItem>& drafts() const { return m_drafts; }
     const std::vector<VaultAudioItem>& audios() const { return m_audios; }
-    // A setup, unlock or import task runs.
+    // A setup, unlock, export or import task runs.
     bool busy() const { return m_busy; }
 
     // The views clear these: the recovery key once confirmed, the error before an attempt.
@@ -138,8 +138,10 @@ public:
     bool deleteRecord(const QString& collection, const QString& id);
 
     // The backup file's text: every record that opens, sealed under the secret with the
-    // keyring's cost. Throws VaultAuthError when locked; changes nothing.
+    // keyring's cost. Throws VaultAuthError when locked (or locked before the task's end) and
+    // VaultBusyError when another task runs; changes nothing.
     QString exportBackup(const QString& secret) const;
+    QCoro::Task<QString> exportBackupAsync(QString secret);
     // Merges a backup's records into the unlocked vault by id. Throws VaultAuthError when
     // locked (or locked before the task's end) or the backup does not open or hold a payload,
     // VaultSaveError (with nothing merged) when the vault file could not be written, and
@@ -258,6 +260,8 @@ private:
                                                   VaultKdfParams kdf);
     static SessionResult openSession(Context context, Secret secret, QString text);
     static KeychainUnlock openWithKeychain(Context context);
+    static QString sealBackup(Context context, SecureBytes key, VaultRecordMap records,
+                              VaultKdfParams kdf, QString secret);
     static std::shared_ptr<Merge> prepareImport(Context context, SecureBytes key,
                                                 QString backupText, QString secret,
                                                 bool isRecovery);
@@ -284,7 +288,6 @@ private:
     VaultFile m_file;
     VaultKdfParams m_kdf;
     Environment m_env;
-    VaultCrypto m_crypto;
     VaultKeychain m_keychain;
 
     bool m_isLocked = true;

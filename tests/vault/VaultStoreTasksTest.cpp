@@ -1,40 +1,16 @@
-// The off-main-thread forms of setup, unlock and import: one at a time, their heavy part on a
-// worker thread, and nothing taken in once the store was locked or dropped meanwhile.
+// The off-main-thread forms of setup, unlock, export and import: one at a time, their heavy
+// part on a worker thread, and nothing taken in once the store was locked or dropped meanwhile.
+#include "TestBackends.h"
 #include "VaultStoreFixture.h"
 #include "support/RunTask.h"
 #include "vault/VaultAuthError.h"
 
-#include <QMutex>
 #include <QThread>
-#include <set>
 
 using namespace ringlore;
 using namespace ringlore::test;
 
 namespace {
-
-// The system's generator, noting the threads it was called on.
-class ThreadNotingRandom : public OpenSslBackend {
-public:
-    void randomBytes(std::span<std::uint8_t> out) override
-    {
-        {
-            const QMutexLocker locker(&m_mutex);
-            m_threads.insert(QThread::currentThread());
-        }
-        OpenSslBackend::randomBytes(out);
-    }
-
-    std::set<QThread*> threads() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_threads;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    std::set<QThread*> m_threads;
-};
 
 // A presence check that notes the thread it was asked on.
 class ThreadNotingPresence : public FakeUserPresence {
@@ -115,7 +91,17 @@ TEST_F(VaultStoreTasksTest, NoSecondTaskStartsWhileOneRuns)
     EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QStringLiteral("{\"collections\":{}}")),
                                                   passphrase, false)),
                  VaultBusyError);
+    EXPECT_THROW(runTask(store->exportBackupAsync(passphrase)), VaultBusyError);
     EXPECT_EQ(runTask(std::move(import)), (VaultStore::RestoreSummary{0, 0}));
+    EXPECT_FALSE(store->busy());
+
+    QCoro::Task<QString> exported = store->exportBackupAsync(passphrase);
+    EXPECT_TRUE(store->busy());
+    EXPECT_THROW(runTask(store->exportBackupAsync(passphrase)), VaultBusyError);
+    EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QStringLiteral("{\"collections\":{}}")),
+                                                  passphrase, false)),
+                 VaultBusyError);
+    EXPECT_FALSE(runTask(std::move(exported)).isEmpty());
     EXPECT_FALSE(store->busy());
 }
 
@@ -134,6 +120,13 @@ TEST_F(VaultStoreTasksTest, KeyDerivationAndOpeningRunOnAWorkerThread)
     EXPECT_EQ(runTask(store->importBackupAsync(backup, passphrase, false)),
               (VaultStore::RestoreSummary{1, 1}));
     EXPECT_EQ(store->notes().at(0).text, QStringLiteral("from the phone"));
+    EXPECT_FALSE(random.threads().count(QThread::currentThread()));
+
+    // So is an export, whose key derivation has the vault's full cost.
+    const QString exported = runTask(store->exportBackupAsync(passphrase));
+    EXPECT_TRUE(VaultCrypto()
+                    .openBackupEnvelope(exported, passphrase, false)
+                    .contains(QStringLiteral("from the phone")));
     EXPECT_FALSE(random.threads().count(QThread::currentThread()));
 
     // The fingerprint prompt and the opening behind it.
@@ -167,6 +160,14 @@ TEST_F(VaultStoreTasksTest, LockingWhileATaskRunsDropsItsResult)
     EXPECT_THROW(runTask(std::move(import)), VaultAuthError);
     EXPECT_EQ(fileBytes(), before);
     EXPECT_TRUE(store->notes().empty());
+
+    // A backup sealed for a vault the user has left is not handed out.
+    runTask(store->unlockAsync(passphrase));
+    QCoro::Task<QString> exported = store->exportBackupAsync(passphrase);
+    store->lock();
+    EXPECT_THROW(runTask(std::move(exported)), VaultAuthError);
+    EXPECT_FALSE(store->busy());
+    EXPECT_THROW(runTask(store->exportBackupAsync(passphrase)), VaultAuthError);
 
     // A vault whose setup was left is not made: its recovery key was never shown.
     QFile::remove(vaultPath());

@@ -1,6 +1,7 @@
 #include "VaultUiFixture.h"
 #include "support/FileModes.h"
 #include "support/RunTask.h"
+#include "vault/TestBackends.h"
 #include "vault/VaultCrypto.h"
 #include "vault_ui/backups/BackupFileDialogs.h"
 #include "vault_ui/backups/ExportForm.h"
@@ -210,7 +211,7 @@ TEST_F(BackupFormsTest, ACancelledSaveDialogWritesNothingAndKeepsTheFields)
     QObject::connect(&form, &ExportForm::dismissRequested, &form, [&] { dismissed = true; });
     form.setSecret(QStringLiteral(" passphrase "));
     form.setConfirm(QStringLiteral(" passphrase "));
-    form.runExport();
+    runTask(form.runExport());
     ASSERT_EQ(asked, 1);
     form.saveLocationChosen(std::nullopt);
 
@@ -231,7 +232,7 @@ TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphrase
     QObject::connect(&form, &ExportForm::dismissRequested, &form, [&] { dismissed = true; });
     form.setSecret(QStringLiteral(" spaced secret "));
     form.setConfirm(QStringLiteral(" spaced secret "));
-    form.runExport();
+    runTask(form.runExport());
     const QString path = writeFile(QStringLiteral("replaced.rlvault"), "old contents");
     form.saveLocationChosen(path);
     EXPECT_TRUE(dismissed);
@@ -254,11 +255,51 @@ TEST_F(BackupFormsTest, ExportedBackupsAreTheOwnersAloneWhateverTheUmask)
         ExportForm form(*store);
         form.setSecret(backupSecret);
         form.setConfirm(backupSecret);
-        form.runExport();
+        runTask(form.runExport());
         form.saveLocationChosen(path);
         ASSERT_FALSE(form.error());
         EXPECT_EQ(permissionBits(path), 0600) << path.toStdString();
     }
+}
+
+// Sealing derives a key at the vault's full cost: it runs on a worker thread, one export at a
+// time, with "Exporting…" on the button meanwhile; a sheet closed meanwhile is left alone.
+TEST_F(BackupFormsTest, AnExportIsSealedOnAWorkerThreadOneAtATime)
+{
+    ThreadNotingRandom random;
+    VaultStore::Environment env;
+    env.secrets = secrets;
+    env.presence = presence;
+    env.crypto = &random;
+    VaultStore noting(vaultPath(), cheapKdf, std::move(env));
+    noting.unlock(passphrase);
+    ASSERT_FALSE(noting.isLocked());
+
+    ExportForm form(noting);
+    int asked = 0;
+    QObject::connect(&form, &ExportForm::saveLocationRequested, &form, [&] { ++asked; });
+    form.setSecret(backupSecret);
+    form.setConfirm(backupSecret);
+    QCoro::Task<void> first = form.runExport();
+    EXPECT_TRUE(form.busy());
+    EXPECT_EQ(form.exportTitle(), QStringLiteral("Exporting…"));
+    EXPECT_FALSE(form.canExport());
+    EXPECT_TRUE(form.runExport().isReady()); // no second one starts
+    runTask(std::move(first));
+    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(random.threads().empty());
+    EXPECT_FALSE(random.threads().count(QThread::currentThread()));
+
+    auto closed = std::make_unique<ExportForm>(noting);
+    QObject::connect(closed.get(), &ExportForm::saveLocationRequested, closed.get(),
+                     [&] { ++asked; });
+    closed->setSecret(backupSecret);
+    closed->setConfirm(backupSecret);
+    QCoro::Task<void> sealing = closed->runExport();
+    closed.reset();
+    runTask(std::move(sealing));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(noting.busy());
 }
 
 TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
@@ -266,7 +307,7 @@ TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
     ExportForm unwritable(*store);
     unwritable.setSecret(backupSecret);
     unwritable.setConfirm(backupSecret);
-    unwritable.runExport();
+    runTask(unwritable.runExport());
     unwritable.saveLocationChosen(home.path() + QStringLiteral("/no/such/dir/b.rlvault"));
     EXPECT_EQ(unwritable.error(), QStringLiteral("Export failed."));
     EXPECT_FALSE(unwritable.busy());
@@ -277,7 +318,7 @@ TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
     QObject::connect(&locked, &ExportForm::saveLocationRequested, &locked, [&] { asked = true; });
     locked.setSecret(backupSecret);
     locked.setConfirm(backupSecret);
-    locked.runExport();
+    runTask(locked.runExport());
     EXPECT_FALSE(asked);
     EXPECT_EQ(locked.error(), QStringLiteral("Export failed."));
     EXPECT_FALSE(locked.busy());

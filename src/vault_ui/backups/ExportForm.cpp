@@ -3,6 +3,7 @@
 #include "vault/VaultStore.h"
 #include "vault_ui/TextRules.h"
 
+#include <QPointer>
 #include <QSaveFile>
 
 namespace ringlore::vaultui {
@@ -56,18 +57,28 @@ QString ExportForm::exportTitle() const
     return m_busy ? QStringLiteral("Exporting…") : QStringLiteral("Export");
 }
 
-void ExportForm::runExport()
+QCoro::Task<void> ExportForm::runExport()
 {
+    if (m_busy)
+        co_return;
     m_busy = true;
     m_error.reset();
     emit changed();
+    // The sheet may close while the backup is sealed: after the wait, only the guarded pointer.
+    const QPointer<ExportForm> form(this);
+    std::optional<QString> backup;
     try {
-        m_backup = m_store.exportBackup(m_secret);
+        backup = co_await m_store.exportBackupAsync(m_secret);
     } catch (const std::exception&) {
-        fail();
-        return;
     }
-    emit saveLocationRequested();
+    if (!form)
+        co_return;
+    if (!backup) {
+        form->fail();
+        co_return;
+    }
+    form->m_backup = std::move(backup);
+    emit form->saveLocationRequested();
 }
 
 void ExportForm::saveLocationChosen(const std::optional<QString>& path)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore {
 class VaultStore;
@@ -35,8 +36,9 @@ public:
     bool canExport() const;
     QString exportTitle() const; // "Export", "Exporting…" while busy
 
-    // Seals the backup with the passphrase as typed, then asks where to save it.
-    void runExport();
+    // Seals the backup with the passphrase as typed, the key derivation and the sealing off
+    // the main thread, then asks where to save it. Does nothing while an export runs.
+    QCoro::Task<void> runExport();
     // The save dialog's answer: nothing (cancelled) drops the backup and clears busy with no
     // message; a path gets the backup written atomically as UTF-8, then the sheet dismissed.
     void saveLocationChosen(const std::optional<QString>& path);

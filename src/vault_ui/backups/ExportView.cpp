@@ -50,6 +50,7 @@ ExportView::ExportView(VaultStore& store, QWidget* parent)
 
     connect(m_secret, &QLineEdit::textEdited, m_form, &ExportForm::setSecret);
     connect(m_confirm, &QLineEdit::textEdited, m_form, &ExportForm::setConfirm);
+    // The backup is sealed off the main thread; the form guards against the sheet going first.
     connect(primary(), &QPushButton::clicked, m_form, [this] {
         if (m_form->canExport())
             m_form->runExport();
