@@ -19,7 +19,7 @@ public:
     // fprintd on the given bus; a scan that has not ended after scanTimeout counts as failed.
     FprintdPresence(const QDBusConnection& bus, std::chrono::milliseconds scanTimeout);
 
-    bool isAvailable() override;
+    QCoro::Task<bool> isAvailable() override;
     bool confirm() override;
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/FprintdPresence.h"
 #include "vault/VaultAudioPlayer.h"
 #include "vault/VaultStore.h"
+#include "vault_ui/PresenceAvailability.h"
 #include "vault_ui/browser/VaultListView.h"
 #include "vault_ui/setup/RecoveryKeyView.h"
 #include "vault_ui/setup/SetupView.h"
@@ -25,8 +26,8 @@ VaultView* VaultView::makeDefault(QWidget* parent)
 
 VaultView::VaultView(std::unique_ptr<VaultStore> store, std::shared_ptr<UserPresence> presence,
                      PlayerFactory players, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_presence(std::move(presence)),
-      m_players(std::move(players))
+    : QWidget(parent), m_store(std::move(store)),
+      m_presence(new PresenceAvailability(std::move(presence), this)), m_players(std::move(players))
 {
     setWindowTitle(QStringLiteral("Private Space"));
     setAccessibleName(QStringLiteral("Private Space"));
@@ -47,6 +48,12 @@ VaultView::~VaultView()
     delete m_screenWidget;
     m_store->disconnect(this);
     m_store->lock();
+}
+
+void VaultView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_presence->refresh();
 }
 
 // Hidden by the program, the pane was left: its window closed, its page changed on sign-out,

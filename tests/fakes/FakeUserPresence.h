@@ -11,7 +11,7 @@ public:
     bool confirms = true;
     int prompts = 0;
 
-    bool isAvailable() override { return available; }
+    QCoro::Task<bool> isAvailable() override { co_return available; }
     bool confirm() override
     {
         if (!available)

@@ -2,6 +2,7 @@
 
 #include "platform/FakeFprintd.h"
 #include "platform/PrivateBus.h"
+#include "support/RunTask.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(FprintdPresenceTest, NotAvailableWithoutFprintd)
 {
-    EXPECT_FALSE(presence().isAvailable());
+    EXPECT_FALSE(runTask(presence().isAvailable()));
     EXPECT_FALSE(presence().confirm());
 }
 
@@ -48,7 +49,7 @@ TEST_F(FprintdPresenceTest, NotAvailableWithoutReaderOrEnrolledFinger)
         SCOPED_TRACE(hasDevice ? "reader without fingers" : "no reader");
         FakeFprintd fprintd(*serviceBus, hasDevice, {}, {{QStringLiteral("verify-match"), true}});
         ASSERT_TRUE(fprintd.isRegistered());
-        EXPECT_FALSE(presence().isAvailable());
+        EXPECT_FALSE(runTask(presence().isAvailable()));
         EXPECT_FALSE(presence().confirm());
         // Nothing was claimed, so no scan was ever started.
         for (const QString& call : fprintd.calls())
@@ -61,8 +62,21 @@ TEST_F(FprintdPresenceTest, AvailableWithAnEnrolledFingerWithoutScanning)
 {
     FakeFprintd fprintd(*serviceBus, true, oneFinger, {});
     ASSERT_TRUE(fprintd.isRegistered());
-    EXPECT_TRUE(presence().isAvailable());
+    EXPECT_TRUE(runTask(presence().isAvailable()));
     EXPECT_EQ(fprintd.calls(), QStringList{QStringLiteral("ListEnrolledFingers ")});
+}
+
+// The question is sent and the caller goes on: the answer is taken in by the event loop.
+TEST_F(FprintdPresenceTest, AvailabilityIsAskedWithoutWaitingForTheAnswer)
+{
+    FakeFprintd fprintd(*serviceBus, true, oneFinger, {});
+    ASSERT_TRUE(fprintd.isRegistered());
+    fprintd.holdAnswers();
+    FprintdPresence checker = presence();
+    QCoro::Task<bool> available = checker.isAvailable();
+    EXPECT_FALSE(available.isReady());
+    fprintd.releaseAnswers();
+    EXPECT_TRUE(runTask(std::move(available)));
 }
 
 TEST_F(FprintdPresenceTest, ConfirmIsOneScanOfAnyFingerAndReleasesTheReader)

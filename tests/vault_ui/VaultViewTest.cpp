@@ -2,6 +2,9 @@
 
 #include "VaultUiFixture.h"
 #include "WipeLog.h"
+#include "platform/FakeFprintd.h"
+#include "platform/FprintdPresence.h"
+#include "platform/PrivateBus.h"
 #include "support/RunTask.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
@@ -282,6 +285,50 @@ TEST_F(VaultViewTest, TypedPassphrasesAreOverwrittenWhenTheirScreenGoes)
     findNamed<QPushButton>(locked, "Unlock")->click();
     ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
     EXPECT_TRUE(WipeLog::wiped(unlocked.data, unlocked.bytes));
+}
+
+// Whether a finger can be checked is asked of fprintd when the pane is shown, and the answer
+// is kept: turning to the browser, locking and leaving the pane ask nothing more.
+TEST_F(VaultViewTest, FingerprintAvailabilityIsAskedWhenThePaneIsShownAndKept)
+{
+    PrivateBus bus;
+    if (!bus.isRunning())
+        GTEST_SKIP() << "no dbus-daemon for a private bus";
+    FakeFprintd fprintd(bus.connect(QStringLiteral("vault-fprintd")), true,
+                        {QStringLiteral("right-index-finger")}, {});
+    ASSERT_TRUE(fprintd.isRegistered());
+    const auto asked = [&] {
+        return fprintd.calls().count(QStringLiteral("ListEnrolledFingers "));
+    };
+    std::unique_ptr<VaultStore> store = makeVault();
+    store->enableBiometrics();
+    store->lock();
+    VaultView view(std::move(store),
+                   std::make_shared<FprintdPresence>(bus.connect(QStringLiteral("vault-client")),
+                                                     std::chrono::seconds(30)),
+                   [] { return silentPlayer(); });
+    const auto offersTouchId = [&] {
+        QWidget* screen = view.screenWidget();
+        return std::ranges::any_of(screen->findChildren<QPushButton*>(), [&](QPushButton* b) {
+            return b->text() == QStringLiteral("Unlock with Touch ID") && b->isVisibleTo(screen);
+        });
+    };
+    view.show();
+    ASSERT_EQ(view.screen(), VaultScreen::unlock);
+    ASSERT_TRUE(waitUntil(offersTouchId));
+    EXPECT_EQ(asked(), 1);
+
+    type(view.screenWidget(), "Passphrase", passphrase);
+    findNamed<QPushButton>(view.screenWidget(), "Unlock")->click();
+    ASSERT_TRUE(turnsTo(view, VaultScreen::browser));
+    findNamed<QToolButton>(view.screenWidget(), "Lock Private Space")->click();
+    ASSERT_TRUE(turnsTo(view, VaultScreen::unlock));
+    view.hide();
+    EXPECT_EQ(asked(), 1);
+    EXPECT_TRUE(offersTouchId());
+
+    view.show();
+    EXPECT_TRUE(waitUntil([&] { return asked() == 2; }));
 }
 
 TEST_F(VaultViewTest, EnteringAgainMakesANewLockedStore)

@@ -1,29 +1,23 @@
 #include "vault_ui/setup/UnlockForm.h"
 
-#include "platform/UserPresence.h"
 #include "vault/VaultStore.h"
+#include "vault_ui/PresenceAvailability.h"
 
 namespace ringlore::vaultui {
 
-UnlockForm::UnlockForm(VaultStore& store, UserPresence& presence, QObject* parent)
+UnlockForm::UnlockForm(VaultStore& store, const PresenceAvailability& presence, QObject* parent)
     : QObject(parent), m_store(store), m_presence(presence)
 {
-    m_presenceAvailable = m_presence.isAvailable();
     connect(&m_store, &VaultStore::errorChanged, this, &UnlockForm::changed);
     connect(&m_store, &VaultStore::busyChanged, this, &UnlockForm::changed);
-    connect(&m_store, &VaultStore::biometricEnabledChanged, this, &UnlockForm::checkPresence);
+    connect(&m_store, &VaultStore::biometricEnabledChanged, this, &UnlockForm::changed);
+    connect(&m_presence, &PresenceAvailability::changed, this, &UnlockForm::changed);
 }
 
 UnlockForm::~UnlockForm()
 {
     cleanse(m_passphrase);
     cleanse(m_recoveryKey);
-}
-
-void UnlockForm::checkPresence()
-{
-    m_presenceAvailable = m_presence.isAvailable();
-    emit changed();
 }
 
 void UnlockForm::setPassphrase(const QString& passphrase)
@@ -55,7 +49,7 @@ QString UnlockForm::unlockTitle() const
 
 bool UnlockForm::offersTouchId() const
 {
-    return m_store.biometricEnabled() && m_presenceAvailable && !m_useRecovery;
+    return m_store.biometricEnabled() && m_presence.available() && !m_useRecovery;
 }
 
 QString UnlockForm::modeTitle() const

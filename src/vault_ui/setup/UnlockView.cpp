@@ -26,7 +26,7 @@ QLineEdit* field(const QString& placeholder, QLineEdit::EchoMode echo, QWidget* 
 
 } // namespace
 
-UnlockView::UnlockView(VaultStore& store, UserPresence& presence, QWidget* parent)
+UnlockView::UnlockView(VaultStore& store, const PresenceAvailability& presence, QWidget* parent)
     : QWidget(parent), m_form(new UnlockForm(store, presence, this)),
       m_passphrase(field(QStringLiteral("Passphrase"), QLineEdit::Password, this)),
       m_recoveryKey(field(QStringLiteral("Recovery key"), QLineEdit::Normal, this)),
