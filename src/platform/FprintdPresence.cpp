@@ -101,8 +101,9 @@ private:
 };
 
 // Claims the reader, runs one scan and releases it. Runs on a thread of its own, whose event
-// loop receives the scan's signals while the caller waits.
-bool scan(QDBusConnection bus, const QString& device, std::chrono::milliseconds timeout)
+// loop receives the scan's signals while the caller waits; a stop ends the wait.
+bool scan(QDBusConnection bus, const QString& device, std::chrono::milliseconds timeout,
+          std::stop_token stop)
 {
     if (!call(bus, device, deviceInterface, QStringLiteral("Claim"), {currentUser}))
         return false;
@@ -115,14 +116,17 @@ bool scan(QDBusConnection bus, const QString& device, std::chrono::milliseconds 
         QEventLoop loop;
         QObject::connect(&listener, &ScanListener::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-        if (!listener.ended())
+        const std::stop_callback stopped(stop, [&loop] {
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        if (!listener.ended() && !stop.stop_requested())
             loop.exec();
         call(bus, device, deviceInterface, QStringLiteral("VerifyStop"));
     }
     bus.disconnect(service, device, deviceInterface, signal, &listener,
                    SLOT(onVerifyStatus(QString, bool)));
     call(bus, device, deviceInterface, QStringLiteral("Release"));
-    return listener.matched();
+    return listener.matched() && !stop.stop_requested();
 }
 
 } // namespace
@@ -150,15 +154,17 @@ QCoro::Task<bool> FprintdPresence::isAvailable()
     co_return namesAFingerIn(fingersReply);
 }
 
-bool FprintdPresence::confirm()
+bool FprintdPresence::confirm(std::stop_token stop)
 {
+    if (stop.stop_requested())
+        return false;
     const QString device = deviceIn(blockingCall(m_bus, defaultDeviceRequest()));
     if (device.isEmpty() || !namesAFingerIn(blockingCall(m_bus, enrolledFingersRequest(device))))
         return false;
     bool matched = false;
     const std::unique_ptr<QThread> worker(
-        QThread::create([&matched, bus = m_bus, device, timeout = m_scanTimeout] {
-            matched = scan(bus, device, timeout);
+        QThread::create([&matched, bus = m_bus, device, timeout = m_scanTimeout, stop] {
+            matched = scan(bus, device, timeout, stop);
         }));
     worker->start();
     worker->wait();

@@ -20,7 +20,7 @@ public:
     FprintdPresence(const QDBusConnection& bus, std::chrono::milliseconds scanTimeout);
 
     QCoro::Task<bool> isAvailable() override;
-    bool confirm() override;
+    bool confirm(std::stop_token stop) override;
 
 private:
     QDBusConnection m_bus;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <stop_token>
 
 namespace ringlore {
 
@@ -14,9 +15,10 @@ public:
     // answer on the calling thread.
     virtual QCoro::Task<bool> isAvailable() = 0;
 
-    // Asks the user to prove presence and blocks until they did, failed or gave up; true
-    // only when they proved it. False at once when no check is available.
-    virtual bool confirm() = 0;
+    // Asks the user to prove presence and blocks until they did, failed or gave up, or a stop
+    // is requested (from any thread); true only when they proved it and no stop came. False
+    // at once when no check is available.
+    virtual bool confirm(std::stop_token stop) = 0;
 };
 
 } // namespace ringlore

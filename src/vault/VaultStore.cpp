@@ -99,6 +99,7 @@ VaultStore::VaultStore(std::optional<QString> fileLocation, VaultKdfParams kdf, 
 
 VaultStore::~VaultStore()
 {
+    m_promptStop.request_stop();
     cleanse(m_lastRecoveryKey);
 }
 
@@ -338,12 +339,13 @@ QCoro::Task<void> VaultStore::unlockTask(Secret secret, QString text)
         store->finishUnlock(secret, std::move(session));
 }
 
-VaultStore::KeychainUnlock VaultStore::openWithKeychain(Context context)
+VaultStore::KeychainUnlock VaultStore::openWithKeychain(Context context, std::stop_token stop)
 {
     KeychainUnlock result;
     VaultKeychain keychain(*context.secrets, *context.presence);
-    std::optional<SecureBytes> key = keychain.loadMasterKey();
-    if (!key)
+    std::optional<SecureBytes> key = keychain.loadMasterKey(stop);
+    // Left while the prompt was open: nothing is opened with the key.
+    if (!key || stop.stop_requested())
         return result;
     result.hadKey = true;
     try {
@@ -402,7 +404,7 @@ bool VaultStore::unlockWithBiometrics()
 {
     if (!m_isLocked)
         return false;
-    return finishKeychainUnlock(openWithKeychain(context()));
+    return finishKeychainUnlock(openWithKeychain(context(), {}));
 }
 
 QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
@@ -411,8 +413,9 @@ QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
         co_return false;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    KeychainUnlock result =
-        co_await resultLater(QtConcurrent::run(&VaultStore::openWithKeychain, context()));
+    m_promptStop = std::stop_source();
+    KeychainUnlock result = co_await resultLater(
+        QtConcurrent::run(&VaultStore::openWithKeychain, context(), m_promptStop.get_token()));
     VaultStore* store = busy.store();
     if (!store || store->m_keysEpoch != epoch)
         co_return false;
@@ -437,6 +440,7 @@ void VaultStore::disableBiometrics()
 
 void VaultStore::lock()
 {
+    m_promptStop.request_stop();
     m_masterKey.reset();
     m_keyring.reset();
     m_opened = {};

@@ -25,6 +25,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
+#include <stop_token>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -120,6 +121,8 @@ public:
     QCoro::Task<void> unlockWithRecoveryKeyAsync(QString recoveryKey);
     // Through the copy of the master key in the secret store, after the user proved
     // presence. A copy made for another vault fails and is removed. True when unlocked.
+    // Locking the store (or dropping it) ends a prompt the task still waits on, and the key
+    // read for it goes unused.
     bool unlockWithBiometrics();
     QCoro::Task<bool> unlockWithBiometricsAsync();
     // Saves a copy of the unlocked vault's master key for unlockWithBiometrics.
@@ -259,7 +262,7 @@ private:
     static std::shared_ptr<NewVaultKeys> makeKeys(Context context, QString passphrase,
                                                   VaultKdfParams kdf);
     static SessionResult openSession(Context context, Secret secret, QString text);
-    static KeychainUnlock openWithKeychain(Context context);
+    static KeychainUnlock openWithKeychain(Context context, std::stop_token stop);
     static QString sealBackup(Context context, SecureBytes key, VaultRecordMap records,
                               VaultKdfParams kdf, QString secret);
     static std::shared_ptr<Merge> prepareImport(Context context, SecureBytes key,
@@ -314,6 +317,9 @@ private:
     // Counts the times the keys were taken or dropped, so that a task finishing after the
     // store was locked (or unlocked by other means) leaves its result aside.
     quint64 m_keysEpoch = 0;
+    // Ends the presence prompt of the fingerprint unlock that runs, on lock and when the store
+    // goes: no later touch may open the vault for a user who has left it.
+    std::stop_source m_promptStop;
 };
 
 } // namespace ringlore

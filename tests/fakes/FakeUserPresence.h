@@ -12,7 +12,7 @@ public:
     int prompts = 0;
 
     QCoro::Task<bool> isAvailable() override { co_return available; }
-    bool confirm() override
+    bool confirm(std::stop_token) override
     {
         if (!available)
             return false;

@@ -4,8 +4,10 @@
 #include "platform/PrivateBus.h"
 #include "support/RunTask.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -40,7 +42,7 @@ protected:
 TEST_F(FprintdPresenceTest, NotAvailableWithoutFprintd)
 {
     EXPECT_FALSE(runTask(presence().isAvailable()));
-    EXPECT_FALSE(presence().confirm());
+    EXPECT_FALSE(presence().confirm({}));
 }
 
 TEST_F(FprintdPresenceTest, NotAvailableWithoutReaderOrEnrolledFinger)
@@ -50,7 +52,7 @@ TEST_F(FprintdPresenceTest, NotAvailableWithoutReaderOrEnrolledFinger)
         FakeFprintd fprintd(*serviceBus, hasDevice, {}, {{QStringLiteral("verify-match"), true}});
         ASSERT_TRUE(fprintd.isRegistered());
         EXPECT_FALSE(runTask(presence().isAvailable()));
-        EXPECT_FALSE(presence().confirm());
+        EXPECT_FALSE(presence().confirm({}));
         // Nothing was claimed, so no scan was ever started.
         for (const QString& call : fprintd.calls())
             EXPECT_TRUE(call.startsWith(QStringLiteral("ListEnrolledFingers")))
@@ -97,7 +99,7 @@ TEST_F(FprintdPresenceTest, ConfirmIsOneScanOfAnyFingerAndReleasesTheReader)
         SCOPED_TRACE(c.what);
         FakeFprintd fprintd(*serviceBus, true, oneFinger, c.scan);
         ASSERT_TRUE(fprintd.isRegistered());
-        EXPECT_EQ(presence().confirm(), c.confirmed);
+        EXPECT_EQ(presence().confirm({}), c.confirmed);
         EXPECT_EQ(fprintd.calls(),
                   (QStringList{QStringLiteral("ListEnrolledFingers "), QStringLiteral("Claim "),
                                QStringLiteral("VerifyStart any"), QStringLiteral("VerifyStop"),
@@ -111,7 +113,36 @@ TEST_F(FprintdPresenceTest, UnfinishedScanFailsAfterItsTimeout)
     FakeFprintd fprintd(*serviceBus, true, oneFinger,
                         {{QStringLiteral("verify-retry-scan"), false}});
     ASSERT_TRUE(fprintd.isRegistered());
-    EXPECT_FALSE(presence(std::chrono::milliseconds(100)).confirm());
+    EXPECT_FALSE(presence(std::chrono::milliseconds(100)).confirm({}));
     EXPECT_EQ(fprintd.calls().mid(3),
               (QStringList{QStringLiteral("VerifyStop"), QStringLiteral("Release")}));
+}
+
+// Leaving the vault while a scan waits ends it at once, and the reader is still freed.
+TEST_F(FprintdPresenceTest, AStopEndsAWaitingScan)
+{
+    FakeFprintd fprintd(*serviceBus, true, oneFinger,
+                        {{QStringLiteral("verify-retry-scan"), false}});
+    ASSERT_TRUE(fprintd.isRegistered());
+    FprintdPresence checker = presence(std::chrono::minutes(5));
+    std::stop_source stop;
+    std::atomic<bool> ended = false;
+    bool confirmed = true;
+    std::thread prompt([&] {
+        confirmed = checker.confirm(stop.get_token());
+        ended = true;
+    });
+    ASSERT_TRUE(
+        waitUntil([&] { return fprintd.calls().contains(QStringLiteral("VerifyStart any")); }));
+    stop.request_stop();
+    EXPECT_TRUE(waitUntil([&] { return ended.load(); }));
+    prompt.join();
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(fprintd.calls().mid(3),
+              (QStringList{QStringLiteral("VerifyStop"), QStringLiteral("Release")}));
+
+    // A stop that came first asks nothing of the reader.
+    const QStringList before = fprintd.calls();
+    EXPECT_FALSE(checker.confirm(stop.get_token()));
+    EXPECT_EQ(fprintd.calls(), before);
 }

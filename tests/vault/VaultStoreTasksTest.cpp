@@ -6,6 +6,9 @@
 #include "vault/VaultAuthError.h"
 
 #include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -15,12 +18,40 @@ namespace {
 // A presence check that notes the thread it was asked on.
 class ThreadNotingPresence : public FakeUserPresence {
 public:
-    bool confirm() override
+    bool confirm(std::stop_token stop) override
     {
         thread = QThread::currentThread();
-        return FakeUserPresence::confirm();
+        return FakeUserPresence::confirm(std::move(stop));
     }
     QThread* thread = nullptr;
+};
+
+// A fingerprint prompt that waits for the test's touch, or for its stop.
+class WaitingPresence : public FakeUserPresence {
+public:
+    bool confirm(std::stop_token stop) override
+    {
+        std::unique_lock lock(m_mutex);
+        waiting = true;
+        m_touched.wait(lock, stop, [&] { return m_touch; });
+        ended = true;
+        return m_touch;
+    }
+
+    void touch()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_touch = true;
+        m_touched.notify_all();
+    }
+
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> ended = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_touched;
+    bool m_touch = false;
 };
 
 class VaultStoreTasksTest : public VaultStoreTest {
@@ -178,6 +209,34 @@ TEST_F(VaultStoreTasksTest, LockingWhileATaskRunsDropsItsResult)
     EXPECT_FALSE(QFileInfo::exists(vaultPath()));
     EXPECT_FALSE(fresh->isSetup());
     EXPECT_EQ(fresh->lastRecoveryKey(), std::nullopt);
+}
+
+// Leaving the vault (the pane left, the app quit) while the fingerprint prompt waits ends the
+// prompt: a touch afterwards releases no key and opens no record.
+TEST_F(VaultStoreTasksTest, LeavingTheVaultEndsAWaitingFingerprintPrompt)
+{
+    makeVault()->enableBiometrics();
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "store dropped" : "store locked");
+        auto prompt = std::make_shared<WaitingPresence>();
+        VaultStore::Environment env;
+        env.secrets = secrets;
+        env.presence = prompt;
+        auto store = std::make_unique<VaultStore>(vaultPath(), cheapKdf, std::move(env));
+        QCoro::Task<bool> unlock = store->unlockWithBiometricsAsync();
+        ASSERT_TRUE(waitUntil([&] { return prompt->waiting.load(); }));
+        if (dropped)
+            store.reset();
+        else
+            store->lock();
+        EXPECT_TRUE(waitUntil([&] { return prompt->ended.load(); }));
+        prompt->touch(); // too late; without it a prompt still waiting would never end
+        EXPECT_FALSE(runTask(std::move(unlock)));
+        if (store) {
+            EXPECT_TRUE(store->isLocked());
+            EXPECT_TRUE(store->notes().empty());
+        }
+    }
 }
 
 TEST_F(VaultStoreTasksTest, AStoreDroppedWhileATaskRunsIsLeftAlone)
