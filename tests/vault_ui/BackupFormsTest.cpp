@@ -1,6 +1,7 @@
 #include "VaultUiFixture.h"
 #include "support/FileModes.h"
 #include "support/RunTask.h"
+#include "vault/BackupFile.h"
 #include "vault/TestBackends.h"
 #include "vault/VaultCrypto.h"
 #include "vault_ui/backups/BackupFileDialogs.h"
@@ -8,6 +9,11 @@
 #include "vault_ui/backups/ImportForm.h"
 
 #include <QFileDialog>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -101,6 +107,60 @@ TEST_F(BackupFormsTest, EveryImportFailureGivesTheSameSentenceAndKeepsTheSheet)
     EXPECT_TRUE(store->notes().empty());
 }
 
+// Only a regular file is read: a named pipe that some process feeds a valid backup is refused
+// without being opened, where reading it would have waited on that process.
+TEST_F(BackupFormsTest, ANamedPipeIsNotImported)
+{
+    const QString pipe = home.path() + QStringLiteral("/pipe.rlvault");
+    const QByteArray pipePath = QFile::encodeName(pipe);
+    ASSERT_EQ(::mkfifo(pipePath.constData(), 0600), 0);
+    const QByteArray backup =
+        VaultCrypto().makeBackupEnvelope(twoNotes, backupSecret, false, 64, 1, 1).toUtf8();
+    std::thread feeder([&] {
+        sigset_t pipeSignal; // a reader that goes first makes the write fail, not the test
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = ::open(pipePath.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, backup.constData(), backup.size());
+            ::close(fd);
+        }
+    });
+    Run run;
+    auto form = importForm(pipe, run);
+    form->setSecret(backupSecret);
+    runTask(form->runImport());
+    // A feeder still waiting for a reader is let go.
+    const int drain = ::open(pipePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    feeder.join();
+    ::close(drain);
+
+    EXPECT_EQ(form->error(),
+              QStringLiteral("Could not open backup — wrong passphrase or corrupted file."));
+    EXPECT_TRUE(run.events.empty());
+    EXPECT_TRUE(store->notes().empty());
+}
+
+// A file above the limit is refused unread, with its own sentence; it takes no disk room
+// here (a sparse file).
+TEST_F(BackupFormsTest, ABackupAboveTheLimitIsRefusedUnread)
+{
+    const QString path = home.path() + QStringLiteral("/huge.rlvault");
+    QFile huge(path);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(BackupFile::maxBytes + 1));
+    huge.close();
+    Run run;
+    auto form = importForm(path, run);
+    form->setSecret(backupSecret);
+    runTask(form->runImport());
+    EXPECT_EQ(form->error(),
+              QStringLiteral("Could not open backup — the file is larger than 1 GB."));
+    EXPECT_FALSE(form->busy());
+    EXPECT_TRUE(run.events.empty());
+}
+
 TEST_F(BackupFormsTest, AnImportThatCannotBeSavedShowsTheStoresError)
 {
     const QString path = backupFile(backupSecret, false);
@@ -149,9 +209,8 @@ TEST_F(BackupFormsTest, ASecondImportDoesNotStartWhileOneRuns)
     Run run;
     auto form = importForm(backupFile(backupSecret, false), run);
     form->setSecret(backupSecret);
-    QCoro::Task<void> first = form->runImport();
+    QCoro::Task<void> first = form->runImport(); // reads the file, then imports
     EXPECT_TRUE(form->busy());
-    EXPECT_TRUE(store->busy());
     EXPECT_FALSE(form->canImport());
     EXPECT_TRUE(form->runImport().isReady());
     runTask(std::move(first));

@@ -535,8 +535,9 @@ TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
     EXPECT_TRUE(findNamed<QLabel>(importView, "a-long-backup-name.rlvault"));
     type(importView, "Passphrase", QStringLiteral(" "));
     findNamed<QPushButton>(importView, "Import")->click();
-    EXPECT_TRUE(
-        showsText(importView, "Could not open backup — wrong passphrase or corrupted file."));
+    EXPECT_TRUE(waitUntil([&] {
+        return showsText(importView, "Could not open backup — wrong passphrase or corrupted file.");
+    }));
     findNamed<QPushButton>(importView, "Use recovery key")->click();
     EXPECT_EQ(findNamed<QLineEdit>(importView, "Recovery key")->text(), QStringLiteral(" "));
     EXPECT_FALSE(

@@ -20,7 +20,8 @@ class ImportForm : public QObject {
 public:
     using OnDone = std::function<void(const VaultStore::RestoreSummary&)>;
 
-    static const QString failureText; // "Could not open backup — wrong passphrase or ..."
+    static const QString failureText;  // "Could not open backup — wrong passphrase or ..."
+    static const QString tooLargeText; // "Could not open backup — the file is larger than 1 GB."
 
     ImportForm(VaultStore& store, QString path, OnDone onDone, QObject* parent = nullptr);
     ~ImportForm() override;
@@ -38,11 +39,12 @@ public:
 
     // Switches between passphrase and recovery key; keeps the secret, clears the error.
     void toggleRecoveryMode();
-    // Reads the file as UTF-8 and merges it into the vault with the secret as typed, the
-    // key derivation and the sealing off the main thread. On success asks for the sheet to
-    // be dismissed, then hands the summary to onDone (busy stays set). On failure clears busy
-    // and shows failureText, or the store's error when the backup opened but the vault file
-    // could not be written. Does nothing while an import runs.
+    // Reads the file as UTF-8 (BackupFile::read) and merges it into the vault with the secret
+    // as typed, the reading, the key derivation and the sealing off the main thread. On
+    // success asks for the sheet to be dismissed, then hands the summary to onDone (busy
+    // stays set). On failure clears busy and shows failureText, tooLargeText for a file
+    // above BackupFile::maxBytes, or the store's error when the backup opened but the vault
+    // file could not be written. Does nothing while an import runs.
     QCoro::Task<void> runImport();
 
 signals:
