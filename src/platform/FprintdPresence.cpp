@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorodbuspendingcall.h>
 
 namespace ringlore {
 
@@ -21,32 +22,57 @@ const QString currentUser;
 // Bounds a single request; a scan has its own, longer timeout.
 constexpr int callTimeoutMs = 5000;
 
-std::optional<QList<QVariant>> call(QDBusConnection& bus, const QString& path,
-                                    const QString& interface, const QString& method,
-                                    const QList<QVariant>& arguments = {})
+QDBusMessage request(const QString& path, const QString& interface, const QString& method,
+                     const QList<QVariant>& arguments = {})
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMs);
+    return message;
+}
+
+QDBusMessage defaultDeviceRequest()
+{
+    return request(managerPath, managerInterface, QStringLiteral("GetDefaultDevice"));
+}
+
+QDBusMessage enrolledFingersRequest(const QString& device)
+{
+    return request(device, deviceInterface, QStringLiteral("ListEnrolledFingers"), {currentUser});
+}
+
+std::optional<QList<QVariant>> answer(const QDBusMessage& reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::nullopt;
     return reply.arguments();
 }
 
-// The object path of the default reader, or empty when there is none.
-QString defaultDevice(QDBusConnection& bus)
+// Waits for the reply: only on the worker threads that a check runs on.
+QDBusMessage blockingCall(QDBusConnection& bus, const QDBusMessage& message)
 {
-    const auto reply = call(bus, managerPath, managerInterface, QStringLiteral("GetDefaultDevice"));
-    if (!reply || reply->isEmpty())
-        return {};
-    return reply->first().value<QDBusObjectPath>().path();
+    return bus.call(message, QDBus::Block, callTimeoutMs);
 }
 
-bool hasEnrolledFinger(QDBusConnection& bus, const QString& device)
+std::optional<QList<QVariant>> call(QDBusConnection& bus, const QString& path,
+                                    const QString& interface, const QString& method,
+                                    const QList<QVariant>& arguments = {})
 {
-    const auto reply =
-        call(bus, device, deviceInterface, QStringLiteral("ListEnrolledFingers"), {currentUser});
-    return reply && !reply->isEmpty() && !reply->first().toStringList().isEmpty();
+    return answer(blockingCall(bus, request(path, interface, method, arguments)));
+}
+
+// The object path of the default reader in its reply, or empty when there is none.
+QString deviceIn(const QDBusMessage& reply)
+{
+    const auto arguments = answer(reply);
+    if (!arguments || arguments->isEmpty())
+        return {};
+    return arguments->first().value<QDBusObjectPath>().path();
+}
+
+bool namesAFingerIn(const QDBusMessage& reply)
+{
+    const auto arguments = answer(reply);
+    return arguments && !arguments->isEmpty() && !arguments->first().toStringList().isEmpty();
 }
 
 // Collects the reader's VerifyStatus signals until one ends the scan.
@@ -75,8 +101,9 @@ private:
 };
 
 // Claims the reader, runs one scan and releases it. Runs on a thread of its own, whose event
-// loop receives the scan's signals while the caller waits.
-bool scan(QDBusConnection bus, const QString& device, std::chrono::milliseconds timeout)
+// loop receives the scan's signals while the caller waits; a stop ends the wait.
+bool scan(QDBusConnection bus, const QString& device, std::chrono::milliseconds timeout,
+          std::stop_token stop)
 {
     if (!call(bus, device, deviceInterface, QStringLiteral("Claim"), {currentUser}))
         return false;
@@ -89,14 +116,17 @@ bool scan(QDBusConnection bus, const QString& device, std::chrono::milliseconds 
         QEventLoop loop;
         QObject::connect(&listener, &ScanListener::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-        if (!listener.ended())
+        const std::stop_callback stopped(stop, [&loop] {
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        if (!listener.ended() && !stop.stop_requested())
             loop.exec();
         call(bus, device, deviceInterface, QStringLiteral("VerifyStop"));
     }
     bus.disconnect(service, device, deviceInterface, signal, &listener,
                    SLOT(onVerifyStatus(QString, bool)));
     call(bus, device, deviceInterface, QStringLiteral("Release"));
-    return listener.matched();
+    return listener.matched() && !stop.stop_requested();
 }
 
 } // namespace
@@ -111,21 +141,30 @@ FprintdPresence::FprintdPresence(const QDBusConnection& bus, std::chrono::millis
 {
 }
 
-bool FprintdPresence::isAvailable()
+QCoro::Task<bool> FprintdPresence::isAvailable()
 {
-    const QString device = defaultDevice(m_bus);
-    return !device.isEmpty() && hasEnrolledFinger(m_bus, device);
+    // Nothing of the object is used after the first wait: it may be gone by then.
+    QDBusConnection bus = m_bus;
+    const QDBusMessage deviceReply = co_await bus.asyncCall(defaultDeviceRequest(), callTimeoutMs);
+    const QString device = deviceIn(deviceReply);
+    if (device.isEmpty())
+        co_return false;
+    const QDBusMessage fingersReply =
+        co_await bus.asyncCall(enrolledFingersRequest(device), callTimeoutMs);
+    co_return namesAFingerIn(fingersReply);
 }
 
-bool FprintdPresence::confirm()
+bool FprintdPresence::confirm(std::stop_token stop)
 {
-    const QString device = defaultDevice(m_bus);
-    if (device.isEmpty() || !hasEnrolledFinger(m_bus, device))
+    if (stop.stop_requested())
+        return false;
+    const QString device = deviceIn(blockingCall(m_bus, defaultDeviceRequest()));
+    if (device.isEmpty() || !namesAFingerIn(blockingCall(m_bus, enrolledFingersRequest(device))))
         return false;
     bool matched = false;
     const std::unique_ptr<QThread> worker(
-        QThread::create([&matched, bus = m_bus, device, timeout = m_scanTimeout] {
-            matched = scan(bus, device, timeout);
+        QThread::create([&matched, bus = m_bus, device, timeout = m_scanTimeout, stop] {
+            matched = scan(bus, device, timeout, stop);
         }));
     worker->start();
     worker->wait();

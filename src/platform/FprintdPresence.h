@@ -19,8 +19,8 @@ public:
     // fprintd on the given bus; a scan that has not ended after scanTimeout counts as failed.
     FprintdPresence(const QDBusConnection& bus, std::chrono::milliseconds scanTimeout);
 
-    bool isAvailable() override;
-    bool confirm() override;
+    QCoro::Task<bool> isAvailable() override;
+    bool confirm(std::stop_token stop) override;
 
 private:
     QDBusConnection m_bus;

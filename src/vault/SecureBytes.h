@@ -49,4 +49,23 @@ inline void cleanse(std::optional<QString>& text)
         cleanse(*text);
 }
 
+// Replaces a secret text held by its owner (a form, say), cleansing the one it replaces.
+inline void replaceSecret(QString& held, const QString& text)
+{
+    cleanse(held);
+    held = text;
+}
+
+// Cleanses a secret text when the scope that holds it ends, however it ends.
+class CleansedOnExit {
+public:
+    explicit CleansedOnExit(QString& text) : m_text(text) {}
+    ~CleansedOnExit() { cleanse(m_text); }
+    CleansedOnExit(const CleansedOnExit&) = delete;
+    CleansedOnExit& operator=(const CleansedOnExit&) = delete;
+
+private:
+    QString& m_text;
+};
+
 } // namespace ringlore

@@ -31,10 +31,10 @@ bool VaultKeychain::saveMasterKey(ByteView key, const QString& vault)
     return saved;
 }
 
-std::optional<SecureBytes> VaultKeychain::loadMasterKey()
+std::optional<SecureBytes> VaultKeychain::loadMasterKey(std::stop_token stop)
 {
     std::optional<SecureBytes> key = storedKey();
-    if (!key || !m_presence.confirm())
+    if (!key || !m_presence.confirm(std::move(stop)))
         return std::nullopt;
     return key;
 }

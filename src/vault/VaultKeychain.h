@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <stop_token>
 
 namespace ringlore {
 
@@ -24,8 +25,9 @@ public:
     // the store now holds it. Only a 32-byte key is stored.
     bool saveMasterKey(ByteView key, const QString& vault);
     // The stored key once the user confirmed presence; nothing when there is no copy, it is
-    // not 32 bytes, the store cannot be read or the user did not confirm.
-    std::optional<SecureBytes> loadMasterKey();
+    // not 32 bytes, the store cannot be read, the user did not confirm or `stop` ended the
+    // prompt.
+    std::optional<SecureBytes> loadMasterKey(std::stop_token stop = {});
     // Whether a copy exists, without asking the user anything.
     bool hasMasterKey();
     // The vault the copy was saved for (empty when saved without one), without asking the

@@ -89,7 +89,7 @@ std::unique_ptr<VaultStore> VaultStore::makeDefault()
 VaultStore::VaultStore(std::optional<QString> fileLocation, VaultKdfParams kdf, Environment env,
                        QObject* parent)
     : QObject(parent), m_file(fileLocation.value_or(VaultFile::defaultPath())), m_kdf(kdf),
-      m_env(std::move(env)), m_crypto(*m_env.crypto), m_keychain(*m_env.secrets, *m_env.presence)
+      m_env(std::move(env)), m_keychain(*m_env.secrets, *m_env.presence)
 {
     if (!m_env.newId)
         m_env.newId = newUuid;
@@ -99,6 +99,7 @@ VaultStore::VaultStore(std::optional<QString> fileLocation, VaultKdfParams kdf, 
 
 VaultStore::~VaultStore()
 {
+    m_promptStop.request_stop();
     cleanse(m_lastRecoveryKey);
 }
 
@@ -192,6 +193,7 @@ bool VaultStore::setupAllowed(const QString& passphrase, const QString& confirma
 std::shared_ptr<NewVaultKeys> VaultStore::makeKeys(Context context, QString passphrase,
                                                    VaultKdfParams kdf)
 {
+    const CleansedOnExit wipe(passphrase);
     try {
         return std::make_shared<NewVaultKeys>(
             VaultCrypto(*context.random).createKeyring(passphrase, kdf));
@@ -208,12 +210,15 @@ void VaultStore::setup(const QString& passphrase, const QString& confirmation)
 
 QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmation)
 {
+    // Secrets the task holds are cleansed as it lets go of them, in case it is their last
+    // holder: the confirmation here, the passphrase where the worker drops it.
+    const CleansedOnExit wipe(confirmation);
     if (m_busy || !setupAllowed(passphrase, confirmation))
         co_return;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
     std::shared_ptr<NewVaultKeys> made = co_await resultLater(
-        QtConcurrent::run(&VaultStore::makeKeys, context(), passphrase, m_kdf));
+        QtConcurrent::run(&VaultStore::makeKeys, context(), std::move(passphrase), m_kdf));
     VaultStore* store = busy.store();
     if (store && store->m_keysEpoch == epoch)
         store->finishSetup(std::move(made));
@@ -273,6 +278,7 @@ void VaultStore::takeSession(Session& session)
 
 VaultStore::SessionResult VaultStore::openSession(Context context, Secret secret, QString text)
 {
+    const CleansedOnExit wipe(text);
     try {
         const std::optional<FileContents> file = readFile(context.file);
         if (!file)
@@ -333,19 +339,20 @@ QCoro::Task<void> VaultStore::unlockTask(Secret secret, QString text)
         co_return;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    SessionResult session =
-        co_await resultLater(QtConcurrent::run(&VaultStore::openSession, context(), secret, text));
+    SessionResult session = co_await resultLater(
+        QtConcurrent::run(&VaultStore::openSession, context(), secret, std::move(text)));
     VaultStore* store = busy.store();
     if (store && store->m_keysEpoch == epoch)
         store->finishUnlock(secret, std::move(session));
 }
 
-VaultStore::KeychainUnlock VaultStore::openWithKeychain(Context context)
+VaultStore::KeychainUnlock VaultStore::openWithKeychain(Context context, std::stop_token stop)
 {
     KeychainUnlock result;
     VaultKeychain keychain(*context.secrets, *context.presence);
-    std::optional<SecureBytes> key = keychain.loadMasterKey();
-    if (!key)
+    std::optional<SecureBytes> key = keychain.loadMasterKey(stop);
+    // Left while the prompt was open: nothing is opened with the key.
+    if (!key || stop.stop_requested())
         return result;
     result.hadKey = true;
     try {
@@ -405,7 +412,7 @@ bool VaultStore::unlockWithBiometrics()
 {
     if (!m_isLocked)
         return false;
-    return finishKeychainUnlock(openWithKeychain(context()));
+    return finishKeychainUnlock(openWithKeychain(context(), {}));
 }
 
 QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
@@ -414,8 +421,9 @@ QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
         co_return false;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    KeychainUnlock result =
-        co_await resultLater(QtConcurrent::run(&VaultStore::openWithKeychain, context()));
+    m_promptStop = std::stop_source();
+    KeychainUnlock result = co_await resultLater(
+        QtConcurrent::run(&VaultStore::openWithKeychain, context(), m_promptStop.get_token()));
     VaultStore* store = busy.store();
     if (!store || store->m_keysEpoch != epoch)
         co_return false;
@@ -440,6 +448,7 @@ void VaultStore::disableBiometrics()
 
 void VaultStore::lock()
 {
+    m_promptStop.request_stop();
     m_masterKey.reset();
     m_keyring.reset();
     m_opened = {};

@@ -25,6 +25,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
+#include <stop_token>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     VaultSaveError() : std::runtime_error("the vault file could not be written") {}
 };
 
-// Another setup, unlock or import task of the store runs; this one did not start.
+// Another setup, unlock, export or import task of the store runs; this one did not start.
 class VaultBusyError : public std::runtime_error {
 public:
     VaultBusyError() : std::runtime_error("another vault task runs") {}
@@ -55,12 +56,12 @@ public:
 // is kept only when the vault file was written: otherwise it is undone, error() reads "Could
 // not save vault" and the operation returns false, so memory and file never disagree.
 //
-// Setup, the three unlocks and the import have two forms: one that runs to completion on the
-// calling thread, and one (…Async) whose heavy part (key derivation, reading, opening and
-// reading every record) runs on a worker thread, the store taking in the result on the main
-// thread afterwards. While such a task runs busy() is true and no other of them starts.
-// Locking the store (or dropping it) while one runs drops its result: nothing that was
-// unlocked, created or merged meanwhile is taken in.
+// Setup, the three unlocks, the export and the import have two forms: one that runs to
+// completion on the calling thread, and one (…Async) whose heavy part (key derivation,
+// reading, opening and reading every record) runs on a worker thread, the store taking in the
+// result on the main thread afterwards. While such a task runs busy() is true and no other of
+// them starts. Locking the store (or dropping it) while one runs drops its result: nothing
+// that was unlocked, created, sealed or merged meanwhile is taken in or handed out.
 class VaultStore : public QObject {
     Q_OBJECT
 
@@ -103,7 +104,7 @@ public:
     const std::vector<VaultPromiseItem>& promises() const { return m_promises; }
     const std::vector<VaultDraftItem>& drafts() const { return m_drafts; }
     const std::vector<VaultAudioItem>& audios() const { return m_audios; }
-    // A setup, unlock or import task runs.
+    // A setup, unlock, export or import task runs.
     bool busy() const { return m_busy; }
 
     // The views clear these: the recovery key once confirmed, the error before an attempt.
@@ -120,6 +121,8 @@ public:
     QCoro::Task<void> unlockWithRecoveryKeyAsync(QString recoveryKey);
     // Through the copy of the master key in the secret store, after the user proved
     // presence. A copy made for another vault fails and is removed. True when unlocked.
+    // Locking the store (or dropping it) ends a prompt the task still waits on, and the key
+    // read for it goes unused.
     bool unlockWithBiometrics();
     QCoro::Task<bool> unlockWithBiometricsAsync();
     // Saves a copy of the unlocked vault's master key for unlockWithBiometrics.
@@ -138,8 +141,10 @@ public:
     bool deleteRecord(const QString& collection, const QString& id);
 
     // The backup file's text: every record that opens, sealed under the secret with the
-    // keyring's cost. Throws VaultAuthError when locked; changes nothing.
+    // keyring's cost. Throws VaultAuthError when locked (or locked before the task's end) and
+    // VaultBusyError when another task runs; changes nothing.
     QString exportBackup(const QString& secret) const;
+    QCoro::Task<QString> exportBackupAsync(QString secret);
     // Merges a backup's records into the unlocked vault by id. Throws VaultAuthError when
     // locked (or locked before the task's end) or the backup does not open or hold a payload,
     // VaultSaveError (with nothing merged) when the vault file could not be written, and
@@ -259,7 +264,9 @@ private:
     static std::shared_ptr<NewVaultKeys> makeKeys(Context context, QString passphrase,
                                                   VaultKdfParams kdf);
     static SessionResult openSession(Context context, Secret secret, QString text);
-    static KeychainUnlock openWithKeychain(Context context);
+    static KeychainUnlock openWithKeychain(Context context, std::stop_token stop);
+    static QString sealBackup(Context context, SecureBytes key, VaultRecordMap records,
+                              VaultKdfParams kdf, QString secret);
     static std::shared_ptr<Merge> prepareImport(Context context, SecureBytes key,
                                                 QString backupText, QString secret,
                                                 bool isRecovery);
@@ -286,7 +293,6 @@ private:
     VaultFile m_file;
     VaultKdfParams m_kdf;
     Environment m_env;
-    VaultCrypto m_crypto;
     VaultKeychain m_keychain;
 
     bool m_isLocked = true;
@@ -316,6 +322,9 @@ private:
     // Counts the times the keys were taken or dropped, so that a task finishing after the
     // store was locked (or unlocked by other means) leaves its result aside.
     quint64 m_keysEpoch = 0;
+    // Ends the presence prompt of the fingerprint unlock that runs, on lock and when the store
+    // goes: no later touch may open the vault for a user who has left it.
+    std::stop_source m_promptStop;
 };
 
 } // namespace ringlore

@@ -56,16 +56,16 @@ void keepOpened(std::map<QString, std::pair<StoredText, std::optional<Item>>>& o
 
 } // namespace
 
-QString VaultStore::exportBackup(const QString& secret) const
+QString VaultStore::sealBackup(Context context, SecureBytes key, VaultRecordMap records,
+                               VaultKdfParams kdf, QString secret)
 {
-    if (!isUnlocked() || !m_keyring)
-        throw VaultAuthError();
-    RecordCipher cipher(*m_env.crypto, *m_masterKey);
+    const CleansedOnExit wipe(secret);
+    RecordCipher cipher(*context.random, key);
     SecureBytes plaintext;
     QStringList collections;
-    for (const auto& [name, records] : m_records.collections()) {
+    for (const auto& [name, collection] : records.collections()) {
         QStringList objects;
-        for (const auto& [id, stored] : records) {
+        for (const auto& [id, stored] : collection) {
             if (!cipher.open(stored.view(), plaintext))
                 continue;
             const std::optional<Members> members =
@@ -79,15 +79,40 @@ QString VaultStore::exportBackup(const QString& secret) const
     }
     const QString payload =
         QStringLiteral("{\"collections\":{") + collections.join(u',') + QStringLiteral("}}");
-    const VaultKdfParams& kdf = m_keyring->kdf;
-    return m_crypto.makeBackupEnvelope(payload, secret, false, kdf.memoryKiB, kdf.iterations,
-                                       kdf.parallelism);
+    return VaultCrypto(*context.random)
+        .makeBackupEnvelope(payload, secret, false, kdf.memoryKiB, kdf.iterations, kdf.parallelism);
+}
+
+QString VaultStore::exportBackup(const QString& secret) const
+{
+    if (!isUnlocked() || !m_keyring)
+        throw VaultAuthError();
+    return sealBackup(context(), *m_masterKey, m_records, m_keyring->kdf, secret);
+}
+
+QCoro::Task<QString> VaultStore::exportBackupAsync(QString secret)
+{
+    if (m_busy)
+        throw VaultBusyError();
+    if (!isUnlocked() || !m_keyring)
+        throw VaultAuthError();
+    const BusyScope busy(this);
+    const quint64 epoch = m_keysEpoch;
+    QString backup =
+        co_await resultLater(QtConcurrent::run(&VaultStore::sealBackup, context(), *m_masterKey,
+                                               m_records, m_keyring->kdf, std::move(secret)));
+    VaultStore* store = busy.store();
+    // Locked meanwhile: the user has left the vault, and its backup goes with it.
+    if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())
+        throw VaultAuthError();
+    co_return backup;
 }
 
 std::shared_ptr<VaultStore::Merge> VaultStore::prepareImport(Context context, SecureBytes key,
                                                              QString backupText, QString secret,
                                                              bool isRecovery)
 {
+    const CleansedOnExit wipe(secret);
     auto merge = std::make_shared<Merge>();
     try {
         const QString payload =
@@ -185,8 +210,9 @@ VaultStore::importBackupAsync(QString backupText, QString secret, bool isRecover
         throw VaultAuthError();
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    std::shared_ptr<Merge> merge = co_await resultLater(QtConcurrent::run(
-        &VaultStore::prepareImport, context(), *m_masterKey, backupText, secret, isRecovery));
+    std::shared_ptr<Merge> merge = co_await resultLater(
+        QtConcurrent::run(&VaultStore::prepareImport, context(), *m_masterKey,
+                          std::move(backupText), std::move(secret), isRecovery));
     VaultStore* store = busy.store();
     // Locked meanwhile: the records were sealed with a key the store no longer holds.
     if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())

@@ -3,6 +3,7 @@
 #include "platform/FprintdPresence.h"
 #include "vault/VaultAudioPlayer.h"
 #include "vault/VaultStore.h"
+#include "vault_ui/PresenceAvailability.h"
 #include "vault_ui/browser/VaultListView.h"
 #include "vault_ui/setup/RecoveryKeyView.h"
 #include "vault_ui/setup/SetupView.h"
@@ -12,6 +13,7 @@
 #include <QHideEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace ringlore::vaultui {
 
@@ -24,8 +26,8 @@ VaultView* VaultView::makeDefault(QWidget* parent)
 
 VaultView::VaultView(std::unique_ptr<VaultStore> store, std::shared_ptr<UserPresence> presence,
                      PlayerFactory players, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_presence(std::move(presence)),
-      m_players(std::move(players))
+    : QWidget(parent), m_store(std::move(store)),
+      m_presence(new PresenceAvailability(std::move(presence), this)), m_players(std::move(players))
 {
     setWindowTitle(QStringLiteral("Private Space"));
     setAccessibleName(QStringLiteral("Private Space"));
@@ -48,6 +50,12 @@ VaultView::~VaultView()
     m_store->lock();
 }
 
+void VaultView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_presence->refresh();
+}
+
 // Hidden by the program, the pane was left: its window closed, its page changed on sign-out,
 // another pane chosen. A minimised window hides its widgets spontaneously; the user is still
 // there.
@@ -56,6 +64,8 @@ void VaultView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
+    // The screen lets go of what it shows (a recovery key) before the store overwrites it.
+    delete std::exchange(m_screenWidget, nullptr);
     m_store->lock();
     replaceScreen();
 }

@@ -14,6 +14,8 @@ class VaultStore;
 
 namespace ringlore::vaultui {
 
+class PresenceAvailability;
+
 // The Private Space pane: owns its store and shows the create form, the new recovery key,
 // the locked screen or the browser, following the store. A screen is built afresh each time
 // the pane turns to it, so the fields are empty after every lock.
@@ -21,6 +23,9 @@ namespace ringlore::vaultui {
 // Leaving the pane locks the store: the window closed (hidden, not minimised), the page
 // changed on sign-out, another pane chosen, or the app quit. Keys, records and a recovery
 // key still waiting to be confirmed go, and the pane starts again from a fresh screen.
+//
+// Whether the fingerprint unlock can be offered is asked each time the pane is shown, without
+// waiting for the answer; the screens use the answer last given.
 class VaultView : public QWidget {
     Q_OBJECT
 
@@ -40,6 +45,7 @@ public:
     QWidget* screenWidget() const { return m_screenWidget; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -49,7 +55,7 @@ private:
     QWidget* buildScreen(VaultScreen screen);
 
     std::unique_ptr<VaultStore> m_store;
-    std::shared_ptr<UserPresence> m_presence;
+    PresenceAvailability* m_presence;
     PlayerFactory m_players;
     VaultScreen m_screen = VaultScreen::setup;
     QWidget* m_screenWidget = nullptr;

@@ -11,8 +11,8 @@ public:
     bool confirms = true;
     int prompts = 0;
 
-    bool isAvailable() override { return available; }
-    bool confirm() override
+    QCoro::Task<bool> isAvailable() override { co_return available; }
+    bool confirm(std::stop_token) override
     {
         if (!available)
             return false;

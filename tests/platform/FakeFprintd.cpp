@@ -61,10 +61,29 @@ void FakeFprintDevice::VerifyStop()
 
 QDBusObjectPath FakeFprintManager::GetDefaultDevice()
 {
+    if (m_holding) {
+        setDelayedReply(true);
+        m_held.append({connection(), message()});
+        return {};
+    }
     if (!m_hasDevice)
         sendErrorReply(QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice"),
                        QStringLiteral("No devices available"));
     return QDBusObjectPath(devicePath);
+}
+
+void FakeFprintManager::releaseHeld()
+{
+    m_holding = false;
+    for (auto& [bus, request] : m_held)
+        bus.send(request.createReply(QVariant::fromValue(QDBusObjectPath(devicePath))));
+    m_held.clear();
+}
+
+void FakeFprintd::releaseAnswers()
+{
+    QMetaObject::invokeMethod(m_manager, &FakeFprintManager::releaseHeld,
+                              Qt::BlockingQueuedConnection);
 }
 
 FakeFprintd::FakeFprintd(QDBusConnection bus, bool hasDevice, QStringList enrolled,

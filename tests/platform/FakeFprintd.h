@@ -2,11 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <utility>
 
 namespace ringlore::test {
@@ -54,11 +56,19 @@ class FakeFprintManager : public QObject, protected QDBusContext {
 public:
     explicit FakeFprintManager(bool hasDevice) : m_hasDevice(hasDevice) {}
 
+    // From now on the default device is named only when releaseHeld() runs.
+    void hold() { m_holding = true; }
+    // Answers the requests held so far, and the later ones at once; runs on the manager's
+    // thread.
+    void releaseHeld();
+
 public slots:
     QDBusObjectPath GetDefaultDevice();
 
 private:
     const bool m_hasDevice;
+    std::atomic<bool> m_holding = false;
+    QList<std::pair<QDBusConnection, QDBusMessage>> m_held;
 };
 
 // fprintd on a bus: a manager and, when asked for, one reader with the given enrolled
@@ -70,6 +80,9 @@ public:
 
     bool isRegistered() const { return m_registered; }
     QStringList calls() const { return m_device->calls(); }
+    // Holds back the answers to "which is the default reader?" until releaseAnswers().
+    void holdAnswers() { m_manager->hold(); }
+    void releaseAnswers();
 
 private:
     QDBusConnection m_bus;

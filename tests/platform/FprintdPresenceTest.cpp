@@ -2,9 +2,12 @@
 
 #include "platform/FakeFprintd.h"
 #include "platform/PrivateBus.h"
+#include "support/RunTask.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -38,8 +41,8 @@ protected:
 
 TEST_F(FprintdPresenceTest, NotAvailableWithoutFprintd)
 {
-    EXPECT_FALSE(presence().isAvailable());
-    EXPECT_FALSE(presence().confirm());
+    EXPECT_FALSE(runTask(presence().isAvailable()));
+    EXPECT_FALSE(presence().confirm({}));
 }
 
 TEST_F(FprintdPresenceTest, NotAvailableWithoutReaderOrEnrolledFinger)
@@ -48,8 +51,8 @@ TEST_F(FprintdPresenceTest, NotAvailableWithoutReaderOrEnrolledFinger)
         SCOPED_TRACE(hasDevice ? "reader without fingers" : "no reader");
         FakeFprintd fprintd(*serviceBus, hasDevice, {}, {{QStringLiteral("verify-match"), true}});
         ASSERT_TRUE(fprintd.isRegistered());
-        EXPECT_FALSE(presence().isAvailable());
-        EXPECT_FALSE(presence().confirm());
+        EXPECT_FALSE(runTask(presence().isAvailable()));
+        EXPECT_FALSE(presence().confirm({}));
         // Nothing was claimed, so no scan was ever started.
         for (const QString& call : fprintd.calls())
             EXPECT_TRUE(call.startsWith(QStringLiteral("ListEnrolledFingers")))
@@ -61,8 +64,21 @@ TEST_F(FprintdPresenceTest, AvailableWithAnEnrolledFingerWithoutScanning)
 {
     FakeFprintd fprintd(*serviceBus, true, oneFinger, {});
     ASSERT_TRUE(fprintd.isRegistered());
-    EXPECT_TRUE(presence().isAvailable());
+    EXPECT_TRUE(runTask(presence().isAvailable()));
     EXPECT_EQ(fprintd.calls(), QStringList{QStringLiteral("ListEnrolledFingers ")});
+}
+
+// The question is sent and the caller goes on: the answer is taken in by the event loop.
+TEST_F(FprintdPresenceTest, AvailabilityIsAskedWithoutWaitingForTheAnswer)
+{
+    FakeFprintd fprintd(*serviceBus, true, oneFinger, {});
+    ASSERT_TRUE(fprintd.isRegistered());
+    fprintd.holdAnswers();
+    FprintdPresence checker = presence();
+    QCoro::Task<bool> available = checker.isAvailable();
+    EXPECT_FALSE(available.isReady());
+    fprintd.releaseAnswers();
+    EXPECT_TRUE(runTask(std::move(available)));
 }
 
 TEST_F(FprintdPresenceTest, ConfirmIsOneScanOfAnyFingerAndReleasesTheReader)
@@ -83,7 +99,7 @@ TEST_F(FprintdPresenceTest, ConfirmIsOneScanOfAnyFingerAndReleasesTheReader)
         SCOPED_TRACE(c.what);
         FakeFprintd fprintd(*serviceBus, true, oneFinger, c.scan);
         ASSERT_TRUE(fprintd.isRegistered());
-        EXPECT_EQ(presence().confirm(), c.confirmed);
+        EXPECT_EQ(presence().confirm({}), c.confirmed);
         EXPECT_EQ(fprintd.calls(),
                   (QStringList{QStringLiteral("ListEnrolledFingers "), QStringLiteral("Claim "),
                                QStringLiteral("VerifyStart any"), QStringLiteral("VerifyStop"),
@@ -97,7 +113,36 @@ TEST_F(FprintdPresenceTest, UnfinishedScanFailsAfterItsTimeout)
     FakeFprintd fprintd(*serviceBus, true, oneFinger,
                         {{QStringLiteral("verify-retry-scan"), false}});
     ASSERT_TRUE(fprintd.isRegistered());
-    EXPECT_FALSE(presence(std::chrono::milliseconds(100)).confirm());
+    EXPECT_FALSE(presence(std::chrono::milliseconds(100)).confirm({}));
     EXPECT_EQ(fprintd.calls().mid(3),
               (QStringList{QStringLiteral("VerifyStop"), QStringLiteral("Release")}));
+}
+
+// Leaving the vault while a scan waits ends it at once, and the reader is still freed.
+TEST_F(FprintdPresenceTest, AStopEndsAWaitingScan)
+{
+    FakeFprintd fprintd(*serviceBus, true, oneFinger,
+                        {{QStringLiteral("verify-retry-scan"), false}});
+    ASSERT_TRUE(fprintd.isRegistered());
+    FprintdPresence checker = presence(std::chrono::minutes(5));
+    std::stop_source stop;
+    std::atomic<bool> ended = false;
+    bool confirmed = true;
+    std::thread prompt([&] {
+        confirmed = checker.confirm(stop.get_token());
+        ended = true;
+    });
+    ASSERT_TRUE(
+        waitUntil([&] { return fprintd.calls().contains(QStringLiteral("VerifyStart any")); }));
+    stop.request_stop();
+    EXPECT_TRUE(waitUntil([&] { return ended.load(); }));
+    prompt.join();
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(fprintd.calls().mid(3),
+              (QStringList{QStringLiteral("VerifyStop"), QStringLiteral("Release")}));
+
+    // A stop that came first asks nothing of the reader.
+    const QStringList before = fprintd.calls();
+    EXPECT_FALSE(checker.confirm(stop.get_token()));
+    EXPECT_EQ(fprintd.calls(), before);
 }

@@ -2,7 +2,10 @@
 
 #include "vault/CryptoBackend.h"
 
+#include <QMutex>
+#include <QThread>
 #include <functional>
+#include <set>
 
 namespace ringlore::test {
 
@@ -30,6 +33,29 @@ public:
 private:
     std::function<std::uint8_t(std::size_t)> m_byteAt;
     std::size_t m_position = 0;
+};
+
+// The system's generator, noting the threads it was called on.
+class ThreadNotingRandom : public OpenSslBackend {
+public:
+    void randomBytes(std::span<std::uint8_t> out) override
+    {
+        {
+            const QMutexLocker locker(&m_mutex);
+            m_threads.insert(QThread::currentThread());
+        }
+        OpenSslBackend::randomBytes(out);
+    }
+
+    std::set<QThread*> threads() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_threads;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::set<QThread*> m_threads;
 };
 
 } // namespace ringlore::test

@@ -1,50 +1,57 @@
-// The off-main-thread forms of setup, unlock and import: one at a time, their heavy part on a
-// worker thread, and nothing taken in once the store was locked or dropped meanwhile.
+// The off-main-thread forms of setup, unlock, export and import: one at a time, their heavy
+// part on a worker thread, and nothing taken in once the store was locked or dropped meanwhile.
+#include "TestBackends.h"
 #include "VaultStoreFixture.h"
 #include "support/RunTask.h"
 #include "vault/VaultAuthError.h"
 
-#include <QMutex>
 #include <QThread>
-#include <set>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace ringlore;
 using namespace ringlore::test;
 
 namespace {
 
-// The system's generator, noting the threads it was called on.
-class ThreadNotingRandom : public OpenSslBackend {
-public:
-    void randomBytes(std::span<std::uint8_t> out) override
-    {
-        {
-            const QMutexLocker locker(&m_mutex);
-            m_threads.insert(QThread::currentThread());
-        }
-        OpenSslBackend::randomBytes(out);
-    }
-
-    std::set<QThread*> threads() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_threads;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    std::set<QThread*> m_threads;
-};
-
 // A presence check that notes the thread it was asked on.
 class ThreadNotingPresence : public FakeUserPresence {
 public:
-    bool confirm() override
+    bool confirm(std::stop_token stop) override
     {
         thread = QThread::currentThread();
-        return FakeUserPresence::confirm();
+        return FakeUserPresence::confirm(std::move(stop));
     }
     QThread* thread = nullptr;
+};
+
+// A fingerprint prompt that waits for the test's touch, or for its stop.
+class WaitingPresence : public FakeUserPresence {
+public:
+    bool confirm(std::stop_token stop) override
+    {
+        std::unique_lock lock(m_mutex);
+        waiting = true;
+        m_touched.wait(lock, stop, [&] { return m_touch; });
+        ended = true;
+        return m_touch;
+    }
+
+    void touch()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_touch = true;
+        m_touched.notify_all();
+    }
+
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> ended = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_touched;
+    bool m_touch = false;
 };
 
 class VaultStoreTasksTest : public VaultStoreTest {
@@ -115,7 +122,17 @@ TEST_F(VaultStoreTasksTest, NoSecondTaskStartsWhileOneRuns)
     EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QStringLiteral("{\"collections\":{}}")),
                                                   passphrase, false)),
                  VaultBusyError);
+    EXPECT_THROW(runTask(store->exportBackupAsync(passphrase)), VaultBusyError);
     EXPECT_EQ(runTask(std::move(import)), (VaultStore::RestoreSummary{0, 0}));
+    EXPECT_FALSE(store->busy());
+
+    QCoro::Task<QString> exported = store->exportBackupAsync(passphrase);
+    EXPECT_TRUE(store->busy());
+    EXPECT_THROW(runTask(store->exportBackupAsync(passphrase)), VaultBusyError);
+    EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QStringLiteral("{\"collections\":{}}")),
+                                                  passphrase, false)),
+                 VaultBusyError);
+    EXPECT_FALSE(runTask(std::move(exported)).isEmpty());
     EXPECT_FALSE(store->busy());
 }
 
@@ -134,6 +151,13 @@ TEST_F(VaultStoreTasksTest, KeyDerivationAndOpeningRunOnAWorkerThread)
     EXPECT_EQ(runTask(store->importBackupAsync(backup, passphrase, false)),
               (VaultStore::RestoreSummary{1, 1}));
     EXPECT_EQ(store->notes().at(0).text, QStringLiteral("from the phone"));
+    EXPECT_FALSE(random.threads().count(QThread::currentThread()));
+
+    // So is an export, whose key derivation has the vault's full cost.
+    const QString exported = runTask(store->exportBackupAsync(passphrase));
+    EXPECT_TRUE(VaultCrypto()
+                    .openBackupEnvelope(exported, passphrase, false)
+                    .contains(QStringLiteral("from the phone")));
     EXPECT_FALSE(random.threads().count(QThread::currentThread()));
 
     // The fingerprint prompt and the opening behind it.
@@ -168,6 +192,14 @@ TEST_F(VaultStoreTasksTest, LockingWhileATaskRunsDropsItsResult)
     EXPECT_EQ(fileBytes(), before);
     EXPECT_TRUE(store->notes().empty());
 
+    // A backup sealed for a vault the user has left is not handed out.
+    runTask(store->unlockAsync(passphrase));
+    QCoro::Task<QString> exported = store->exportBackupAsync(passphrase);
+    store->lock();
+    EXPECT_THROW(runTask(std::move(exported)), VaultAuthError);
+    EXPECT_FALSE(store->busy());
+    EXPECT_THROW(runTask(store->exportBackupAsync(passphrase)), VaultAuthError);
+
     // A vault whose setup was left is not made: its recovery key was never shown.
     QFile::remove(vaultPath());
     std::unique_ptr<VaultStore> fresh = makeStore();
@@ -177,6 +209,34 @@ TEST_F(VaultStoreTasksTest, LockingWhileATaskRunsDropsItsResult)
     EXPECT_FALSE(QFileInfo::exists(vaultPath()));
     EXPECT_FALSE(fresh->isSetup());
     EXPECT_EQ(fresh->lastRecoveryKey(), std::nullopt);
+}
+
+// Leaving the vault (the pane left, the app quit) while the fingerprint prompt waits ends the
+// prompt: a touch afterwards releases no key and opens no record.
+TEST_F(VaultStoreTasksTest, LeavingTheVaultEndsAWaitingFingerprintPrompt)
+{
+    makeVault()->enableBiometrics();
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "store dropped" : "store locked");
+        auto prompt = std::make_shared<WaitingPresence>();
+        VaultStore::Environment env;
+        env.secrets = secrets;
+        env.presence = prompt;
+        auto store = std::make_unique<VaultStore>(vaultPath(), cheapKdf, std::move(env));
+        QCoro::Task<bool> unlock = store->unlockWithBiometricsAsync();
+        ASSERT_TRUE(waitUntil([&] { return prompt->waiting.load(); }));
+        if (dropped)
+            store.reset();
+        else
+            store->lock();
+        EXPECT_TRUE(waitUntil([&] { return prompt->ended.load(); }));
+        prompt->touch(); // too late; without it a prompt still waiting would never end
+        EXPECT_FALSE(runTask(std::move(unlock)));
+        if (store) {
+            EXPECT_TRUE(store->isLocked());
+            EXPECT_TRUE(store->notes().empty());
+        }
+    }
 }
 
 TEST_F(VaultStoreTasksTest, AStoreDroppedWhileATaskRunsIsLeftAlone)

@@ -1,12 +1,19 @@
 #include "VaultUiFixture.h"
 #include "support/FileModes.h"
 #include "support/RunTask.h"
+#include "vault/BackupFile.h"
+#include "vault/TestBackends.h"
 #include "vault/VaultCrypto.h"
 #include "vault_ui/backups/BackupFileDialogs.h"
 #include "vault_ui/backups/ExportForm.h"
 #include "vault_ui/backups/ImportForm.h"
 
 #include <QFileDialog>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -100,6 +107,60 @@ TEST_F(BackupFormsTest, EveryImportFailureGivesTheSameSentenceAndKeepsTheSheet)
     EXPECT_TRUE(store->notes().empty());
 }
 
+// Only a regular file is read: a named pipe that some process feeds a valid backup is refused
+// without being opened, where reading it would have waited on that process.
+TEST_F(BackupFormsTest, ANamedPipeIsNotImported)
+{
+    const QString pipe = home.path() + QStringLiteral("/pipe.rlvault");
+    const QByteArray pipePath = QFile::encodeName(pipe);
+    ASSERT_EQ(::mkfifo(pipePath.constData(), 0600), 0);
+    const QByteArray backup =
+        VaultCrypto().makeBackupEnvelope(twoNotes, backupSecret, false, 64, 1, 1).toUtf8();
+    std::thread feeder([&] {
+        sigset_t pipeSignal; // a reader that goes first makes the write fail, not the test
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = ::open(pipePath.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, backup.constData(), backup.size());
+            ::close(fd);
+        }
+    });
+    Run run;
+    auto form = importForm(pipe, run);
+    form->setSecret(backupSecret);
+    runTask(form->runImport());
+    // A feeder still waiting for a reader is let go.
+    const int drain = ::open(pipePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    feeder.join();
+    ::close(drain);
+
+    EXPECT_EQ(form->error(),
+              QStringLiteral("Could not open backup — wrong passphrase or corrupted file."));
+    EXPECT_TRUE(run.events.empty());
+    EXPECT_TRUE(store->notes().empty());
+}
+
+// A file above the limit is refused unread, with its own sentence; it takes no disk room
+// here (a sparse file).
+TEST_F(BackupFormsTest, ABackupAboveTheLimitIsRefusedUnread)
+{
+    const QString path = home.path() + QStringLiteral("/huge.rlvault");
+    QFile huge(path);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(BackupFile::maxBytes + 1));
+    huge.close();
+    Run run;
+    auto form = importForm(path, run);
+    form->setSecret(backupSecret);
+    runTask(form->runImport());
+    EXPECT_EQ(form->error(),
+              QStringLiteral("Could not open backup — the file is larger than 1 GB."));
+    EXPECT_FALSE(form->busy());
+    EXPECT_TRUE(run.events.empty());
+}
+
 TEST_F(BackupFormsTest, AnImportThatCannotBeSavedShowsTheStoresError)
 {
     const QString path = backupFile(backupSecret, false);
@@ -148,9 +209,8 @@ TEST_F(BackupFormsTest, ASecondImportDoesNotStartWhileOneRuns)
     Run run;
     auto form = importForm(backupFile(backupSecret, false), run);
     form->setSecret(backupSecret);
-    QCoro::Task<void> first = form->runImport();
+    QCoro::Task<void> first = form->runImport(); // reads the file, then imports
     EXPECT_TRUE(form->busy());
-    EXPECT_TRUE(store->busy());
     EXPECT_FALSE(form->canImport());
     EXPECT_TRUE(form->runImport().isReady());
     runTask(std::move(first));
@@ -210,7 +270,7 @@ TEST_F(BackupFormsTest, ACancelledSaveDialogWritesNothingAndKeepsTheFields)
     QObject::connect(&form, &ExportForm::dismissRequested, &form, [&] { dismissed = true; });
     form.setSecret(QStringLiteral(" passphrase "));
     form.setConfirm(QStringLiteral(" passphrase "));
-    form.runExport();
+    runTask(form.runExport());
     ASSERT_EQ(asked, 1);
     form.saveLocationChosen(std::nullopt);
 
@@ -231,7 +291,7 @@ TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphrase
     QObject::connect(&form, &ExportForm::dismissRequested, &form, [&] { dismissed = true; });
     form.setSecret(QStringLiteral(" spaced secret "));
     form.setConfirm(QStringLiteral(" spaced secret "));
-    form.runExport();
+    runTask(form.runExport());
     const QString path = writeFile(QStringLiteral("replaced.rlvault"), "old contents");
     form.saveLocationChosen(path);
     EXPECT_TRUE(dismissed);
@@ -254,11 +314,51 @@ TEST_F(BackupFormsTest, ExportedBackupsAreTheOwnersAloneWhateverTheUmask)
         ExportForm form(*store);
         form.setSecret(backupSecret);
         form.setConfirm(backupSecret);
-        form.runExport();
+        runTask(form.runExport());
         form.saveLocationChosen(path);
         ASSERT_FALSE(form.error());
         EXPECT_EQ(permissionBits(path), 0600) << path.toStdString();
     }
+}
+
+// Sealing derives a key at the vault's full cost: it runs on a worker thread, one export at a
+// time, with "Exporting…" on the button meanwhile; a sheet closed meanwhile is left alone.
+TEST_F(BackupFormsTest, AnExportIsSealedOnAWorkerThreadOneAtATime)
+{
+    ThreadNotingRandom random;
+    VaultStore::Environment env;
+    env.secrets = secrets;
+    env.presence = presence;
+    env.crypto = &random;
+    VaultStore noting(vaultPath(), cheapKdf, std::move(env));
+    noting.unlock(passphrase);
+    ASSERT_FALSE(noting.isLocked());
+
+    ExportForm form(noting);
+    int asked = 0;
+    QObject::connect(&form, &ExportForm::saveLocationRequested, &form, [&] { ++asked; });
+    form.setSecret(backupSecret);
+    form.setConfirm(backupSecret);
+    QCoro::Task<void> first = form.runExport();
+    EXPECT_TRUE(form.busy());
+    EXPECT_EQ(form.exportTitle(), QStringLiteral("Exporting…"));
+    EXPECT_FALSE(form.canExport());
+    EXPECT_TRUE(form.runExport().isReady()); // no second one starts
+    runTask(std::move(first));
+    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(random.threads().empty());
+    EXPECT_FALSE(random.threads().count(QThread::currentThread()));
+
+    auto closed = std::make_unique<ExportForm>(noting);
+    QObject::connect(closed.get(), &ExportForm::saveLocationRequested, closed.get(),
+                     [&] { ++asked; });
+    closed->setSecret(backupSecret);
+    closed->setConfirm(backupSecret);
+    QCoro::Task<void> sealing = closed->runExport();
+    closed.reset();
+    runTask(std::move(sealing));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(noting.busy());
 }
 
 TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
@@ -266,7 +366,7 @@ TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
     ExportForm unwritable(*store);
     unwritable.setSecret(backupSecret);
     unwritable.setConfirm(backupSecret);
-    unwritable.runExport();
+    runTask(unwritable.runExport());
     unwritable.saveLocationChosen(home.path() + QStringLiteral("/no/such/dir/b.rlvault"));
     EXPECT_EQ(unwritable.error(), QStringLiteral("Export failed."));
     EXPECT_FALSE(unwritable.busy());
@@ -277,7 +377,7 @@ TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
     QObject::connect(&locked, &ExportForm::saveLocationRequested, &locked, [&] { asked = true; });
     locked.setSecret(backupSecret);
     locked.setConfirm(backupSecret);
-    locked.runExport();
+    runTask(locked.runExport());
     EXPECT_FALSE(asked);
     EXPECT_EQ(locked.error(), QStringLiteral("Export failed."));
     EXPECT_FALSE(locked.busy());

@@ -15,7 +15,7 @@ protected:
     using Sheet = VaultBrowser::Sheet;
 
     std::unique_ptr<VaultStore> store = makeVault();
-    VaultBrowser browser{*store, *presence, silentPlayer()};
+    VaultBrowser browser{*store, availability, silentPlayer()};
 };
 
 VaultAudioItem clip(const QString& id, const QString& name, const QByteArray& data)
@@ -215,11 +215,12 @@ TEST_F(BrowserTest, TheTouchIdSwitchStaysWhileACopyExists)
         {true, false, true}, {true, true, true}, {false, true, true}, {false, false, false}};
     for (const auto& c : cases) {
         presence->available = c.available;
+        availability.refresh();
         if (c.copy)
             store->enableBiometrics();
         else
             store->disableBiometrics();
-        VaultBrowser fresh(*store, *presence, silentPlayer());
+        VaultBrowser fresh(*store, availability, silentPlayer());
         EXPECT_EQ(fresh.showsTouchIdSwitch(), c.shown) << c.available << c.copy;
     }
 }

@@ -180,7 +180,8 @@ protected:
         setup->enableBiometrics();
         ASSERT_TRUE(keychainHoldsKey());
         store = makeStore();
-        form = std::make_unique<UnlockForm>(*store, *presence);
+        availability.refresh();
+        form = std::make_unique<UnlockForm>(*store, availability);
     }
 
     QString recoveryKey;
@@ -258,7 +259,7 @@ TEST_F(UnlockTest, EachSecretUnlocks)
     for (const QString& typed : {recoveryKey, recoveryKey.toLower().remove(u'-'),
                                  recoveryKey.toLower().replace(u'-', u' ')}) {
         store->lock();
-        UnlockForm again(*store, *presence);
+        UnlockForm again(*store, availability);
         again.toggleRecoveryMode();
         again.setRecoveryKey(typed);
         runTask(again.unlock());
@@ -266,7 +267,7 @@ TEST_F(UnlockTest, EachSecretUnlocks)
     }
 
     store->lock();
-    UnlockForm touch(*store, *presence);
+    UnlockForm touch(*store, availability);
     runTask(touch.unlockWithTouchId());
     EXPECT_FALSE(store->isLocked());
     EXPECT_EQ(presence->prompts, 1);
@@ -284,7 +285,7 @@ TEST_F(UnlockTest, TouchIdWithoutAKeyringCopyClearsTheCaptionAndAddsNone)
     // A cancelled prompt ends the same way.
     presence->confirms = false;
     std::unique_ptr<VaultStore> other = makeStore();
-    UnlockForm cancelled(*other, *presence);
+    UnlockForm cancelled(*other, availability);
     runTask(cancelled.unlockWithTouchId());
     EXPECT_FALSE(cancelled.error());
     EXPECT_TRUE(other->isLocked());
@@ -310,8 +311,9 @@ TEST_F(UnlockTest, TheTouchIdButtonNeedsACopyPresenceAndThePassphraseMode)
         if (c.copy)
             secrets->store(VaultKeychain::service, VaultKeychain::account, key, tag);
         presence->available = c.available;
+        availability.refresh();
         std::unique_ptr<VaultStore> fresh = makeStore();
-        UnlockForm screen(*fresh, *presence);
+        UnlockForm screen(*fresh, availability);
         if (c.recovery)
             screen.toggleRecoveryMode();
         EXPECT_EQ(screen.offersTouchId(), c.offered) << c.copy << c.available << c.recovery;

@@ -7,6 +7,7 @@
 #include "vault/VaultAudioPlayer.h"
 #include "vault/VaultKeychain.h"
 #include "vault/VaultStore.h"
+#include "vault_ui/PresenceAvailability.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,9 @@ protected:
     ScratchHome home;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<FakeUserPresence> presence = std::make_shared<FakeUserPresence>();
+    // The pane's kept answer of the presence check, for screens built without the pane; the
+    // fake answers as soon as it is asked.
+    vaultui::PresenceAvailability availability{presence};
 
 private:
     std::optional<FailingSync> m_failingDisk;

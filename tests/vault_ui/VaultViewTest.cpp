@@ -1,6 +1,10 @@
 #include "vault_ui/VaultView.h"
 
 #include "VaultUiFixture.h"
+#include "WipeLog.h"
+#include "platform/FakeFprintd.h"
+#include "platform/FprintdPresence.h"
+#include "platform/PrivateBus.h"
 #include "support/RunTask.h"
 #include "support/ShownText.h"
 #include "vault/Base64.h"
@@ -10,6 +14,8 @@
 #include "vault_ui/browser/VaultBrowser.h"
 #include "vault_ui/browser/VaultListView.h"
 #include "vault_ui/editors/ItemEditors.h"
+#include "vault_ui/setup/SetupForm.h"
+#include "vault_ui/setup/UnlockForm.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -27,6 +33,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -49,6 +56,19 @@ template <typename W> W* findNamed(QWidget* root, const QString& name)
     }
     ADD_FAILURE() << "no widget named " << name.toStdString();
     return nullptr;
+}
+
+// Where a text's characters are, noted without holding them; earlier wipes are forgotten, so
+// that a wipe noted later is of these characters.
+struct Storage {
+    const void* data;
+    std::size_t bytes;
+};
+
+Storage storageOf(const QString& text)
+{
+    WipeLog::clear();
+    return {text.constData(), std::size_t(text.size()) * sizeof(QChar)};
 }
 
 bool showsText(QWidget* root, const QString& text)
@@ -223,22 +243,109 @@ TEST_F(VaultViewTest, TheRecoveryKeyFieldAndItsButtons)
 }
 
 // The key reaches the clipboard only through Copy, marked secret, and leaves it with the
-// screen, even when the app quits before "I saved it".
+// screen, even when the app quits before "I saved it". However the screen goes, nothing of it
+// still shares the key's characters when the store lets go of them, so they are overwritten.
 TEST_F(VaultViewTest, TheRecoveryKeyLeavesNoCopyBehind)
 {
-    auto view = makeView(makeStore());
-    view->store().setup(passphrase, passphrase);
-    ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
-    QWidget* screen = view->screenWidget();
-    auto* key = findNamed<QLabel>(screen, "Recovery key");
-    QTest::mouseDClick(key, Qt::LeftButton, {}, QPoint(24, key->height() / 2));
-    EXPECT_FALSE(key->hasSelectedText());
+    const struct {
+        const char* how;
+        std::function<void(std::unique_ptr<VaultView>&)> end;
+    } endings[] = {
+        {"I saved it",
+         [](std::unique_ptr<VaultView>& view) {
+             findNamed<QPushButton>(view->screenWidget(), "I saved it")->click();
+         }},
+        {"the pane left", [](std::unique_ptr<VaultView>& view) { view->hide(); }},
+        {"the app quit", [](std::unique_ptr<VaultView>& view) { view.reset(); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        QFile::remove(vaultPath());
+        auto view = makeView(makeStore());
+        view->store().setup(passphrase, passphrase);
+        ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
+        QWidget* screen = view->screenWidget();
+        auto* key = findNamed<QLabel>(screen, "Recovery key");
+        QTest::mouseDClick(key, Qt::LeftButton, {}, QPoint(24, key->height() / 2));
+        EXPECT_FALSE(key->hasSelectedText());
 
-    QClipboard& clipboard = *QGuiApplication::clipboard();
-    findNamed<QPushButton>(screen, "Copy")->click();
-    ASSERT_EQ(clipboard.text(), view->store().lastRecoveryKey());
-    view.reset();
-    EXPECT_TRUE(clipboard.text().isEmpty());
+        QClipboard& clipboard = *QGuiApplication::clipboard();
+        findNamed<QPushButton>(screen, "Copy")->click();
+        ASSERT_EQ(clipboard.text(), view->store().lastRecoveryKey());
+        const Storage stored = storageOf(view->store().lastRecoveryKey().value());
+        ending.end(view);
+        EXPECT_TRUE(clipboard.text().isEmpty());
+        EXPECT_TRUE(WipeLog::wiped(stored.data, stored.bytes));
+    }
+}
+
+// A typed passphrase is overwritten once its screen has gone: the fields let go of it before
+// the form that holds it.
+TEST_F(VaultViewTest, TypedPassphrasesAreOverwrittenWhenTheirScreenGoes)
+{
+    auto view = makeView(makeStore());
+    QWidget* setup = view->screenWidget();
+    type(setup, "Passphrase (min 6 characters)", passphrase);
+    type(setup, "Confirm passphrase", passphrase);
+    const Storage created = storageOf(setup->findChild<SetupForm*>()->passphrase());
+    findNamed<QPushButton>(setup, "Create Vault")->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
+    EXPECT_TRUE(WipeLog::wiped(created.data, created.bytes));
+
+    findNamed<QPushButton>(view->screenWidget(), "I saved it")->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
+    view->store().lock();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::unlock));
+    QWidget* locked = view->screenWidget();
+    type(locked, "Passphrase", passphrase);
+    const Storage unlocked = storageOf(locked->findChild<UnlockForm*>()->passphrase());
+    findNamed<QPushButton>(locked, "Unlock")->click();
+    ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
+    EXPECT_TRUE(WipeLog::wiped(unlocked.data, unlocked.bytes));
+}
+
+// Whether a finger can be checked is asked of fprintd when the pane is shown, and the answer
+// is kept: turning to the browser, locking and leaving the pane ask nothing more.
+TEST_F(VaultViewTest, FingerprintAvailabilityIsAskedWhenThePaneIsShownAndKept)
+{
+    PrivateBus bus;
+    if (!bus.isRunning())
+        GTEST_SKIP() << "no dbus-daemon for a private bus";
+    FakeFprintd fprintd(bus.connect(QStringLiteral("vault-fprintd")), true,
+                        {QStringLiteral("right-index-finger")}, {});
+    ASSERT_TRUE(fprintd.isRegistered());
+    const auto asked = [&] {
+        return fprintd.calls().count(QStringLiteral("ListEnrolledFingers "));
+    };
+    std::unique_ptr<VaultStore> store = makeVault();
+    store->enableBiometrics();
+    store->lock();
+    VaultView view(std::move(store),
+                   std::make_shared<FprintdPresence>(bus.connect(QStringLiteral("vault-client")),
+                                                     std::chrono::seconds(30)),
+                   [] { return silentPlayer(); });
+    const auto offersTouchId = [&] {
+        QWidget* screen = view.screenWidget();
+        return std::ranges::any_of(screen->findChildren<QPushButton*>(), [&](QPushButton* b) {
+            return b->text() == QStringLiteral("Unlock with Touch ID") && b->isVisibleTo(screen);
+        });
+    };
+    view.show();
+    ASSERT_EQ(view.screen(), VaultScreen::unlock);
+    ASSERT_TRUE(waitUntil(offersTouchId));
+    EXPECT_EQ(asked(), 1);
+
+    type(view.screenWidget(), "Passphrase", passphrase);
+    findNamed<QPushButton>(view.screenWidget(), "Unlock")->click();
+    ASSERT_TRUE(turnsTo(view, VaultScreen::browser));
+    findNamed<QToolButton>(view.screenWidget(), "Lock Private Space")->click();
+    ASSERT_TRUE(turnsTo(view, VaultScreen::unlock));
+    view.hide();
+    EXPECT_EQ(asked(), 1);
+    EXPECT_TRUE(offersTouchId());
+
+    view.show();
+    EXPECT_TRUE(waitUntil([&] { return asked() == 2; }));
 }
 
 TEST_F(VaultViewTest, EnteringAgainMakesANewLockedStore)
@@ -445,8 +552,9 @@ TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
     EXPECT_TRUE(findNamed<QLabel>(importView, "a-long-backup-name.rlvault"));
     type(importView, "Passphrase", QStringLiteral(" "));
     findNamed<QPushButton>(importView, "Import")->click();
-    EXPECT_TRUE(
-        showsText(importView, "Could not open backup — wrong passphrase or corrupted file."));
+    EXPECT_TRUE(waitUntil([&] {
+        return showsText(importView, "Could not open backup — wrong passphrase or corrupted file.");
+    }));
     findNamed<QPushButton>(importView, "Use recovery key")->click();
     EXPECT_EQ(findNamed<QLineEdit>(importView, "Recovery key")->text(), QStringLiteral(" "));
     EXPECT_FALSE(

@@ -4,6 +4,8 @@
 #include "vault/VaultStore.h"
 #include "vault_ui/TextRules.h"
 
+#include <QPointer>
+
 namespace ringlore::vaultui {
 
 namespace {
@@ -16,15 +18,21 @@ const QString ExportForm::failureText = QStringLiteral("Export failed.");
 
 ExportForm::ExportForm(VaultStore& store, QObject* parent) : QObject(parent), m_store(store) {}
 
+ExportForm::~ExportForm()
+{
+    cleanse(m_secret);
+    cleanse(m_confirm);
+}
+
 void ExportForm::setSecret(const QString& secret)
 {
-    m_secret = secret;
+    replaceSecret(m_secret, secret);
     emit changed();
 }
 
 void ExportForm::setConfirm(const QString& confirm)
 {
-    m_confirm = confirm;
+    replaceSecret(m_confirm, confirm);
     emit changed();
 }
 
@@ -38,18 +46,28 @@ QString ExportForm::exportTitle() const
     return m_busy ? QStringLiteral("Exporting…") : QStringLiteral("Export");
 }
 
-void ExportForm::runExport()
+QCoro::Task<void> ExportForm::runExport()
 {
+    if (m_busy)
+        co_return;
     m_busy = true;
     m_error.reset();
     emit changed();
+    // The sheet may close while the backup is sealed: after the wait, only the guarded pointer.
+    const QPointer<ExportForm> form(this);
+    std::optional<QString> backup;
     try {
-        m_backup = m_store.exportBackup(m_secret);
+        backup = co_await m_store.exportBackupAsync(m_secret);
     } catch (const std::exception&) {
-        fail();
-        return;
     }
-    emit saveLocationRequested();
+    if (!form)
+        co_return;
+    if (!backup) {
+        form->fail();
+        co_return;
+    }
+    form->m_backup = std::move(backup);
+    emit form->saveLocationRequested();
 }
 
 void ExportForm::saveLocationChosen(const std::optional<QString>& path)

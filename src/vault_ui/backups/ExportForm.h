@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore {
 class VaultStore;
@@ -13,7 +14,8 @@ namespace ringlore::vaultui {
 // The export sheet: a passphrase typed twice seals every readable record into backup text,
 // which is saved where the user chooses. Choosing the place is asked for with
 // saveLocationRequested() and answered with saveLocationChosen(), so no event loop runs
-// inside an action.
+// inside an action. The form owns the typed passphrases: each text it lets go of is cleansed
+// (see cleanse), so the sheet's fields let go of theirs first.
 class ExportForm : public QObject {
     Q_OBJECT
 
@@ -21,6 +23,7 @@ public:
     static const QString failureText; // "Export failed."
 
     explicit ExportForm(VaultStore& store, QObject* parent = nullptr);
+    ~ExportForm() override;
 
     QString secret() const { return m_secret; }
     void setSecret(const QString& secret);
@@ -33,8 +36,9 @@ public:
     bool canExport() const;
     QString exportTitle() const; // "Export", "Exporting…" while busy
 
-    // Seals the backup with the passphrase as typed, then asks where to save it.
-    void runExport();
+    // Seals the backup with the passphrase as typed, the key derivation and the sealing off
+    // the main thread, then asks where to save it. Does nothing while an export runs.
+    QCoro::Task<void> runExport();
     // The save dialog's answer: nothing (cancelled) drops the backup and clears busy with no
     // message; a path gets the backup written atomically as UTF-8, then the sheet dismissed.
     void saveLocationChosen(const std::optional<QString>& path);

@@ -28,7 +28,9 @@ QLineEdit* secureField(const QString& placeholder)
 } // namespace
 
 ExportView::ExportView(VaultStore& store, QWidget* parent)
-    : Sheet(QStringLiteral("Export backup"), 460, 14, parent), m_form(new ExportForm(store, this))
+    : Sheet(QStringLiteral("Export backup"), 460, 14, parent), m_form(new ExportForm(store, this)),
+      m_secret(secureField(QStringLiteral("Passphrase (min 6 characters)"))),
+      m_confirm(secureField(QStringLiteral("Confirm passphrase")))
 {
     // Our own text: the file type is shown as inline code.
     auto* explanation = new QLabel(
@@ -42,14 +44,13 @@ ExportView::ExportView(VaultStore& store, QWidget* parent)
     explanation->setWordWrap(true);
     ViewStyle::setTextRole(explanation, ViewStyle::TextRole::secondary);
 
-    QLineEdit* secret = secureField(QStringLiteral("Passphrase (min 6 characters)"));
-    QLineEdit* confirm = secureField(QStringLiteral("Confirm passphrase"));
     rows()->addWidget(explanation);
-    rows()->addWidget(secret);
-    rows()->addWidget(confirm);
+    rows()->addWidget(m_secret);
+    rows()->addWidget(m_confirm);
 
-    connect(secret, &QLineEdit::textEdited, m_form, &ExportForm::setSecret);
-    connect(confirm, &QLineEdit::textEdited, m_form, &ExportForm::setConfirm);
+    connect(m_secret, &QLineEdit::textEdited, m_form, &ExportForm::setSecret);
+    connect(m_confirm, &QLineEdit::textEdited, m_form, &ExportForm::setConfirm);
+    // The backup is sealed off the main thread; the form guards against the sheet going first.
     connect(primary(), &QPushButton::clicked, m_form, [this] {
         if (m_form->canExport())
             m_form->runExport();
@@ -58,6 +59,13 @@ ExportView::ExportView(VaultStore& store, QWidget* parent)
     connect(m_form, &ExportForm::saveLocationRequested, this, &ExportView::chooseSaveLocation);
     connect(m_form, &ExportForm::dismissRequested, this, &QDialog::accept);
     render();
+}
+
+// The fields let go of the passphrases first, so that the form overwrites them as it goes.
+ExportView::~ExportView()
+{
+    m_secret->clear();
+    m_confirm->clear();
 }
 
 void ExportView::render()

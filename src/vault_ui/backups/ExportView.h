@@ -2,6 +2,8 @@
 
 #include "widgets/Sheet.h"
 
+class QLineEdit;
+
 namespace ringlore {
 class VaultStore;
 }
@@ -16,12 +18,15 @@ class ExportView : public Sheet {
 
 public:
     ExportView(VaultStore& store, QWidget* parent);
+    ~ExportView() override;
 
 private:
     void render();
     void chooseSaveLocation();
 
     ExportForm* m_form;
+    QLineEdit* m_secret;
+    QLineEdit* m_confirm;
 };
 
 } // namespace ringlore::vaultui

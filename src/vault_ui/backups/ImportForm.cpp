@@ -1,34 +1,16 @@
 #include "vault_ui/backups/ImportForm.h"
 
-#include <QFile>
+#include "vault/BackupFile.h"
+
 #include <QFileInfo>
 #include <QPointer>
-#include <QStringDecoder>
 
 namespace ringlore::vaultui {
 
-namespace {
-
-// The whole file as text; nothing when it cannot be read or is not valid UTF-8.
-std::optional<QString> readUtf8(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-} // namespace
-
 const QString ImportForm::failureText =
     QStringLiteral("Could not open backup — wrong passphrase or corrupted file.");
+const QString ImportForm::tooLargeText =
+    QStringLiteral("Could not open backup — the file is larger than 1 GB.");
 
 ImportForm::ImportForm(VaultStore& store, QString path, OnDone onDone, QObject* parent)
     : QObject(parent), m_store(store), m_path(std::move(path)), m_onDone(std::move(onDone))
@@ -40,9 +22,14 @@ QString ImportForm::fileName() const
     return QFileInfo(m_path).fileName();
 }
 
+ImportForm::~ImportForm()
+{
+    cleanse(m_secret);
+}
+
 void ImportForm::setSecret(const QString& secret)
 {
-    m_secret = secret;
+    replaceSecret(m_secret, secret);
     emit changed();
 }
 
@@ -77,18 +64,26 @@ QCoro::Task<void> ImportForm::runImport()
     emit changed();
     m_store.setError(std::nullopt);
 
-    const std::optional<QString> text = readUtf8(m_path);
-    if (!text) {
-        fail(failureText);
+    // The secret and mode as they were when the import was asked for. The sheet may close
+    // while the file is read or the import runs: after a wait, only the guarded pointer.
+    QString secret = m_secret;
+    const CleansedOnExit wipe(secret);
+    const bool isRecovery = m_isRecovery;
+    const QPointer<ImportForm> form(this);
+    BackupFile::Contents file = co_await BackupFile::read(m_path);
+    if (!form)
+        co_return;
+    if (!file.text) {
+        form->fail(file.failure == BackupFile::Contents::Failure::tooLarge ? tooLargeText
+                                                                           : failureText);
         co_return;
     }
-    // The sheet may close while the import runs: after the wait, only the guarded pointer.
-    const QPointer<ImportForm> form(this);
     VaultStore::RestoreSummary summary;
     bool saveFailed = false;
     bool imported = true;
     try {
-        summary = co_await m_store.importBackupAsync(*text, m_secret, m_isRecovery);
+        summary =
+            co_await form->m_store.importBackupAsync(std::move(*file.text), secret, isRecovery);
     } catch (const VaultSaveError&) {
         saveFailed = true;
     } catch (const std::exception&) {

@@ -11,16 +11,20 @@
 namespace ringlore::vaultui {
 
 // The import sheet of a picked backup file: the passphrase or recovery key it was exported
-// with, one attempt at a time, and one sentence for every failure.
+// with, one attempt at a time, and one sentence for every failure. The form owns the typed
+// secret: each text it lets go of is cleansed (see cleanse), so the sheet's field lets go of
+// its own first.
 class ImportForm : public QObject {
     Q_OBJECT
 
 public:
     using OnDone = std::function<void(const VaultStore::RestoreSummary&)>;
 
-    static const QString failureText; // "Could not open backup — wrong passphrase or ..."
+    static const QString failureText;  // "Could not open backup — wrong passphrase or ..."
+    static const QString tooLargeText; // "Could not open backup — the file is larger than 1 GB."
 
     ImportForm(VaultStore& store, QString path, OnDone onDone, QObject* parent = nullptr);
+    ~ImportForm() override;
 
     QString fileName() const; // the file's last path component, verbatim
     QString secret() const { return m_secret; }
@@ -35,11 +39,12 @@ public:
 
     // Switches between passphrase and recovery key; keeps the secret, clears the error.
     void toggleRecoveryMode();
-    // Reads the file as UTF-8 and merges it into the vault with the secret as typed, the
-    // key derivation and the sealing off the main thread. On success asks for the sheet to
-    // be dismissed, then hands the summary to onDone (busy stays set). On failure clears busy
-    // and shows failureText, or the store's error when the backup opened but the vault file
-    // could not be written. Does nothing while an import runs.
+    // Reads the file as UTF-8 (BackupFile::read) and merges it into the vault with the secret
+    // as typed, the reading, the key derivation and the sealing off the main thread. On
+    // success asks for the sheet to be dismissed, then hands the summary to onDone (busy
+    // stays set). On failure clears busy and shows failureText, tooLargeText for a file
+    // above BackupFile::maxBytes, or the store's error when the backup opened but the vault
+    // file could not be written. Does nothing while an import runs.
     QCoro::Task<void> runImport();
 
 signals:

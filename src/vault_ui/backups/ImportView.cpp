@@ -58,6 +58,12 @@ ImportView::ImportView(VaultStore& store, const QString& path, ImportForm::OnDon
     render();
 }
 
+// The field lets go of the secret first, so that the form overwrites it as it goes.
+ImportView::~ImportView()
+{
+    m_secret->clear();
+}
+
 void ImportView::render()
 {
     const QString placeholder =

@@ -14,6 +14,7 @@ class ImportView : public Sheet {
 
 public:
     ImportView(VaultStore& store, const QString& path, ImportForm::OnDone onDone, QWidget* parent);
+    ~ImportView() override;
 
 private:
     void render();

@@ -1,26 +1,20 @@
 #include "vault_ui/browser/VaultBrowser.h"
 
-#include "platform/UserPresence.h"
 #include "vault/VaultAudioPlayer.h"
+#include "vault_ui/PresenceAvailability.h"
 #include "vault_ui/browser/SectionRows.h"
 
 namespace ringlore::vaultui {
 
-VaultBrowser::VaultBrowser(VaultStore& store, UserPresence& presence,
+VaultBrowser::VaultBrowser(VaultStore& store, const PresenceAvailability& presence,
                            std::unique_ptr<VaultAudioPlayer> player, QObject* parent)
-    : QObject(parent), m_store(store), m_presence(presence), m_player(std::move(player)),
-      m_presenceAvailable(presence.isAvailable())
+    : QObject(parent), m_store(store), m_presence(presence), m_player(std::move(player))
 {
-    connect(&m_store, &VaultStore::biometricEnabledChanged, this, &VaultBrowser::checkPresence);
+    connect(&m_store, &VaultStore::biometricEnabledChanged, this, &VaultBrowser::changed);
+    connect(&m_presence, &PresenceAvailability::changed, this, &VaultBrowser::changed);
 }
 
 VaultBrowser::~VaultBrowser() = default;
-
-void VaultBrowser::checkPresence()
-{
-    m_presenceAvailable = m_presence.isAvailable();
-    emit changed();
-}
 
 void VaultBrowser::setSection(VaultSection section)
 {
@@ -30,7 +24,7 @@ void VaultBrowser::setSection(VaultSection section)
 
 bool VaultBrowser::showsTouchIdSwitch() const
 {
-    return m_presenceAvailable || m_store.biometricEnabled();
+    return m_presence.available() || m_store.biometricEnabled();
 }
 
 QString VaultBrowser::touchIdSymbol() const

@@ -10,11 +10,12 @@
 #include <optional>
 
 namespace ringlore {
-class UserPresence;
 class VaultAudioPlayer;
-} // namespace ringlore
+}
 
 namespace ringlore::vaultui {
+
+class PresenceAvailability;
 
 // The unlocked Private Space: the selected section, the sheet or file picker on screen, the
 // notice after an import, the fingerprint switch, and the row actions of the section lists.
@@ -37,8 +38,8 @@ public:
         importBackup, // the import sheet for importPath()
     };
 
-    // Whether presence can be checked is asked here and whenever biometricEnabled changes.
-    VaultBrowser(VaultStore& store, UserPresence& presence,
+    // Whether presence can be checked is the pane's kept answer, followed as it changes.
+    VaultBrowser(VaultStore& store, const PresenceAvailability& presence,
                  std::unique_ptr<VaultAudioPlayer> player, QObject* parent = nullptr);
     ~VaultBrowser() override;
 
@@ -88,17 +89,15 @@ signals:
 
 private:
     void present(Sheet sheet);
-    void checkPresence();
 
     VaultStore& m_store;
-    UserPresence& m_presence;
+    const PresenceAvailability& m_presence;
     std::unique_ptr<VaultAudioPlayer> m_player;
     VaultSection m_section = VaultSection::notes;
     std::optional<QString> m_notice;
     Sheet m_sheet = Sheet::none;
     std::optional<QString> m_importPath;
     std::optional<VaultNoteItem> m_editingNote;
-    bool m_presenceAvailable = false;
 };
 
 } // namespace ringlore::vaultui

@@ -34,7 +34,7 @@ QLabel* captionLabel(QWidget* parent)
 
 } // namespace
 
-VaultListView::VaultListView(VaultStore& store, UserPresence& presence,
+VaultListView::VaultListView(VaultStore& store, const PresenceAvailability& presence,
                              std::unique_ptr<VaultAudioPlayer> player, QWidget* parent)
     : QWidget(parent), m_browser(new VaultBrowser(store, presence, std::move(player), this)),
       m_notice(captionLabel(this)), m_error(captionLabel(this)), m_layout(new QVBoxLayout(this))

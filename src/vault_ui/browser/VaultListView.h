@@ -11,13 +11,13 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace ringlore {
-class UserPresence;
 class VaultAudioPlayer;
 class VaultStore;
 } // namespace ringlore
 
 namespace ringlore::vaultui {
 
+class PresenceAvailability;
 class SectionList;
 class VaultBrowser;
 
@@ -28,7 +28,7 @@ class VaultListView : public QWidget {
     Q_OBJECT
 
 public:
-    VaultListView(VaultStore& store, UserPresence& presence,
+    VaultListView(VaultStore& store, const PresenceAvailability& presence,
                   std::unique_ptr<VaultAudioPlayer> player, QWidget* parent = nullptr);
     ~VaultListView() override;
 

@@ -11,14 +11,18 @@ const QString RecoveryKeyForm::secretHintType = QStringLiteral("x-kde-passwordMa
 const QByteArray RecoveryKeyForm::secretHint = QByteArrayLiteral("secret");
 
 RecoveryKeyForm::RecoveryKeyForm(VaultStore& store, QClipboard& clipboard, QObject* parent)
-    : QObject(parent), m_store(store), m_clipboard(clipboard),
-      m_key(store.lastRecoveryKey().value_or(QString()))
+    : QObject(parent), m_store(store), m_clipboard(clipboard)
 {
 }
 
 RecoveryKeyForm::~RecoveryKeyForm()
 {
     forgetCopy();
+}
+
+QString RecoveryKeyForm::key() const
+{
+    return m_store.lastRecoveryKey().value_or(QString());
 }
 
 QString RecoveryKeyForm::copyTitle() const
@@ -29,7 +33,7 @@ QString RecoveryKeyForm::copyTitle() const
 void RecoveryKeyForm::copyKey()
 {
     auto* data = new QMimeData;
-    data->setText(m_key);
+    data->setText(key());
     data->setData(secretHintType, secretHint);
     m_clipboard.setMimeData(data);
     m_copied = true;
@@ -44,8 +48,9 @@ void RecoveryKeyForm::confirmSaved()
 
 void RecoveryKeyForm::forgetCopy()
 {
+    const QString shown = key();
     for (QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
-        if (!m_key.isEmpty() && m_clipboard.text(mode) == m_key)
+        if (!shown.isEmpty() && m_clipboard.text(mode) == shown)
             m_clipboard.clear(mode);
     }
 }

@@ -15,6 +15,9 @@ namespace ringlore::vaultui {
 // lets it go. The copy is marked as a secret so that clipboard managers keep no history of
 // it, and it is taken off the clipboard again when the showing ends: when the user confirms,
 // and when the screen goes without that (the vault locked, the pane or the app closed).
+//
+// The key stays the store's alone, read from it when needed, so that the store overwrites
+// it as it lets it go; whatever shows it lets go of its copy first.
 class RecoveryKeyForm : public QObject {
     Q_OBJECT
 
@@ -26,7 +29,7 @@ public:
     RecoveryKeyForm(VaultStore& store, QClipboard& clipboard, QObject* parent = nullptr);
     ~RecoveryKeyForm() override;
 
-    QString key() const { return m_key; }
+    QString key() const; // the store's key, empty once it is gone
     bool copied() const { return m_copied; }
     QString copyTitle() const; // "Copy", then "Copied"
 
@@ -45,7 +48,6 @@ private:
 
     VaultStore& m_store;
     QClipboard& m_clipboard;
-    QString m_key;
     bool m_copied = false;
 };
 

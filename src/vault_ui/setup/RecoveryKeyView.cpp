@@ -36,7 +36,8 @@ QLabel* keyLabel(const QString& key, QWidget* parent)
 
 RecoveryKeyView::RecoveryKeyView(VaultStore& store, QClipboard& clipboard, QWidget* parent)
     : QWidget(parent), m_form(new RecoveryKeyForm(store, clipboard, this)),
-      m_copy(new QPushButton(this)), m_saved(new QPushButton(QStringLiteral("I saved it"), this))
+      m_key(keyLabel(m_form->key(), this)), m_copy(new QPushButton(this)),
+      m_saved(new QPushButton(QStringLiteral("I saved it"), this))
 {
     QVBoxLayout* rows = ViewStyle::centredColumn(this, 460);
     QLabel* explanation = ViewStyle::styledLabel(
@@ -55,11 +56,11 @@ RecoveryKeyView::RecoveryKeyView(VaultStore& store, QClipboard& clipboard, QWidg
     rows->addWidget(
         ViewStyle::styledLabel(QStringLiteral("Save your recovery key"), ViewStyle::title2()));
     rows->addWidget(explanation);
-    rows->addWidget(keyLabel(m_form->key(), this));
+    rows->addWidget(m_key);
     rows->addLayout(buttons);
 
     connect(m_copy, &QPushButton::clicked, m_form, &RecoveryKeyForm::copyKey);
-    connect(m_saved, &QPushButton::clicked, m_form, &RecoveryKeyForm::confirmSaved);
+    connect(m_saved, &QPushButton::clicked, this, &RecoveryKeyView::confirmSaved);
     connect(m_form, &RecoveryKeyForm::changed, this, &RecoveryKeyView::render);
     render();
 }
@@ -67,10 +68,16 @@ RecoveryKeyView::RecoveryKeyView(VaultStore& store, QClipboard& clipboard, QWidg
 void RecoveryKeyView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        m_form->confirmSaved();
+        confirmSaved();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void RecoveryKeyView::confirmSaved()
+{
+    m_key->clear();
+    m_form->confirmSaved();
 }
 
 void RecoveryKeyView::render()

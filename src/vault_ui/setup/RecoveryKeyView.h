@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QClipboard;
+class QLabel;
 class QPushButton;
 
 namespace ringlore {
@@ -25,8 +26,11 @@ protected:
 
 private:
     void render();
+    // "I saved it": the key leaves the label before the store lets it go.
+    void confirmSaved();
 
     RecoveryKeyForm* m_form;
+    QLabel* m_key;
     QPushButton* m_copy;
     QPushButton* m_saved;
 };

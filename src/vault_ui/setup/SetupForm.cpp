@@ -17,15 +17,21 @@ SetupForm::SetupForm(VaultStore& store, QObject* parent) : QObject(parent), m_st
     connect(&m_store, &VaultStore::busyChanged, this, &SetupForm::changed);
 }
 
+SetupForm::~SetupForm()
+{
+    cleanse(m_passphrase);
+    cleanse(m_confirm);
+}
+
 void SetupForm::setPassphrase(const QString& passphrase)
 {
-    m_passphrase = passphrase;
+    replaceSecret(m_passphrase, passphrase);
     emit changed();
 }
 
 void SetupForm::setConfirm(const QString& confirm)
 {
-    m_confirm = confirm;
+    replaceSecret(m_confirm, confirm);
     emit changed();
 }
 

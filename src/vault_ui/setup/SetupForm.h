@@ -11,12 +11,15 @@ class VaultStore;
 
 namespace ringlore::vaultui {
 
-// The create form of a new vault: a passphrase and its confirmation, as typed.
+// The create form of a new vault: a passphrase and its confirmation, as typed. It holds
+// them as their owner: each text it lets go of is cleansed (see cleanse), so the view's
+// fields let go of theirs first.
 class SetupForm : public QObject {
     Q_OBJECT
 
 public:
     explicit SetupForm(VaultStore& store, QObject* parent = nullptr);
+    ~SetupForm() override;
 
     QString passphrase() const { return m_passphrase; }
     void setPassphrase(const QString& passphrase);

@@ -25,7 +25,10 @@ QLineEdit* secureField(const QString& placeholder, QWidget* parent)
 } // namespace
 
 SetupView::SetupView(VaultStore& store, QWidget* parent)
-    : QWidget(parent), m_form(new SetupForm(store, this)), m_error(ViewStyle::errorLabel(this)),
+    : QWidget(parent), m_form(new SetupForm(store, this)),
+      m_passphrase(secureField(QStringLiteral("Passphrase (min 6 characters)"), this)),
+      m_confirm(secureField(QStringLiteral("Confirm passphrase"), this)),
+      m_error(ViewStyle::errorLabel(this)),
       m_create(new QPushButton(QStringLiteral("Create Vault"), this))
 {
     QVBoxLayout* rows = ViewStyle::centredColumn(this, 420);
@@ -35,24 +38,29 @@ SetupView::SetupView(VaultStore& store, QWidget* parent)
                                               "anywhere."),
                                ViewStyle::callout());
     ViewStyle::setTextRole(explanation, ViewStyle::TextRole::secondary);
-    QLineEdit* passphrase = secureField(QStringLiteral("Passphrase (min 6 characters)"), this);
-    QLineEdit* confirm = secureField(QStringLiteral("Confirm passphrase"), this);
 
     rows->addWidget(
         ViewStyle::styledLabel(QStringLiteral("Create Private Space"), ViewStyle::title2()));
     rows->addWidget(explanation);
-    rows->addWidget(passphrase);
-    rows->addWidget(confirm);
+    rows->addWidget(m_passphrase);
+    rows->addWidget(m_confirm);
     rows->addWidget(m_error);
     rows->addWidget(m_create, 0, Qt::AlignLeft);
-    setFocusProxy(passphrase);
+    setFocusProxy(m_passphrase);
 
-    connect(passphrase, &QLineEdit::textEdited, m_form, &SetupForm::setPassphrase);
-    connect(confirm, &QLineEdit::textEdited, m_form, &SetupForm::setConfirm);
+    connect(m_passphrase, &QLineEdit::textEdited, m_form, &SetupForm::setPassphrase);
+    connect(m_confirm, &QLineEdit::textEdited, m_form, &SetupForm::setConfirm);
     // The vault is made off the main thread; the form holds nothing of the view meanwhile.
     connect(m_create, &QPushButton::clicked, m_form, [this] { m_form->createVault(); });
     connect(m_form, &SetupForm::changed, this, &SetupView::render);
     render();
+}
+
+// The fields let go of the passphrases first, so that the form overwrites them as it goes.
+SetupView::~SetupView()
+{
+    m_passphrase->clear();
+    m_confirm->clear();
 }
 
 void SetupView::render()

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace ringlore {
@@ -19,11 +20,14 @@ class SetupView : public QWidget {
 
 public:
     explicit SetupView(VaultStore& store, QWidget* parent = nullptr);
+    ~SetupView() override;
 
 private:
     void render();
 
     SetupForm* m_form;
+    QLineEdit* m_passphrase;
+    QLineEdit* m_confirm;
     QLabel* m_error;
     QPushButton* m_create;
 };

@@ -1,34 +1,34 @@
 #include "vault_ui/setup/UnlockForm.h"
 
-#include "platform/UserPresence.h"
 #include "vault/VaultStore.h"
+#include "vault_ui/PresenceAvailability.h"
 
 namespace ringlore::vaultui {
 
-UnlockForm::UnlockForm(VaultStore& store, UserPresence& presence, QObject* parent)
+UnlockForm::UnlockForm(VaultStore& store, const PresenceAvailability& presence, QObject* parent)
     : QObject(parent), m_store(store), m_presence(presence)
 {
-    m_presenceAvailable = m_presence.isAvailable();
     connect(&m_store, &VaultStore::errorChanged, this, &UnlockForm::changed);
     connect(&m_store, &VaultStore::busyChanged, this, &UnlockForm::changed);
-    connect(&m_store, &VaultStore::biometricEnabledChanged, this, &UnlockForm::checkPresence);
+    connect(&m_store, &VaultStore::biometricEnabledChanged, this, &UnlockForm::changed);
+    connect(&m_presence, &PresenceAvailability::changed, this, &UnlockForm::changed);
 }
 
-void UnlockForm::checkPresence()
+UnlockForm::~UnlockForm()
 {
-    m_presenceAvailable = m_presence.isAvailable();
-    emit changed();
+    cleanse(m_passphrase);
+    cleanse(m_recoveryKey);
 }
 
 void UnlockForm::setPassphrase(const QString& passphrase)
 {
-    m_passphrase = passphrase;
+    replaceSecret(m_passphrase, passphrase);
     emit changed();
 }
 
 void UnlockForm::setRecoveryKey(const QString& recoveryKey)
 {
-    m_recoveryKey = recoveryKey;
+    replaceSecret(m_recoveryKey, recoveryKey);
     emit changed();
 }
 
@@ -49,7 +49,7 @@ QString UnlockForm::unlockTitle() const
 
 bool UnlockForm::offersTouchId() const
 {
-    return m_store.biometricEnabled() && m_presenceAvailable && !m_useRecovery;
+    return m_store.biometricEnabled() && m_presence.available() && !m_useRecovery;
 }
 
 QString UnlockForm::modeTitle() const

@@ -6,22 +6,25 @@
 #include <qcoro/qcorotask.h>
 
 namespace ringlore {
-class UserPresence;
 class VaultStore;
-} // namespace ringlore
+}
 
 namespace ringlore::vaultui {
 
+class PresenceAvailability;
+
 // The locked screen: unlock by passphrase, by recovery key, or through the keyring copy of
 // the master key once the user proved presence. The two texts are kept apart, so switching
-// modes keeps what was typed in each; no attempt clears them.
+// modes keeps what was typed in each; no attempt clears them. The form holds them as their
+// owner: each text it lets go of is cleansed (see cleanse), so the view's fields let go of
+// theirs first.
 class UnlockForm : public QObject {
     Q_OBJECT
 
 public:
-    // Whether presence can be checked is asked here and again whenever the store's
-    // biometricEnabled changes, never while typing.
-    UnlockForm(VaultStore& store, UserPresence& presence, QObject* parent = nullptr);
+    // Whether presence can be checked is the pane's kept answer, followed as it changes.
+    UnlockForm(VaultStore& store, const PresenceAvailability& presence, QObject* parent = nullptr);
+    ~UnlockForm() override;
 
     QString passphrase() const { return m_passphrase; }
     void setPassphrase(const QString& passphrase);
@@ -52,14 +55,11 @@ signals:
     void changed();
 
 private:
-    void checkPresence();
-
     VaultStore& m_store;
-    UserPresence& m_presence;
+    const PresenceAvailability& m_presence;
     QString m_passphrase;
     QString m_recoveryKey;
     bool m_useRecovery = false;
-    bool m_presenceAvailable = false;
 };
 
 } // namespace ringlore::vaultui

@@ -26,7 +26,7 @@ QLineEdit* field(const QString& placeholder, QLineEdit::EchoMode echo, QWidget* 
 
 } // namespace
 
-UnlockView::UnlockView(VaultStore& store, UserPresence& presence, QWidget* parent)
+UnlockView::UnlockView(VaultStore& store, const PresenceAvailability& presence, QWidget* parent)
     : QWidget(parent), m_form(new UnlockForm(store, presence, this)),
       m_passphrase(field(QStringLiteral("Passphrase"), QLineEdit::Password, this)),
       m_recoveryKey(field(QStringLiteral("Recovery key"), QLineEdit::Normal, this)),
@@ -57,6 +57,13 @@ UnlockView::UnlockView(VaultStore& store, UserPresence& presence, QWidget* paren
     connect(m_unlock, &QPushButton::clicked, m_form, [this] { m_form->unlock(); });
     connect(m_form, &UnlockForm::changed, this, &UnlockView::render);
     render();
+}
+
+// The fields let go of the typed texts first, so that the form overwrites them as it goes.
+UnlockView::~UnlockView()
+{
+    m_passphrase->clear();
+    m_recoveryKey->clear();
 }
 
 void UnlockView::keyPressEvent(QKeyEvent* event)

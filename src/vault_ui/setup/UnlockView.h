@@ -7,12 +7,12 @@ class QLineEdit;
 class QPushButton;
 
 namespace ringlore {
-class UserPresence;
 class VaultStore;
-} // namespace ringlore
+}
 
 namespace ringlore::vaultui {
 
+class PresenceAvailability;
 class UnlockForm;
 
 // The locked screen. Return in the passphrase field tries the passphrase as it stands, even
@@ -21,7 +21,8 @@ class UnlockView : public QWidget {
     Q_OBJECT
 
 public:
-    UnlockView(VaultStore& store, UserPresence& presence, QWidget* parent = nullptr);
+    UnlockView(VaultStore& store, const PresenceAvailability& presence, QWidget* parent = nullptr);
+    ~UnlockView() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,0 +1,78 @@
+#include "vault/BackupFile.h"
+
+#include "vault/WorkerResult.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ringlore::BackupFile {
+
+namespace {
+
+Contents refused(Contents::Failure failure)
+{
+    Contents contents;
+    contents.failure = failure;
+    return contents;
+}
+
+Contents readNow(const QString& path)
+{
+    // Opening a pipe or a device can wait, or have effects of its own: they are never opened.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return refused(Contents::Failure::unreadable);
+    if (info.size() > maxBytes)
+        return refused(Contents::Failure::tooLarge);
+    // What is opened is checked again, in case another file took the name meanwhile.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refused(Contents::Failure::unreadable);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refused(Contents::Failure::unreadable);
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        return refused(Contents::Failure::unreadable);
+    if (opened.st_size > maxBytes)
+        return refused(Contents::Failure::tooLarge);
+    // To the end, which lies beyond the size seen when the file grows meanwhile (or for a
+    // file that tells no size), but never past the limit.
+    QByteArray bytes(qsizetype(opened.st_size) + 1, Qt::Uninitialized);
+    qint64 length = 0;
+    for (;;) {
+        const qint64 got = file.read(bytes.data() + length, bytes.size() - length);
+        if (got < 0)
+            return refused(Contents::Failure::unreadable);
+        if (got == 0)
+            break;
+        length += got;
+        if (length > maxBytes)
+            return refused(Contents::Failure::tooLarge);
+        if (length == bytes.size())
+            bytes.resize(qsizetype(std::min(2 * length, maxBytes + 1)));
+    }
+    bytes.truncate(qsizetype(length));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return refused(Contents::Failure::unreadable);
+    return {std::move(text)};
+}
+
+} // namespace
+
+QCoro::Task<Contents> read(QString path)
+{
+    co_return co_await resultLater(QtConcurrent::run(&readNow, std::move(path)));
+}
+
+} // namespace ringlore::BackupFile
