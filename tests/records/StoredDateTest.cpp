@@ -113,8 +113,9 @@ TEST_F(StoredDateTest, ParseOrder)
         SCOPED_TRACE(c.text);
         const std::optional<QDateTime> parsed = parseDate(QString::fromUtf8(c.text));
         EXPECT_EQ(parsed, c.expected);
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(parseDate(storedDateText(*parsed)), parsed);
+        }
     }
     EXPECT_EQ(parseDate(std::nullopt), std::nullopt);
     EXPECT_EQ(parseDate(QStringLiteral("2024-02-29T09:30:00Z")), utc(2024, 2, 29, 9, 30));
