@@ -16,9 +16,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::chrono::milliseconds deadline{20};
-// Room for a descheduled process: a query that ignores its deadline runs far longer on
-// these inputs, without end on a looping one.
-constexpr std::chrono::milliseconds slack{2000};
+// The clock is looked at between steps, and one step on a damaged file can take a second
+// under the sanitizers (a row that claims gigabytes has SQLite clear a map of 33 MB), more on
+// a busy machine. A query that ignores its deadline runs for many such steps, or for ever.
+constexpr std::chrono::milliseconds slack{5000};
 
 void checkTook(Clock::time_point start, int queries)
 {
