@@ -124,16 +124,30 @@ std::optional<DateFields> scan(QStringView text)
     return fields;
 }
 
+// A local wall-clock time as a moment, the same whatever the process converted before: a
+// time that happens twice (the hour repeated when the clocks go back) is its first
+// occurrence, and a time skipped when they go forward is read with the offset in force
+// before the change, which lands just after the change.
 QDateTime fromLocalWallClock(QDate date, QTime time)
 {
-    const QDateTime local(date, time, Qt::LocalTime);
-    if (local.isValid())
-        return local.toUTC();
-    // A wall-clock time skipped by a daylight-saving change: read it with the offset in
-    // force before the change, which lands just after the change.
     const QDateTime asUtc(date, time, Qt::UTC);
+    // The offsets in force a day either side are the ones this wall-clock time can have.
     const int offsetBefore = asUtc.addDays(-1).toLocalTime().offsetFromUtc();
-    return asUtc.addSecs(-offsetBefore);
+    const int offsetAfter = asUtc.addDays(1).toLocalTime().offsetFromUtc();
+    std::optional<QDateTime> first;
+    for (const int offset : {offsetBefore, offsetAfter}) {
+        const QDateTime moment = asUtc.addSecs(-offset);
+        if (moment.toLocalTime().offsetFromUtc() == offset && (!first || moment < *first))
+            first = moment;
+    }
+    return first.value_or(asUtc.addSecs(-offsetBefore));
+}
+
+// The moments the written form holds: years 0001 to 9999 in UTC.
+bool isWritable(const QDateTime& utc)
+{
+    const int year = utc.date().year();
+    return year >= 1 && year <= 9999;
 }
 
 QString fromIcu(const icu::UnicodeString& text)
@@ -162,6 +176,16 @@ std::unique_ptr<icu::TimeZone> localZone(const QByteArray& id = QTimeZone::syste
     return zone;
 }
 
+// Qt's dates are Gregorian in every year; ICU's Gregorian calendar turns Julian before
+// October 1582 unless its change is moved to the beginning of time.
+void makeProleptic(icu::Calendar& calendar)
+{
+    if (auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(&calendar)) {
+        UErrorCode status = U_ZERO_ERROR;
+        gregorian->setGregorianChange(U_DATE_MIN, status);
+    }
+}
+
 struct RelativeStep {
     UCalendarDateFields field;
     URelativeDateTimeUnit unit;
@@ -179,6 +203,7 @@ std::optional<std::pair<int32_t, URelativeDateTimeUnit>> largestDifference(const
     };
     UErrorCode status = U_ZERO_ERROR;
     icu::GregorianCalendar calendar(localZone().release(), userLocale(), status);
+    makeProleptic(calendar);
     calendar.setTime(UDate(from.toMSecsSinceEpoch()), status);
     const UDate target = UDate(to.toMSecsSinceEpoch());
     int32_t difference = 0;
@@ -222,12 +247,21 @@ std::optional<QDateTime> parseDate(const std::optional<QString>& text)
     const std::optional<DateFields> fields = scan(*text);
     if (!fields)
         return std::nullopt;
-    if (fields->offsetSeconds)
-        return QDateTime(fields->date, fields->time, Qt::UTC).addSecs(-*fields->offsetSeconds);
-    // Without a zone only the three fixed local forms count: no, three or six fraction digits.
-    if (fields->fractionDigits != 0 && fields->fractionDigits != 3 && fields->fractionDigits != 6)
+    QDateTime moment;
+    if (fields->offsetSeconds) {
+        moment = QDateTime(fields->date, fields->time, Qt::UTC).addSecs(-*fields->offsetSeconds);
+    } else {
+        // Without a zone only the three fixed local forms count: no, three or six fraction
+        // digits.
+        if (fields->fractionDigits != 0 && fields->fractionDigits != 3 &&
+            fields->fractionDigits != 6)
+            return std::nullopt;
+        moment = fromLocalWallClock(fields->date, fields->time);
+    }
+    // A moment that storedDateText could not write back is not read either.
+    if (!isWritable(moment))
         return std::nullopt;
-    return fromLocalWallClock(fields->date, fields->time);
+    return moment;
 }
 
 QString formatDate(const std::optional<QString>& text)
@@ -241,6 +275,9 @@ QString formatDate(const std::optional<QString>& text)
         icu::DateFormat::kMedium, icu::DateFormat::kShort, userLocale()));
     if (!format)
         return *text;
+    std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
+    makeProleptic(*calendar);
+    format->adoptCalendar(calendar.release());
     format->adoptTimeZone(localZone().release());
     icu::UnicodeString out;
     format->format(UDate(date->toMSecsSinceEpoch()), out);

@@ -41,8 +41,11 @@ constexpr std::pair<int, int> kLimits[] = {
     {SQLITE_LIMIT_WORKER_THREADS, 0},
 };
 
-// How many virtual machine steps pass between two looks at the clock.
-constexpr int kProgressSteps = 1000;
+// How many virtual machine steps pass between two looks at the clock: a few, about a row's,
+// as on a damaged file every row can cost milliseconds (one that claims gigabytes of payload
+// has SQLite clear a map of all its overflow pages before it reads past the row's page).
+// Measured by bench_call_history, no slower than a look every thousand steps.
+constexpr int kProgressSteps = 10;
 
 const QString kTableKindSql = QStringLiteral(
     "SELECT type, sql FROM sqlite_master\n"

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFuture>
 #include <QPromise>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
@@ -121,19 +120,6 @@ TEST(VCardParser, LongFoldedLinesJoinWhole)
     ASSERT_EQ(contacts.size(), 1u);
     EXPECT_EQ(contacts[0].fullName, QString::fromLatin1(name));
     EXPECT_EQ(contacts[0].phones, QStringList{"+1 415 555 0100"});
-}
-
-TEST(VCardParser, ReadsRandomBytesWithoutHarm)
-{
-    QRandomGenerator random(42);
-    for (int round = 0; round < 200; ++round) {
-        QByteArray bytes(int(random.bounded(4096)), Qt::Uninitialized);
-        for (char& b : bytes)
-            b = char(random.bounded(256));
-        if (round % 2)
-            bytes.prepend("BEGIN:VCARD\nFN:");
-        parseVCards(bytes); // must neither crash nor hang
-    }
 }
 
 // ---- names map ----

@@ -1,6 +1,7 @@
 #include "records/StoredDate.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -98,13 +99,23 @@ TEST_F(StoredDateTest, ParseOrder)
         {"2025-03-01T09:30:60Z", std::nullopt},
         {"2025-13-01T09:30:00Z", std::nullopt},
         {"0000-03-01T09:30:00Z", std::nullopt},
+        // Only moments in years 0001 to 9999 in UTC, which storedDateText writes back.
+        {"0001-01-01T00:00:00.000Z", utc(1, 1, 1, 0, 0)},
+        {"9999-12-31T23:59:59.999Z", utc(9999, 12, 31, 23, 59, 59, 999)},
+        {"0001-01-01T00:30:00+01:00", std::nullopt},
+        {"9999-12-31T23:59:59-00:30", std::nullopt},
+        {"9999-12-31T23:00:00", std::nullopt},
         {"2025-03-01T09:30:00+24:00", std::nullopt},
         {"٢٠٢٥-03-01T09:30:00Z", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseDate(QString::fromUtf8(c.text)), c.expected);
+        const std::optional<QDateTime> parsed = parseDate(QString::fromUtf8(c.text));
+        EXPECT_EQ(parsed, c.expected);
+        if (parsed) {
+            EXPECT_EQ(parseDate(storedDateText(*parsed)), parsed);
+        }
     }
     EXPECT_EQ(parseDate(std::nullopt), std::nullopt);
     EXPECT_EQ(parseDate(QStringLiteral("2024-02-29T09:30:00Z")), utc(2024, 2, 29, 9, 30));
@@ -114,6 +125,54 @@ TEST_F(StoredDateTest, LocalTimeSkippedByDaylightSavingLandsAfterTheChange)
 {
     // 02:30 does not exist on 9 March 2025 in New York; it reads as 03:30 EDT.
     EXPECT_EQ(parseDate(QStringLiteral("2025-03-09T02:30:00")), utc(2025, 3, 9, 7, 30));
+}
+
+// On the nights the clocks change, a wall-clock text reads as one moment whatever the
+// process converted before: a repeated time as its first occurrence, a skipped one with the
+// offset in force before the change.
+TEST_F(StoredDateTest, WallClockAtDaylightSavingChangesReadsTheSameInEveryOrder)
+{
+    struct Case {
+        const char* zone;
+        const char* text;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        // Berlin goes from +01:00 to +02:00 at 02:00 on 30 March 2025, and back at 03:00 on
+        // 26 October 2025.
+        {"Europe/Berlin", "2025-03-30T01:59:59", utc(2025, 3, 30, 0, 59, 59)},
+        {"Europe/Berlin", "2025-03-30T02:30:00", utc(2025, 3, 30, 1, 30)},
+        {"Europe/Berlin", "2025-03-30T03:00:00", utc(2025, 3, 30, 1, 0)},
+        {"Europe/Berlin", "2025-10-26T01:59:59", utc(2025, 10, 25, 23, 59, 59)},
+        {"Europe/Berlin", "2025-10-26T02:00:00", utc(2025, 10, 26, 0, 0)},
+        {"Europe/Berlin", "2025-10-26T02:30:00.250", utc(2025, 10, 26, 0, 30, 0, 250)},
+        {"Europe/Berlin", "2025-10-26T02:59:59", utc(2025, 10, 26, 0, 59, 59)},
+        {"Europe/Berlin", "2025-10-26T03:00:00", utc(2025, 10, 26, 2, 0)},
+        // New York goes from -05:00 to -04:00 at 02:00 on 9 March 2025, and back at 02:00 on
+        // 2 November 2025.
+        {"America/New_York", "2025-03-09T02:30:00", utc(2025, 3, 9, 7, 30)},
+        {"America/New_York", "2025-03-09T03:00:00", utc(2025, 3, 9, 7, 0)},
+        {"America/New_York", "2025-11-02T00:59:59", utc(2025, 11, 2, 4, 59, 59)},
+        {"America/New_York", "2025-11-02T01:00:00", utc(2025, 11, 2, 5, 0)},
+        {"America/New_York", "2025-11-02T01:30:00", utc(2025, 11, 2, 5, 30)},
+        {"America/New_York", "2025-11-02T02:00:00", utc(2025, 11, 2, 7, 0)},
+    };
+    auto check = [](const Case& c) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+        setZone(c.zone);
+        EXPECT_EQ(parseDate(QString::fromUtf8(c.text)), c.expected);
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::for_each(std::begin(cases), std::end(cases), check);
+        std::for_each(std::rbegin(cases), std::rend(cases), check);
+    }
+    // Both occurrences of a repeated time are written alike and read back as the first.
+    setZone("Europe/Berlin");
+    const QDateTime first = utc(2025, 10, 26, 0, 30);
+    const QDateTime second = first.addSecs(3600);
+    EXPECT_EQ(dueAtText(first), QStringLiteral("2025-10-26T02:30:00"));
+    EXPECT_EQ(dueAtText(second), dueAtText(first));
+    EXPECT_EQ(parseDate(dueAtText(second)), first);
 }
 
 TEST_F(StoredDateTest, DueDateIsLocalWallClockAndReadsBack)
@@ -134,6 +193,9 @@ TEST_F(StoredDateTest, MediumDisplay)
     EXPECT_EQ(formatDate(QStringLiteral("2025-03-01")), QStringLiteral("2025-03-01"));
     EXPECT_EQ(formatDate(QStringLiteral("2025-03-01T14:30:00.000Z")),
               QStringLiteral("Mar 1, 2025, 9:30\u202FAM"));
+    // The same Gregorian calendar as the dates read, before 1582 too (local mean time then).
+    EXPECT_EQ(formatDate(QStringLiteral("0001-01-01T12:00:00.000Z")),
+              QStringLiteral("Jan 1, 1, 7:03\u202FAM"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     setZone("Europe/Berlin");
     EXPECT_EQ(formatDate(QStringLiteral("2025-03-01T14:30:00.000Z")),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -45,6 +46,62 @@ void setMtime(const QString& path, time_t seconds)
         seconds, seconds
     };
     ::utime(QFile::encodeName(path).constData(), &times);
+}
+
+// SQLite's variable-length integer in five bytes (values below 2^35).
+QByteArray varint5(quint64 value)
+{
+    QByteArray bytes(5, Qt::Uninitialized);
+    for (int i = 4; i >= 0; --i, value >>= 7)
+        bytes[i] = char((i < 4 ? 0x80 : 0) | (value & 0x7f));
+    return bytes;
+}
+
+// Rewrites every row of a database of 512-byte pages (rows of at least 50 bytes, ids below
+// 16384) to claim nearly 4 GB of payload, of which ZSERVICE_PROVIDER starts on the row's
+// page and goes on to one overflow page appended to the file. Whenever SQLite reads past a
+// row's page it first clears a map of the overflow pages the row claims, 33 MB: each row
+// read costs milliseconds, or a tenth of a second where memory is slow to come by.
+void claimHugePayloads(const QString& path)
+{
+    constexpr int pageSize = 512;
+    constexpr int localBytes = 39; // what the page keeps of such a row
+    constexpr quint64 payload = localBytes + (0xffffffffull / (pageSize - 4) - 1) * (pageSize - 4);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray data = file.readAll();
+    ASSERT_EQ(data.size() % pageSize, 0);
+    const quint32 overflowPage = quint32(data.size() / pageSize) + 1;
+    QByteArray pageNumber(4, 0);
+    qToBigEndian(overflowPage, pageNumber.data());
+
+    // The header (its length; NULL Z_PK, a 2-byte ZUNIQUE_ID, a real ZDATE, one-byte
+    // ZORIGINATED and ZANSWERED, a real ZDURATION, NULL ZADDRESS and ZISO_COUNTRY_CODE, a
+    // 19-byte ZSERVICE_PROVIDER and a tenth column, a blob that takes the rest of the
+    // payload), the values up to the provider, and the provider's first four bytes; the rest
+    // of it is the zeros of the overflow page.
+    QByteArray record = QByteArray::fromHex("0f 00 11 07 01 01 07 00 00 33") +
+                        varint5(12 + 2 * (payload - 15 - 20 - 19));
+    record += "ID" + QByteArray(8, 0) + QByteArray(2, 1) + QByteArray(8, 0) + "com.";
+    ASSERT_EQ(record.size(), localBytes);
+
+    for (qsizetype page = pageSize; page < data.size(); page += pageSize) {
+        if (quint8(data[page]) != 0x0d) // only table leaves hold rows
+            continue;
+        const int cells = qFromBigEndian<quint16>(data.constData() + page + 3);
+        for (int i = 0; i < cells; ++i) {
+            const qsizetype cell =
+                page + qFromBigEndian<quint16>(data.constData() + page + 8 + 2 * i);
+            // A one-byte payload length, then the id in one or two bytes.
+            const QByteArray rowid = data.mid(cell + 1, (quint8(data[cell + 1]) & 0x80) ? 2 : 1);
+            const QByteArray rewritten = varint5(payload) + rowid + record + pageNumber;
+            data.replace(cell, rewritten.size(), rewritten);
+        }
+    }
+    data += QByteArray(pageSize, 0); // the overflow page: no next page, then zeros
+    data.replace(28, 4, pageNumber); // the page count in the file header
+    file.seek(0);
+    file.write(data);
 }
 
 class CallHistoryReaderTest : public ::testing::Test {
@@ -429,4 +486,23 @@ TEST_F(CallHistoryReaderTest, AQueryEndsAtItsDeadline)
     // The next query has a deadline of its own.
     endless.reset();
     EXPECT_EQ(readAll(reader).rows.size(), 1u);
+}
+
+// A damaged file can make every row of a query slow: the deadline is looked at every few
+// rows, not only after hundreds.
+TEST_F(CallHistoryReaderTest, AQueryOverSlowRowsEndsAtItsDeadline)
+{
+    writeCallHistoryWithColumns(
+        db, QStringLiteral("PRAGMA page_size = 512; CREATE TABLE ZCALLRECORD ") + kColumns +
+                QStringLiteral("; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 250) INSERT INTO ZCALLRECORD SELECT i, 'ID-' || i, "
+                               "700000000.0, 0, 1, 42.0, '+1555010' || i, 'us-padding', "
+                               "'com.apple.Telephony' FROM n"));
+    claimHugePayloads(db);
+    CallHistoryReader reader(db, std::chrono::milliseconds(50));
+    ASSERT_TRUE(reader.openLive());
+    Statement all = reader.prepare(kAllRows);
+    const ReadRowsResult result = CallHistoryReader::readRows(all.get());
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(sqlite3_errcode(sqlite3_db_handle(all.get())), SQLITE_INTERRUPT);
 }
