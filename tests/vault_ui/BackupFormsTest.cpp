@@ -1,4 +1,5 @@
 #include "VaultUiFixture.h"
+#include "platform/AtomicFile.h"
 #include "support/FileModes.h"
 #include "support/RunTask.h"
 #include "vault/BackupFile.h"
@@ -9,6 +10,9 @@
 #include "vault_ui/backups/ImportForm.h"
 
 #include <QFileDialog>
+#include <QScopeGuard>
+#include <QThread>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -272,7 +276,7 @@ TEST_F(BackupFormsTest, ACancelledSaveDialogWritesNothingAndKeepsTheFields)
     form.setConfirm(QStringLiteral(" passphrase "));
     runTask(form.runExport());
     ASSERT_EQ(asked, 1);
-    form.saveLocationChosen(std::nullopt);
+    runTask(form.saveLocationChosen(std::nullopt));
 
     EXPECT_FALSE(form.busy());
     EXPECT_FALSE(form.error());
@@ -283,9 +287,25 @@ TEST_F(BackupFormsTest, ACancelledSaveDialogWritesNothingAndKeepsTheFields)
               QStringList());
 }
 
+namespace {
+
+// The thread that last flushed a file to the disk.
+std::atomic<QThread*> flushingThread = nullptr;
+
+int notingSync(int fd)
+{
+    flushingThread = QThread::currentThread();
+    return ::fsync(fd);
+}
+
+} // namespace
+
+// The write and its flush to the disk happen on a worker, as the sealing does.
 TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphraseAsTyped)
 {
     ASSERT_TRUE(store->addNote(QStringLiteral("exported")));
+    const AtomicFile::Sync previousSync = AtomicFile::setSync(&notingSync);
+    const auto restore = qScopeGuard([previousSync] { AtomicFile::setSync(previousSync); });
     ExportForm form(*store);
     bool dismissed = false;
     QObject::connect(&form, &ExportForm::dismissRequested, &form, [&] { dismissed = true; });
@@ -293,16 +313,18 @@ TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphrase
     form.setConfirm(QStringLiteral(" spaced secret "));
     runTask(form.runExport());
     const QString path = writeFile(QStringLiteral("replaced.rlvault"), "old contents");
-    form.saveLocationChosen(path);
+    runTask(form.saveLocationChosen(path));
     EXPECT_TRUE(dismissed);
     EXPECT_FALSE(form.error());
+    ASSERT_NE(flushingThread.load(), nullptr);
+    EXPECT_NE(flushingThread.load(), QThread::currentThread());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString payload = VaultCrypto().openBackupEnvelope(
         QString::fromUtf8(file.readAll()), QStringLiteral(" spaced secret "), false);
     EXPECT_TRUE(payload.contains(QStringLiteral("exported")));
-    form.saveLocationChosen(path); // a stray second answer has nothing to write
+    runTask(form.saveLocationChosen(path)); // a stray second answer has nothing to write
 }
 
 TEST_F(BackupFormsTest, ExportedBackupsAreTheOwnersAloneWhateverTheUmask)
@@ -315,7 +337,7 @@ TEST_F(BackupFormsTest, ExportedBackupsAreTheOwnersAloneWhateverTheUmask)
         form.setSecret(backupSecret);
         form.setConfirm(backupSecret);
         runTask(form.runExport());
-        form.saveLocationChosen(path);
+        runTask(form.saveLocationChosen(path));
         ASSERT_FALSE(form.error());
         EXPECT_EQ(permissionBits(path), 0600) << path.toStdString();
     }
@@ -367,7 +389,7 @@ TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
     unwritable.setSecret(backupSecret);
     unwritable.setConfirm(backupSecret);
     runTask(unwritable.runExport());
-    unwritable.saveLocationChosen(home.path() + QStringLiteral("/no/such/dir/b.rlvault"));
+    runTask(unwritable.saveLocationChosen(home.path() + QStringLiteral("/no/such/dir/b.rlvault")));
     EXPECT_EQ(unwritable.error(), QStringLiteral("Export failed."));
     EXPECT_FALSE(unwritable.busy());
 

@@ -2,15 +2,22 @@
 
 #include "platform/AtomicFile.h"
 #include "vault/VaultStore.h"
+#include "vault/WorkerResult.h"
 #include "vault_ui/TextRules.h"
 
 #include <QPointer>
+#include <QtConcurrent>
 
 namespace ringlore::vaultui {
 
 namespace {
 
 constexpr qsizetype minPassphraseCharacters = 6;
+
+bool writeBackup(const QString& path, const QByteArray& contents)
+{
+    return AtomicFile::write(path, contents);
+}
 
 } // namespace
 
@@ -70,22 +77,28 @@ QCoro::Task<void> ExportForm::runExport()
     emit form->saveLocationRequested();
 }
 
-void ExportForm::saveLocationChosen(const std::optional<QString>& path)
+QCoro::Task<void> ExportForm::saveLocationChosen(std::optional<QString> path)
 {
     if (!m_backup)
-        return;
+        co_return;
     const QString backup = std::exchange(m_backup, std::nullopt).value();
     if (!path) {
         m_busy = false;
         emit changed();
-        return;
+        co_return;
     }
-    // The backup holds every record: the helper makes it the owner's alone (0600).
-    if (!AtomicFile::write(*path, backup.toUtf8())) {
-        fail();
-        return;
+    // The backup holds every record: the write makes it the owner's alone (0600), and its
+    // flush to the disk may take a while, so it runs on a worker.
+    const QPointer<ExportForm> form(this);
+    const bool written =
+        co_await resultLater(QtConcurrent::run(&writeBackup, std::move(*path), backup.toUtf8()));
+    if (!form)
+        co_return;
+    if (!written) {
+        form->fail();
+        co_return;
     }
-    emit dismissRequested();
+    emit form->dismissRequested();
 }
 
 void ExportForm::fail()

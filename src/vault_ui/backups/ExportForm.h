@@ -40,8 +40,9 @@ public:
     // the main thread, then asks where to save it. Does nothing while an export runs.
     QCoro::Task<void> runExport();
     // The save dialog's answer: nothing (cancelled) drops the backup and clears busy with no
-    // message; a path gets the backup written atomically as UTF-8, then the sheet dismissed.
-    void saveLocationChosen(const std::optional<QString>& path);
+    // message; a path gets the backup written atomically as UTF-8 off the main thread, then
+    // the sheet dismissed.
+    QCoro::Task<void> saveLocationChosen(std::optional<QString> path);
 
 signals:
     void changed();
