@@ -20,7 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
-#include <sqlite3.h>
 
 namespace ringlore {
 
@@ -31,15 +30,6 @@ const QString kFirstRunDone = QString::fromLatin1(SyncEngine::firstRunDoneKey);
 const QString kReadIncoming = QStringLiteral("readIncoming");
 const QString kReadOutgoing = QStringLiteral("readOutgoing");
 
-const QString kFirstRunSql = QStringLiteral("SELECT COALESCE(MAX(Z_PK), 0) FROM ZCALLRECORD");
-const QString kNewCallsSql =
-    QStringLiteral("SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"
-                   "       ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER\n"
-                   "FROM ZCALLRECORD\n"
-                   "WHERE Z_PK > ? AND ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
-                   "ORDER BY Z_PK ASC\n"
-                   "LIMIT ?");
-
 constexpr int kBatchLimit = 200;
 constexpr qint64 kFutureSlackSeconds = 300;
 constexpr qint64 kLongestCallSeconds = 43200;
@@ -47,7 +37,7 @@ constexpr qint64 kLongestCallSeconds = 43200;
 // What the worker read of the call history for one cycle.
 struct CycleRead {
     std::exception_ptr error; // set: the cycle ends with it
-    bool access = false;      // "SELECT 1" gave a row
+    bool access = false;      // the probe gave a row
     qint64 firstCursor = 0;   // first run: the highest Z_PK of the whole table
     ReadRowsResult rows;      // otherwise: the new calls above the cursor
 };
@@ -60,25 +50,15 @@ CycleRead readCallHistory(const QString& path, std::optional<qint64> cursor,
     CycleRead read;
     try {
         CallHistoryReader reader(path, deadline);
-        if (!reader.openLive())
-            reader.openSnapshot();
-        Statement probe = reader.prepare(QStringLiteral("SELECT 1"));
-        read.access = sqlite3_step(probe.get()) == SQLITE_ROW;
-        probe.reset();
+        reader.open();
+        read.access = reader.probe();
         if (!read.access)
             return read;
         if (!cursor) {
-            Statement first = reader.prepare(kFirstRunSql);
-            if (sqlite3_step(first.get()) != SQLITE_ROW)
-                throw ReaderError::query(
-                    QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(first.get()))));
-            read.firstCursor = sqlite3_column_int64(first.get(), 0);
+            read.firstCursor = reader.highestPk();
             return read;
         }
-        Statement calls = reader.prepare(kNewCallsSql);
-        sqlite3_bind_int64(calls.get(), 1, *cursor);
-        sqlite3_bind_int(calls.get(), 2, kBatchLimit);
-        read.rows = CallHistoryReader::readRows(calls.get());
+        read.rows = reader.newCallsAfter(*cursor, kBatchLimit);
     } catch (...) {
         read.error = std::current_exception();
     }
