@@ -248,9 +248,10 @@ QCoro::Task<void> SyncEngine::runCycle()
         co_return;
     }
 
+    std::vector<PendingCall> uploaded;
     std::exception_ptr uploadError;
     try {
-        co_await uploadPending();
+        uploaded = co_await uploadPending();
     } catch (...) {
         uploadError = std::current_exception();
     }
@@ -271,6 +272,8 @@ QCoro::Task<void> SyncEngine::runCycle()
         m_lastSummary = callSummary(batch.newCalls.back());
         emit lastSummaryChanged();
     }
+    if (!uploaded.empty())
+        emit callsUploaded(uploaded);
 }
 
 // The first cycle only notes where the call history stands: calls already in it are never
@@ -320,16 +323,16 @@ bool SyncEngine::isQueued(const QString& callID) const
                        [&](const PendingCall& queued) { return queued.callID == callID; });
 }
 
-QCoro::Task<void> SyncEngine::uploadPending()
+QCoro::Task<std::vector<PendingCall>> SyncEngine::uploadPending()
 {
     if (m_queue.empty())
-        co_return;
+        co_return {};
     QPointer<SyncEngine> self(this);
     FirestoreClient& cloud = client();
     const std::vector<FirestoreDoc> documents =
         co_await cloud.listDocuments(QStringLiteral("people"));
     if (!self)
-        co_return;
+        co_return {};
     std::vector<CloudPerson> people;
     for (const FirestoreDoc& document : documents) {
         CloudPerson person = CloudPerson::fromDocument(document);
@@ -339,7 +342,7 @@ QCoro::Task<void> SyncEngine::uploadPending()
     const auto index = personIndexByPhone(people);
     const QString createdAt = storedDateText(m_env.now());
 
-    const std::vector<PendingCall> batch = m_queue;
+    std::vector<PendingCall> batch = m_queue;
     for (const PendingCall& call : batch) {
         PlainValue::Map fields = callInteractionFields(
             call.direction, call.address, call.occurredAt, call.durationSec, createdAt);
@@ -349,9 +352,10 @@ QCoro::Task<void> SyncEngine::uploadPending()
                                               QStringLiteral("mac_") + call.callID,
                                               std::move(fields));
         if (!self)
-            co_return;
+            co_return {};
     }
     m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(batch.size()));
+    co_return batch;
 }
 
 std::optional<QString> SyncEngine::saveQueue()
