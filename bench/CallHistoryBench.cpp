@@ -5,7 +5,6 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 using namespace ringlore;
 
@@ -43,13 +42,8 @@ void readNewest300(benchmark::State& state)
     CallHistoryReader reader(fixturePath());
     for (auto _ : state) {
         reader.close();
-        if (!reader.openLive())
-            reader.openSnapshot();
-        Statement st = reader.prepare(QString::fromLatin1(CallHistoryReader::selectColumns) +
-                                      QStringLiteral("\nWHERE ZSERVICE_PROVIDER = "
-                                                     "'com.apple.Telephony'\nORDER BY ZDATE DESC "
-                                                     "LIMIT 300"));
-        auto result = CallHistoryReader::readRows(st.get());
+        reader.open();
+        auto result = reader.newestCalls(300);
         benchmark::DoNotOptimize(result);
         reader.close();
     }
@@ -61,14 +55,8 @@ void read200AboveCursor(benchmark::State& state)
     CallHistoryReader reader(fixturePath());
     for (auto _ : state) {
         reader.close();
-        if (!reader.openLive())
-            reader.openSnapshot();
-        Statement st = reader.prepare(QString::fromLatin1(CallHistoryReader::selectColumns) +
-                                      QStringLiteral("\nWHERE Z_PK > ? AND ZSERVICE_PROVIDER = "
-                                                     "'com.apple.Telephony'\nORDER BY Z_PK ASC "
-                                                     "LIMIT 200"));
-        sqlite3_bind_int64(st.get(), 1, kRows - 5000);
-        auto result = CallHistoryReader::readRows(st.get());
+        reader.open();
+        auto result = reader.newCallsAfter(kRows - 5000, 200);
         benchmark::DoNotOptimize(result);
         reader.close();
     }

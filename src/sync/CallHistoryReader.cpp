@@ -47,9 +47,15 @@ constexpr std::pair<int, int> kLimits[] = {
 // Measured by bench_call_history, no slower than a look every thousand steps.
 constexpr int kProgressSteps = 10;
 
-const QString kTableKindSql = QStringLiteral(
+const char* const kTableKindSql =
     "SELECT type, sql FROM sqlite_master\n"
-    "WHERE name = 'ZCALLRECORD' COLLATE NOCASE AND type IN ('table', 'view', 'index')");
+    "WHERE name = 'ZCALLRECORD' COLLATE NOCASE AND type IN ('table', 'view', 'index')";
+
+// Every query of calls selects these columns in this order: readRows reads them by position.
+#define CALL_COLUMNS                                                                               \
+    "SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"                         \
+    "       ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER\n"                                      \
+    "FROM ZCALLRECORD\n"
 
 QString columnText(sqlite3_stmt* statement, int column)
 {
@@ -70,9 +76,61 @@ QString errorText(sqlite3* handle)
     return message ? QString::fromUtf8(message) : QStringLiteral("unknown");
 }
 
+// Steps the statement to its end, turning the rows of a call query into values; rows that
+// cannot be a call's are skipped.
+ReadRowsResult readRows(sqlite3_stmt* statement)
+{
+    ReadRowsResult result;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        ++result.stepped;
+        // A key that is not an integer sorts after every number: it can never be a cursor.
+        if (sqlite3_column_type(statement, 0) != SQLITE_INTEGER)
+            continue;
+        const qint64 pk = sqlite3_column_int64(statement, 0);
+        result.highestPk = std::max(result.highestPk.value_or(pk), pk);
+        if (!isNumber(statement, 2) || !isNumber(statement, 5))
+            continue;
+        if (!sqlite3_column_text(statement, 1) || !sqlite3_column_text(statement, 6))
+            continue;
+        if (sqlite3_column_bytes(statement, 1) > CallHistoryReader::maxTextBytes ||
+            sqlite3_column_bytes(statement, 6) > CallHistoryReader::maxTextBytes ||
+            sqlite3_column_bytes(statement, 7) > CallHistoryReader::maxTextBytes)
+            continue;
+        RawCallRow row;
+        row.uniqueID = columnText(statement, 1);
+        row.address = columnText(statement, 6);
+        if (row.uniqueID.isEmpty() || row.address.isEmpty())
+            continue;
+        if (sqlite3_column_type(statement, 7) != SQLITE_NULL)
+            row.countryCode = columnText(statement, 7);
+        row.pk = pk;
+        row.appleDate = sqlite3_column_double(statement, 2);
+        row.originated = sqlite3_column_int(statement, 3);
+        row.answered = sqlite3_column_int(statement, 4);
+        row.duration = sqlite3_column_double(statement, 5);
+        result.rows.push_back(std::move(row));
+    }
+    result.complete = (step == SQLITE_DONE);
+    return result;
+}
+
 } // namespace
 
-void StatementFinalizer::operator()(sqlite3_stmt* statement) const
+const char* const CallHistoryReader::probeSql = "SELECT 1";
+const char* const CallHistoryReader::highestPkSql =
+    "SELECT COALESCE(MAX(Z_PK), 0) FROM ZCALLRECORD";
+const char* const CallHistoryReader::newCallsSql =
+    CALL_COLUMNS "WHERE Z_PK > ? AND ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
+                 "ORDER BY Z_PK ASC\n"
+                 "LIMIT ?";
+const char* const CallHistoryReader::newestCallsSql =
+    CALL_COLUMNS "WHERE ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
+                 "ORDER BY Z_PK DESC\n"
+                 "LIMIT ?";
+#undef CALL_COLUMNS
+
+void CallHistoryReader::StatementFinalizer::operator()(sqlite3_stmt* statement) const
 {
     sqlite3_finalize(statement);
 }
@@ -159,6 +217,12 @@ void CallHistoryReader::openSnapshot()
     checkSchema();
 }
 
+void CallHistoryReader::open()
+{
+    if (!openLive())
+        openSnapshot();
+}
+
 void CallHistoryReader::adopt(sqlite3* handle)
 {
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -176,10 +240,33 @@ int CallHistoryReader::pastDeadline(void* reader)
                : 0;
 }
 
-void CallHistoryReader::probe()
+bool CallHistoryReader::probe()
 {
-    Statement statement = prepare(QStringLiteral("SELECT 1"));
-    sqlite3_step(statement.get());
+    Statement statement = prepare(probeSql);
+    return sqlite3_step(statement.get()) == SQLITE_ROW;
+}
+
+qint64 CallHistoryReader::highestPk()
+{
+    Statement statement = prepare(highestPkSql);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        throw ReaderError::query(errorText(m_handle));
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+ReadRowsResult CallHistoryReader::newCallsAfter(qint64 cursor, int limit)
+{
+    Statement statement = prepare(newCallsSql);
+    sqlite3_bind_int64(statement.get(), 1, cursor);
+    sqlite3_bind_int(statement.get(), 2, limit);
+    return readRows(statement.get());
+}
+
+ReadRowsResult CallHistoryReader::newestCalls(int limit)
+{
+    Statement statement = prepare(newestCallsSql);
+    sqlite3_bind_int(statement.get(), 1, limit);
+    return readRows(statement.get());
 }
 
 void CallHistoryReader::checkSchema()
@@ -195,7 +282,7 @@ void CallHistoryReader::checkSchema()
         throw ReaderError::query(errorText(m_handle));
     kind.reset();
 
-    Statement statement = prepare(QStringLiteral("PRAGMA table_info(ZCALLRECORD)"));
+    Statement statement = prepare("PRAGMA table_info(ZCALLRECORD)");
     QSet<QString> present;
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
         if (sqlite3_column_type(statement.get(), 1) != SQLITE_NULL)
@@ -211,55 +298,16 @@ void CallHistoryReader::checkSchema()
         throw ReaderError::schemaChanged(missing);
 }
 
-Statement CallHistoryReader::prepare(const QString& sql)
+CallHistoryReader::Statement CallHistoryReader::prepare(const char* sql)
 {
     if (!m_handle)
         throw ReaderError::cannotOpen(QStringLiteral("closed"));
     m_deadline = std::chrono::steady_clock::now() + m_queryDeadline;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &statement, nullptr) ==
-            SQLITE_OK &&
-        statement)
+    if (sqlite3_prepare_v2(m_handle, sql, -1, &statement, nullptr) == SQLITE_OK && statement)
         return Statement(statement);
     sqlite3_finalize(statement);
     throw ReaderError::query(errorText(m_handle));
-}
-
-ReadRowsResult CallHistoryReader::readRows(sqlite3_stmt* statement)
-{
-    ReadRowsResult result;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        ++result.stepped;
-        // A key that is not an integer sorts after every number: it can never be a cursor.
-        if (sqlite3_column_type(statement, 0) != SQLITE_INTEGER)
-            continue;
-        const qint64 pk = sqlite3_column_int64(statement, 0);
-        result.highestPk = std::max(result.highestPk.value_or(pk), pk);
-        if (!isNumber(statement, 2) || !isNumber(statement, 5))
-            continue;
-        if (!sqlite3_column_text(statement, 1) || !sqlite3_column_text(statement, 6))
-            continue;
-        if (sqlite3_column_bytes(statement, 1) > maxTextBytes ||
-            sqlite3_column_bytes(statement, 6) > maxTextBytes ||
-            sqlite3_column_bytes(statement, 7) > maxTextBytes)
-            continue;
-        RawCallRow row;
-        row.uniqueID = columnText(statement, 1);
-        row.address = columnText(statement, 6);
-        if (row.uniqueID.isEmpty() || row.address.isEmpty())
-            continue;
-        if (sqlite3_column_type(statement, 7) != SQLITE_NULL)
-            row.countryCode = columnText(statement, 7);
-        row.pk = pk;
-        row.appleDate = sqlite3_column_double(statement, 2);
-        row.originated = sqlite3_column_int(statement, 3);
-        row.answered = sqlite3_column_int(statement, 4);
-        row.duration = sqlite3_column_double(statement, 5);
-        result.rows.push_back(std::move(row));
-    }
-    result.complete = (step == SQLITE_DONE);
-    return result;
 }
 
 std::optional<QDateTime> CallHistoryReader::modificationDate(const QString& suffix) const

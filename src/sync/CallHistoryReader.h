@@ -16,13 +16,7 @@ namespace ringlore {
 
 class PrivateTempDir;
 
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const;
-};
-// A prepared statement; finalized when it goes out of scope.
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-// What one readRows pass found.
+// What one read of call rows found.
 struct ReadRowsResult {
     std::vector<RawCallRow> rows;
     std::optional<qint64> highestPk; // over every row stepped, skipped ones included
@@ -30,11 +24,12 @@ struct ReadRowsResult {
     bool complete = true;            // false when a step error ended the rows early
 };
 
-// The only owner of a handle on the call history database: opens it read-only in place,
-// or a private copy of it, checks the columns this app reads and turns rows into values.
-// The file is outside input: it is opened defensively, with an untrusted schema and bounded
-// lengths, ZCALLRECORD must be a plain table, and every query ends at a deadline. Blocking:
-// one instance is used by one thread at a time, never the GUI thread.
+// The only code that speaks SQL to the call history database: opens it read-only in place,
+// or a private copy of it, checks the columns this app reads, runs the app's few queries and
+// turns rows into values. The file is outside input: it is opened defensively, with an
+// untrusted schema and bounded lengths, ZCALLRECORD must be a plain table, and every query
+// ends at a deadline. Blocking: one instance is used by one thread at a time, never the GUI
+// thread.
 class CallHistoryReader {
 public:
     static constexpr std::chrono::milliseconds defaultDeadline{3000};
@@ -46,11 +41,11 @@ public:
     // Deletes the private copies that a run which ended without closing its readers left.
     static void sweepLeftoverCopies();
 
-    // The SELECT list every caller starts with; readRows reads these columns by position.
-    static constexpr const char* selectColumns =
-        "SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"
-        "ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER\n"
-        "FROM ZCALLRECORD";
+    // The texts of the queries below, exactly as they run.
+    static const char* const probeSql;
+    static const char* const highestPkSql;
+    static const char* const newCallsSql;
+    static const char* const newestCallsSql;
 
     static QString defaultPath();
 
@@ -63,10 +58,21 @@ public:
 
     void close();
     bool openLive();
-    void openSnapshot();                   // throws FileSystemError or ReaderError
-    void checkSchema();                    // throws ReaderError
-    Statement prepare(const QString& sql); // throws ReaderError; starts the query's deadline
-    static ReadRowsResult readRows(sqlite3_stmt* statement);
+    void openSnapshot(); // throws FileSystemError or ReaderError
+    // openLive(), and openSnapshot() when that fails.
+    void open();        // throws FileSystemError or ReaderError
+    void checkSchema(); // throws ReaderError
+
+    // The app's queries. Each throws ReaderError when the reader is closed or the query
+    // cannot be prepared; a step error ends the rows of a read as incomplete.
+    // True when "SELECT 1" gives a row: proof that the file is readable.
+    bool probe();
+    // The highest Z_PK of the whole table, any service provider; 0 when it is empty.
+    qint64 highestPk();
+    // Up to `limit` telephony calls above `cursor`, in ascending Z_PK.
+    ReadRowsResult newCallsAfter(qint64 cursor, int limit);
+    // Up to `limit` telephony calls of the highest Z_PKs, in descending Z_PK.
+    ReadRowsResult newestCalls(int limit);
 
     std::optional<QDateTime> lastModified() const;
     std::optional<QDateTime> modificationDate(const QString& suffix) const;
@@ -76,8 +82,14 @@ public:
     QString databasePath() const { return m_path; }
 
 private:
-    void adopt(sqlite3* handle); // hardens the connection and keeps it
-    void probe();                // "SELECT 1", stepped once
+    struct StatementFinalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    // A prepared statement; finalized when it goes out of scope.
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+    void adopt(sqlite3* handle);        // hardens the connection and keeps it
+    Statement prepare(const char* sql); // throws ReaderError; starts the query's deadline
     static int pastDeadline(void* reader);
 
     QString m_path;

@@ -20,7 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
-#include <sqlite3.h>
 
 namespace ringlore {
 
@@ -31,15 +30,6 @@ const QString kFirstRunDone = QString::fromLatin1(SyncEngine::firstRunDoneKey);
 const QString kReadIncoming = QStringLiteral("readIncoming");
 const QString kReadOutgoing = QStringLiteral("readOutgoing");
 
-const QString kFirstRunSql = QStringLiteral("SELECT COALESCE(MAX(Z_PK), 0) FROM ZCALLRECORD");
-const QString kNewCallsSql =
-    QStringLiteral("SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"
-                   "       ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER\n"
-                   "FROM ZCALLRECORD\n"
-                   "WHERE Z_PK > ? AND ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
-                   "ORDER BY Z_PK ASC\n"
-                   "LIMIT ?");
-
 constexpr int kBatchLimit = 200;
 constexpr qint64 kFutureSlackSeconds = 300;
 constexpr qint64 kLongestCallSeconds = 43200;
@@ -47,7 +37,7 @@ constexpr qint64 kLongestCallSeconds = 43200;
 // What the worker read of the call history for one cycle.
 struct CycleRead {
     std::exception_ptr error; // set: the cycle ends with it
-    bool access = false;      // "SELECT 1" gave a row
+    bool access = false;      // the probe gave a row
     qint64 firstCursor = 0;   // first run: the highest Z_PK of the whole table
     ReadRowsResult rows;      // otherwise: the new calls above the cursor
 };
@@ -60,25 +50,15 @@ CycleRead readCallHistory(const QString& path, std::optional<qint64> cursor,
     CycleRead read;
     try {
         CallHistoryReader reader(path, deadline);
-        if (!reader.openLive())
-            reader.openSnapshot();
-        Statement probe = reader.prepare(QStringLiteral("SELECT 1"));
-        read.access = sqlite3_step(probe.get()) == SQLITE_ROW;
-        probe.reset();
+        reader.open();
+        read.access = reader.probe();
         if (!read.access)
             return read;
         if (!cursor) {
-            Statement first = reader.prepare(kFirstRunSql);
-            if (sqlite3_step(first.get()) != SQLITE_ROW)
-                throw ReaderError::query(
-                    QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(first.get()))));
-            read.firstCursor = sqlite3_column_int64(first.get(), 0);
+            read.firstCursor = reader.highestPk();
             return read;
         }
-        Statement calls = reader.prepare(kNewCallsSql);
-        sqlite3_bind_int64(calls.get(), 1, *cursor);
-        sqlite3_bind_int(calls.get(), 2, kBatchLimit);
-        read.rows = CallHistoryReader::readRows(calls.get());
+        read.rows = reader.newCallsAfter(*cursor, kBatchLimit);
     } catch (...) {
         read.error = std::current_exception();
     }
@@ -268,9 +248,10 @@ QCoro::Task<void> SyncEngine::runCycle()
         co_return;
     }
 
+    std::vector<PendingCall> uploaded;
     std::exception_ptr uploadError;
     try {
-        co_await uploadPending();
+        uploaded = co_await uploadPending();
     } catch (...) {
         uploadError = std::current_exception();
     }
@@ -291,6 +272,8 @@ QCoro::Task<void> SyncEngine::runCycle()
         m_lastSummary = callSummary(batch.newCalls.back());
         emit lastSummaryChanged();
     }
+    if (!uploaded.empty())
+        emit callsUploaded(uploaded);
 }
 
 // The first cycle only notes where the call history stands: calls already in it are never
@@ -340,16 +323,16 @@ bool SyncEngine::isQueued(const QString& callID) const
                        [&](const PendingCall& queued) { return queued.callID == callID; });
 }
 
-QCoro::Task<void> SyncEngine::uploadPending()
+QCoro::Task<std::vector<PendingCall>> SyncEngine::uploadPending()
 {
     if (m_queue.empty())
-        co_return;
+        co_return {};
     QPointer<SyncEngine> self(this);
     FirestoreClient& cloud = client();
     const std::vector<FirestoreDoc> documents =
         co_await cloud.listDocuments(QStringLiteral("people"));
     if (!self)
-        co_return;
+        co_return {};
     std::vector<CloudPerson> people;
     for (const FirestoreDoc& document : documents) {
         CloudPerson person = CloudPerson::fromDocument(document);
@@ -359,7 +342,7 @@ QCoro::Task<void> SyncEngine::uploadPending()
     const auto index = personIndexByPhone(people);
     const QString createdAt = storedDateText(m_env.now());
 
-    const std::vector<PendingCall> batch = m_queue;
+    std::vector<PendingCall> batch = m_queue;
     for (const PendingCall& call : batch) {
         PlainValue::Map fields = callInteractionFields(
             call.direction, call.address, call.occurredAt, call.durationSec, createdAt);
@@ -369,9 +352,10 @@ QCoro::Task<void> SyncEngine::uploadPending()
                                               QStringLiteral("mac_") + call.callID,
                                               std::move(fields));
         if (!self)
-            co_return;
+            co_return {};
     }
     m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(batch.size()));
+    co_return batch;
 }
 
 std::optional<QString> SyncEngine::saveQueue()

@@ -86,6 +86,9 @@ signals:
     // A call-reading switch was written through this engine.
     void readIncomingChanged();
     void readOutgoingChanged();
+    // A cycle's upload succeeded: the calls it wrote to the account, new and retried ones,
+    // in the order they were queued. Emitted once per such cycle, however alike the calls look.
+    void callsUploaded(const std::vector<PendingCall>& calls);
 
 private:
     struct Batch; // what one cycle read
@@ -101,7 +104,8 @@ private:
     QCoro::Task<void> runCycle();
     void recordFirstCursor(qint64 cursor);
     Batch takeNewCalls(const ReadRowsResult& rows);
-    QCoro::Task<void> uploadPending();
+    // Uploads the whole queue and takes the uploaded calls out of it; returns them.
+    QCoro::Task<std::vector<PendingCall>> uploadPending();
     // Trims the queue to its newest entries and writes it, then stores the cursor; the
     // failure's text when the file could not be written.
     std::optional<QString> saveQueue();

@@ -111,4 +111,20 @@ void leaveHotJournal(const QString& path)
     QFile::remove(scratch);
 }
 
+ExclusiveLock::ExclusiveLock(const QString& path) : m_db(openDb(path))
+{
+    try {
+        exec(m_db, "BEGIN EXCLUSIVE");
+    } catch (...) {
+        sqlite3_close(m_db);
+        throw;
+    }
+}
+
+ExclusiveLock::~ExclusiveLock()
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+}
+
 } // namespace ringlore::test

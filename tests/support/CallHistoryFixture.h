@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3;
+
 namespace ringlore::test {
 
 // One row of the fixture's ZCALLRECORD table. Optional texts become NULL.
@@ -28,5 +30,18 @@ void appendCallHistory(const QString& path, const std::vector<FixtureRow>& rows)
 // Leaves the database with the hot rollback journal of a writer that died in the middle of a
 // write: a read-only connection cannot open it, a private copy (without the journal) can.
 void leaveHotJournal(const QString& path);
+
+// An exclusive lock on the database, held as by a writer in the middle of a transaction
+// until it is destroyed.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(const QString& path);
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    sqlite3* m_db;
+};
 
 } // namespace ringlore::test

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -18,10 +18,6 @@ using namespace ringlore;
 using namespace ringlore::test;
 
 namespace {
-
-const QString kAllRows =
-    QString::fromLatin1(CallHistoryReader::selectColumns) +
-    QStringLiteral(" WHERE ZSERVICE_PROVIDER = 'com.apple.Telephony' ORDER BY Z_PK");
 
 FixtureRow row(qint64 pk, const char* id, const char* address)
 {
@@ -34,10 +30,22 @@ FixtureRow row(qint64 pk, const char* id, const char* address)
     return r;
 }
 
+const char* const kColumns =
+    "(Z_PK INTEGER PRIMARY KEY, ZUNIQUE_ID VARCHAR, ZDATE TIMESTAMP, ZORIGINATED INTEGER, "
+    "ZANSWERED INTEGER, ZDURATION FLOAT, ZADDRESS VARCHAR, ZISO_COUNTRY_CODE VARCHAR, "
+    "ZSERVICE_PROVIDER VARCHAR)";
+
+QString goodRow(int pk)
+{
+    return QStringLiteral("(%1, 'ID-%1', 700000000.0, 0, 1, 42.0, '+1555010%1', 'us', "
+                          "'com.apple.Telephony')")
+        .arg(pk);
+}
+
+// Every telephony row of the fixtures, in ascending Z_PK.
 ReadRowsResult readAll(CallHistoryReader& reader)
 {
-    Statement st = reader.prepare(kAllRows);
-    return CallHistoryReader::readRows(st.get());
+    return reader.newCallsAfter(0, 1000);
 }
 
 void setMtime(const QString& path, time_t seconds)
@@ -157,16 +165,16 @@ TEST_F(CallHistoryReaderTest, HighestPkCoversRunsOfSkippedRows)
 
 TEST_F(CallHistoryReaderTest, StepErrorIsReportedAsIncompleteWithRowsSoFar)
 {
-    writeCallHistory(db, {row(1, "A", "1"), row(2, "B", "2")});
+    // The second row holds a value beyond the length bound: stepping onto it fails.
+    writeCallHistoryWithColumns(
+        db, QStringLiteral("CREATE TABLE ZCALLRECORD ") + kColumns +
+                "; INSERT INTO ZCALLRECORD VALUES " + goodRow(1) + ", " + goodRow(3) +
+                ", (2, 'ID-2', 0, 0, 0, 0, zeroblob(2000000), NULL, 'com.apple.Telephony')");
     CallHistoryReader reader;
     ASSERT_TRUE(reader.openLive());
-    // The second row makes the expression fail at step time.
-    Statement st = reader.prepare(
-        kAllRows.left(kAllRows.indexOf(QStringLiteral(" WHERE"))) +
-        QStringLiteral(" WHERE CASE WHEN Z_PK = 2 THEN abs(-9223372036854775807 - 1) ELSE 1 END"
-                       " ORDER BY Z_PK"));
-    const ReadRowsResult result = CallHistoryReader::readRows(st.get());
-    EXPECT_EQ(result.rows.size(), 1u);
+    const ReadRowsResult result = readAll(reader);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].pk, 1);
     EXPECT_FALSE(result.complete);
 }
 
@@ -290,32 +298,84 @@ TEST_F(CallHistoryReaderTest, ExtraColumnsAndOtherOrderPassTheSchemaCheck)
     EXPECT_TRUE(reader.openLive());
 }
 
-TEST_F(CallHistoryReaderTest, PrepareErrors)
+TEST_F(CallHistoryReaderTest, TheQueriesRunTheirExactTexts)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {CallHistoryReader::probeSql, "SELECT 1"},
+        {CallHistoryReader::highestPkSql, "SELECT COALESCE(MAX(Z_PK), 0) FROM ZCALLRECORD"},
+        {CallHistoryReader::newCallsSql,
+         "SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"
+         "       ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER\n"
+         "FROM ZCALLRECORD\n"
+         "WHERE Z_PK > ? AND ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
+         "ORDER BY Z_PK ASC\n"
+         "LIMIT ?"},
+        {CallHistoryReader::newestCallsSql,
+         "SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"
+         "       ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER\n"
+         "FROM ZCALLRECORD\n"
+         "WHERE ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
+         "ORDER BY Z_PK DESC\n"
+         "LIMIT ?"},
+    };
+    for (const auto& [sql, expected] : cases)
+        EXPECT_STREQ(sql, expected);
+}
+
+TEST_F(CallHistoryReaderTest, EachQueryReadsItsRows)
+{
+    FixtureRow faceTime = row(9, "F", "9");
+    faceTime.provider = QStringLiteral("com.apple.FaceTime");
+    writeCallHistory(db, {row(2, "B", "2"), row(3, "C", "3"), row(5, "E", "5"), row(6, "G", "6"),
+                          row(8, "H", "8"), faceTime});
+    CallHistoryReader reader;
+    reader.open();
+    EXPECT_TRUE(reader.probe());
+    EXPECT_EQ(reader.highestPk(), 9) << "any service provider counts";
+
+    const auto pks = [](const ReadRowsResult& result) {
+        std::vector<qint64> out;
+        for (const RawCallRow& r : result.rows)
+            out.push_back(r.pk);
+        return out;
+    };
+    EXPECT_EQ(pks(reader.newCallsAfter(3, 2)), (std::vector<qint64>{5, 6}));
+    EXPECT_EQ(pks(reader.newCallsAfter(8, 10)), std::vector<qint64>{});
+    EXPECT_EQ(pks(reader.newestCalls(3)), (std::vector<qint64>{8, 6, 5}));
+    const ReadRowsResult above = reader.newCallsAfter(5, 10);
+    EXPECT_EQ(above.highestPk, 8) << "the FaceTime row is never stepped";
+    EXPECT_EQ(above.stepped, 2);
+
+    writeCallHistory(db, {});
+    CallHistoryReader empty;
+    empty.open();
+    EXPECT_EQ(empty.highestPk(), 0);
+    EXPECT_TRUE(empty.probe());
+}
+
+TEST_F(CallHistoryReaderTest, QueriesOfAClosedReaderFail)
 {
     CallHistoryReader reader;
-    try {
-        reader.prepare(QStringLiteral("SELECT 1"));
-        FAIL();
-    } catch (const ReaderError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Cannot open call history: closed"));
-    }
-    writeCallHistory(db, {});
-    ASSERT_TRUE(reader.openLive());
-    try {
-        reader.prepare(QStringLiteral("SELECT nope FROM ZCALLRECORD"));
-        FAIL();
-    } catch (const ReaderError& e) {
-        EXPECT_EQ(e.kind(), ReaderError::Kind::Query);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("nope")));
+    const std::vector<std::function<void()>> queries = {
+        [&] { reader.probe(); },
+        [&] { reader.highestPk(); },
+        [&] { reader.newCallsAfter(0, 1); },
+        [&] { reader.newestCalls(1); },
+    };
+    for (const auto& query : queries) {
+        try {
+            query();
+            ADD_FAILURE() << "expected a ReaderError";
+        } catch (const ReaderError& e) {
+            EXPECT_EQ(e.description(), QStringLiteral("Cannot open call history: closed"));
+        }
     }
 }
 
 TEST_F(CallHistoryReaderTest, LockedDatabaseStillReadsOrFailsCleanly)
 {
     writeCallHistory(db, {row(1, "A", "1")});
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const ExclusiveLock writer(db);
     CallHistoryReader reader;
     if (reader.openLive()) {
         try {
@@ -324,8 +384,6 @@ TEST_F(CallHistoryReaderTest, LockedDatabaseStillReadsOrFailsCleanly)
             EXPECT_EQ(e.kind(), ReaderError::Kind::Query);
         }
     }
-    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
 }
 
 TEST_F(CallHistoryReaderTest, LastModifiedIsTheLaterOfDatabaseAndWal)
@@ -356,25 +414,12 @@ TEST_F(CallHistoryReaderTest, LastModifiedIsTheLaterOfDatabaseAndWal)
 
 namespace {
 
-const char* const kColumns =
-    "(Z_PK INTEGER PRIMARY KEY, ZUNIQUE_ID VARCHAR, ZDATE TIMESTAMP, ZORIGINATED INTEGER, "
-    "ZANSWERED INTEGER, ZDURATION FLOAT, ZADDRESS VARCHAR, ZISO_COUNTRY_CODE VARCHAR, "
-    "ZSERVICE_PROVIDER VARCHAR)";
-
-QString goodRow(int pk)
-{
-    return QStringLiteral("(%1, 'ID-%1', 700000000.0, 0, 1, 42.0, '+1555010%1', 'us', "
-                          "'com.apple.Telephony')")
-        .arg(pk);
-}
-
 // Reads the file as the sync engine does; std::nullopt when the reader fails.
 std::optional<ReadRowsResult> readAsTheEngine(const QString& path)
 {
     CallHistoryReader reader(path);
     try {
-        if (!reader.openLive())
-            reader.openSnapshot();
+        reader.open();
         ReadRowsResult result = readAll(reader);
         if (!result.complete)
             return std::nullopt;
@@ -471,21 +516,24 @@ TEST_F(CallHistoryReaderTest, HostileDatabasesFailOrGiveBoundedSoundRows)
 
 TEST_F(CallHistoryReaderTest, AQueryEndsAtItsDeadline)
 {
-    writeCallHistory(db, {row(1, "A", "1")});
-    CallHistoryReader reader(db, std::chrono::milliseconds(50));
+    // A deadline that has passed by the first look at the clock ends every query that runs
+    // long enough to look, however fast the machine; short ones finish.
+    std::vector<FixtureRow> rows;
+    for (qint64 pk = 1; pk <= 2000; ++pk)
+        rows.push_back(row(pk, "A", "1"));
+    writeCallHistory(db, rows);
+    CallHistoryReader reader(db, std::chrono::milliseconds(0));
     ASSERT_TRUE(reader.openLive());
-    // Never ends by itself, however fast the machine.
-    Statement endless = reader.prepare(
-        QString::fromLatin1(CallHistoryReader::selectColumns) +
-        QStringLiteral(", (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                       "SELECT count(*) FROM n)"));
-    const ReadRowsResult result = CallHistoryReader::readRows(endless.get());
+    const ReadRowsResult result = reader.newestCalls(2000);
     EXPECT_FALSE(result.complete);
-    EXPECT_EQ(sqlite3_errcode(sqlite3_db_handle(endless.get())), SQLITE_INTERRUPT);
+    EXPECT_LT(result.rows.size(), 2000u);
+    EXPECT_TRUE(reader.probe()) << "the connection stays usable";
 
-    // The next query has a deadline of its own.
-    endless.reset();
-    EXPECT_EQ(readAll(reader).rows.size(), 1u);
+    CallHistoryReader patient(db);
+    patient.open();
+    const ReadRowsResult all = patient.newestCalls(2000);
+    EXPECT_TRUE(all.complete);
+    EXPECT_EQ(all.rows.size(), 2000u);
 }
 
 // A damaged file can make every row of a query slow: the deadline is looked at every few
@@ -501,8 +549,7 @@ TEST_F(CallHistoryReaderTest, AQueryOverSlowRowsEndsAtItsDeadline)
     claimHugePayloads(db);
     CallHistoryReader reader(db, std::chrono::milliseconds(50));
     ASSERT_TRUE(reader.openLive());
-    Statement all = reader.prepare(kAllRows);
-    const ReadRowsResult result = CallHistoryReader::readRows(all.get());
+    const ReadRowsResult result = reader.newestCalls(250);
     EXPECT_FALSE(result.complete);
-    EXPECT_EQ(sqlite3_errcode(sqlite3_db_handle(all.get())), SQLITE_INTERRUPT);
+    EXPECT_LT(result.rows.size(), 250u);
 }

@@ -26,7 +26,17 @@ double appleSeconds(const QDateTime& date)
 
 class SyncEngineTest : public ::testing::Test {
 protected:
-    SyncEngineTest() { h.now = QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC); }
+    SyncEngineTest()
+    {
+        h.now = QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC);
+        QObject::connect(h.engine.get(), &SyncEngine::callsUploaded,
+                         [this](const std::vector<PendingCall>& calls) {
+                             QStringList ids;
+                             for (const PendingCall& call : calls)
+                                 ids.append(call.callID);
+                             uploadEvents.push_back(ids);
+                         });
+    }
 
     FixtureRow call(qint64 pk, const QString& id, const QString& address = "+1 (555) 010-4477",
                     int ageSeconds = 60)
@@ -70,6 +80,7 @@ protected:
     qint64 cursor() const { return h.settings->int64Value("lastZPK").value_or(0); }
 
     SyncEngineHarness h{SyncEngineHarness::Start::signedIn};
+    std::vector<QStringList> uploadEvents; // the call ids of each callsUploaded
 };
 
 } // namespace
@@ -97,11 +108,13 @@ TEST_F(SyncEngineTest, RoadOfANewCall)
     ASSERT_TRUE(h.engine->lastSummary());
     EXPECT_TRUE(h.engine->lastSummary()->startsWith("Incoming call · "));
     EXPECT_TRUE(h.engine->lastSummary()->endsWith(" · 1m5s"));
+    EXPECT_EQ(uploadEvents, std::vector<QStringList>{{"NEW"}});
 
     const int requests = h.backend.requestCount();
     sync();
     EXPECT_EQ(h.backend.requestCount(), requests) << "an unchanged database takes the fast exit";
     EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploadEvents.size(), 1u);
 }
 
 TEST_F(SyncEngineTest, AnEmptyCallHistoryAtTheFirstRunStillUploadsTheFirstCallEver)
@@ -345,12 +358,15 @@ TEST_F(SyncEngineTest, UploadFailureKeepsEveryCallAndTheRetryFindsThemWritten)
     EXPECT_EQ(QueueFile(h.home.path() + "/RingloreMacOs/queue.json").load().size(), 5u);
     EXPECT_FALSE(h.engine->lastSummary());
     EXPECT_EQ(cursor(), 6) << "the cursor is saved whatever the upload does";
+    EXPECT_TRUE(uploadEvents.empty());
 
     sync();
     EXPECT_EQ(h.engine->status(), SyncStatus::idle());
     EXPECT_EQ(uploaded().size(), 5);
     EXPECT_EQ(h.engine->pendingCount(), 0);
     EXPECT_FALSE(h.engine->lastSummary()) << "a retry never makes the summary";
+    EXPECT_EQ(uploadEvents, (std::vector<QStringList>{{"A", "B", "C", "D", "E"}}))
+        << "the retry tells of its upload all the same";
 }
 
 TEST_F(SyncEngineTest, ErrorEndings)

@@ -3,6 +3,7 @@
 #include "WidgetLookup.h"
 #include "account/AuthClient.h"
 #include "calls/PendingCall.h"
+#include "fakes/ManualTicker.h"
 #include "records/CloudStore.h"
 #include "records/StoredDate.h"
 #include "support/CallHistoryFixture.h"
@@ -164,24 +165,36 @@ TEST(MainWindowView, WithoutAccessTheCallsMessageAsksForIt)
     EXPECT_EQ(w.view.model().callsMessage(), FullDiskAccess::accessCaption(false));
 }
 
-TEST(MainWindowView, ANewSummaryAndSyncNowReloadTheCalls)
+TEST(MainWindowView, EachUploadAndSyncNowReloadTheCalls)
 {
     SyncEngineHarness h(SyncEngineHarness::Start::signedIn);
     writeCallHistory(h.home.callHistoryPath(), {callRow(1, 0, 1, 600)});
     Window w(h);
     MainWindowModel& model = w.view.model();
+    model.useCallRefreshTicker(std::make_unique<ManualTicker>()); // no 30-second reload
     ASSERT_TRUE(waitUntil([&] { return model.calls().size() == 1; }));
     runTask(h.engine->syncNow()); // the first cycle only sets the cursor
 
-    appendCallHistory(h.home.callHistoryPath(), {callRow(2, 0, 1, 30)});
+    // Two calls alike in kind, minute and duration: one summary text, two uploads.
+    const FixtureRow first = callRow(2, 0, 1, 30);
+    FixtureRow second = callRow(3, 0, 1, 30);
+    second.date = first.date;
+    appendCallHistory(h.home.callHistoryPath(), {first});
     runTask(h.engine->syncNow());
-    ASSERT_TRUE(h.engine->lastSummary().has_value());
+    const std::optional<QString> summary = h.engine->lastSummary();
+    ASSERT_TRUE(summary.has_value());
     EXPECT_TRUE(waitUntil([&] { return model.calls().size() == 2; }));
     EXPECT_TRUE(h.backend.document(SyncEngineHarness::userId, "interactions", "mac_CALL-2"));
 
-    appendCallHistory(h.home.callHistoryPath(), {callRow(3, 1, 1, 10)});
-    model.syncNowAndReload();
+    appendCallHistory(h.home.callHistoryPath(), {second});
+    runTask(h.engine->syncNow());
+    ASSERT_TRUE(h.backend.document(SyncEngineHarness::userId, "interactions", "mac_CALL-3"));
+    EXPECT_EQ(h.engine->lastSummary(), summary);
     EXPECT_TRUE(waitUntil([&] { return model.calls().size() == 3; }));
+
+    appendCallHistory(h.home.callHistoryPath(), {callRow(4, 1, 1, 10)});
+    model.syncNowAndReload();
+    EXPECT_TRUE(waitUntil([&] { return model.calls().size() == 4; }));
 }
 
 TEST(MainWindowView, TheDetailColumnIsRebuiltForEachSelection)

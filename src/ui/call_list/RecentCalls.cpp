@@ -7,28 +7,16 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
-#include <sqlite3.h>
 
 namespace ringlore {
-
-const char* const RecentCalls::statement =
-    "SELECT Z_PK, ZUNIQUE_ID, ZDATE, ZORIGINATED, ZANSWERED, ZDURATION,\n"
-    "       ZADDRESS, ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER\n"
-    "FROM ZCALLRECORD\n"
-    "WHERE ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
-    "ORDER BY Z_PK DESC\n"
-    "LIMIT ?";
 
 std::optional<std::vector<RawCallRow>> RecentCalls::read(const QString& databasePath,
                                                          std::chrono::milliseconds deadline)
 {
     try {
         CallHistoryReader reader(databasePath, deadline);
-        if (!reader.openLive())
-            reader.openSnapshot();
-        Statement query = reader.prepare(QString::fromLatin1(statement));
-        sqlite3_bind_int(query.get(), 1, limit);
-        std::vector<RawCallRow> rows = CallHistoryReader::readRows(query.get()).rows;
+        reader.open();
+        std::vector<RawCallRow> rows = reader.newestCalls(limit).rows;
         sortNewestFirst(rows);
         return rows;
     } catch (const std::exception&) {

@@ -14,7 +14,6 @@ namespace ringlore {
 // The main window's call list: the newest telephony calls straight from the call history.
 struct RecentCalls {
     static constexpr int limit = 300;
-    static const char* const statement;
 
     // The newest calls, newest first, read through a reader of its own that is closed (its
     // private copy deleted) before it returns; std::nullopt when the call history cannot be

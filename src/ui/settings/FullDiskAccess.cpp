@@ -12,7 +12,6 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
-#include <sqlite3.h>
 
 namespace ringlore::FullDiskAccess {
 
@@ -20,10 +19,8 @@ bool hasAccess(const QString& databasePath)
 {
     CallHistoryReader reader(databasePath);
     try {
-        if (!reader.openLive())
-            reader.openSnapshot();
-        Statement probe = reader.prepare(QStringLiteral("SELECT 1"));
-        return sqlite3_step(probe.get()) == SQLITE_ROW;
+        reader.open();
+        return reader.probe();
     } catch (const std::exception&) {
         return false;
     }

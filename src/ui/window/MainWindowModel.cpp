@@ -31,13 +31,14 @@ QCoro::Task<void> syncThenLoad(QPointer<MainWindowModel> model, SyncEngine* engi
 MainWindowModel::MainWindowModel(SyncEngine& engine, std::unique_ptr<CloudStore> store,
                                  std::unique_ptr<MacContacts> macContacts, QObject* parent)
     : QObject(parent), m_engine(engine), m_store(std::move(store)),
-      m_macContacts(std::move(macContacts)), m_lastSummary(engine.lastSummary()),
-      m_signedIn(signedIn())
+      m_macContacts(std::move(macContacts)), m_signedIn(signedIn())
 {
     connect(&engine, &SyncEngine::statusChanged, this, &MainWindowModel::engineChanged);
     connect(&engine, &SyncEngine::pendingCountChanged, this, &MainWindowModel::engineChanged);
     connect(&engine, &SyncEngine::accessOKChanged, this, &MainWindowModel::engineChanged);
-    connect(&engine, &SyncEngine::lastSummaryChanged, this, &MainWindowModel::summaryChanged);
+    connect(&engine, &SyncEngine::lastSummaryChanged, this, &MainWindowModel::engineChanged);
+    // Uploaded calls are in the call history: the list shows them now.
+    connect(&engine, &SyncEngine::callsUploaded, this, [this] { startDetached(loadCalls()); });
     connect(&engine.auth(), &AuthClient::tokensChanged, this, &MainWindowModel::engineChanged);
 
     for (auto signal :
@@ -162,16 +163,6 @@ void MainWindowModel::engineChanged()
         startDetached(reloadIfSignedIn());
     }
     emit sidebarChanged();
-}
-
-void MainWindowModel::summaryChanged()
-{
-    const std::optional<QString> summary = m_engine.lastSummary();
-    if (summary != m_lastSummary) {
-        m_lastSummary = summary;
-        startDetached(loadCalls());
-    }
-    engineChanged();
 }
 
 } // namespace ringlore

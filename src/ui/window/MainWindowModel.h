@@ -82,7 +82,6 @@ signals:
 
 private:
     void engineChanged();
-    void summaryChanged();
 
     SyncEngine& m_engine;
     std::unique_ptr<CloudStore> m_store;
@@ -92,7 +91,6 @@ private:
     std::optional<QString> m_callsMessage;
     quint64 m_callLoads = 0; // loads started; the latest one sets the list
     std::unique_ptr<Ticker> m_callRefresh;
-    std::optional<QString> m_lastSummary;
     bool m_signedIn = false;
 };
 
