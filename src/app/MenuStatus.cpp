@@ -1,6 +1,6 @@
 #include "app/MenuStatus.h"
 
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 #include "widgets/Colors.h"
 
 namespace ringlore {

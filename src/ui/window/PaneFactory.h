@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 
 #include <functional>
 
