@@ -1,9 +1,10 @@
 #include "vault_ui/backups/ImportForm.h"
 
+#include "platform/Unicode.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStringDecoder>
 
 namespace ringlore::vaultui {
 
@@ -18,11 +19,7 @@ std::optional<QString> readUtf8(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return decodeUtf8(bytes);
 }
 
 } // namespace
