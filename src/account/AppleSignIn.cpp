@@ -1,8 +1,7 @@
 #include "account/AppleSignIn.h"
 
 #include "account/SignInCrypto.h"
-
-#include <QStringDecoder>
+#include "platform/Unicode.h"
 
 namespace ringlore {
 
@@ -11,15 +10,6 @@ namespace {
 // 64 characters (no "W"), so each pick is the top six bits of a draw.
 constexpr QStringView nonceAlphabet =
     u"0123456789ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvwxyz-._";
-
-std::optional<QString> utf8Text(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 } // namespace
 
@@ -67,7 +57,7 @@ QCoro::Task<AppleSignIn::Identity> AppleSignIn::identityToken()
     const AppleAuthorization::Credential& credential = outcome.credential;
     std::optional<QString> token;
     if (credential.isAppleId && credential.identityToken)
-        token = utf8Text(*credential.identityToken);
+        token = decodeUtf8(*credential.identityToken);
     if (!token)
         throw Failure::noIdentityToken();
     co_return Identity{*token, credential.email, nonce};

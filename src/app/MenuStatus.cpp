@@ -1,6 +1,6 @@
 #include "app/MenuStatus.h"
 
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SyncStatusText.h"
 #include "widgets/Colors.h"
 
 namespace ringlore {
@@ -25,21 +25,10 @@ QString statusIconName(const SyncStatus& status)
 
 QString menuStatusText(const SyncStatus& status)
 {
-    switch (status.kind()) {
-    case SyncStatus::Kind::NeedsPermission:
-        return QStringLiteral("Call history not readable");
-    case SyncStatus::Kind::SignedOut:
-        return QStringLiteral("Signed out");
-    case SyncStatus::Kind::Idle:
-        return QStringLiteral("Ready");
-    case SyncStatus::Kind::Syncing:
-        return QStringLiteral("Syncing…");
-    case SyncStatus::Kind::Offline:
-        return QStringLiteral("Offline — will retry");
-    case SyncStatus::Kind::Error:
-        return status.errorText();
-    }
-    return {};
+    return syncStatusText(status, {.needsPermission = QStringLiteral("Call history not readable"),
+                                   .signedOut = QStringLiteral("Signed out"),
+                                   .idle = QStringLiteral("Ready"),
+                                   .offline = QStringLiteral("Offline — will retry")});
 }
 
 QColor menuDotColour(const SyncStatus& status)

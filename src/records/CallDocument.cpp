@@ -4,6 +4,11 @@
 
 namespace ringlore {
 
+QString callDocumentId(const QString& callId)
+{
+    return QStringLiteral("mac_") + callId;
+}
+
 PlainValue::Map callInteractionFields(const QString& direction, const QString& address,
                                       const QDateTime& occurredAt, qint64 durationSec,
                                       const QString& createdAt)

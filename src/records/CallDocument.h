@@ -7,6 +7,9 @@
 
 namespace ringlore {
 
+// The id of the interaction document of a call uploaded from this Mac: "mac_" + its call id.
+QString callDocumentId(const QString& callId);
+
 // The interaction document of a call uploaded from this Mac, as its 18 fields. Takes the
 // call's facts rather than the call itself, so the records stay below the call reader:
 // pass a PendingCall's direction, address, occurredAt and durationSec. personId is empty

@@ -2,6 +2,7 @@
 
 #include "account/AuthClient.h"
 #include "account/FirestoreClient.h"
+#include "records/CallDocument.h"
 #include "records/RecordOrder.h"
 #include "records/StoredDate.h"
 
@@ -177,7 +178,7 @@ QHash<QString, CloudPerson> CloudStore::peopleById() const
 
 qsizetype CloudStore::callInteractionIndex(const RawCallRow& row) const
 {
-    const QString id = QStringLiteral("mac_") + row.uniqueID;
+    const QString id = callDocumentId(row.uniqueID);
     for (std::size_t i = 0; i < m_interactions.size(); ++i) {
         if (m_interactions[i].id == id)
             return qsizetype(i);

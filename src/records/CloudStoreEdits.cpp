@@ -103,7 +103,7 @@ QCoro::Task<void> CloudStore::setCommitmentDone(CloudCommitment commitment, bool
 QCoro::Task<void> CloudStore::saveCall(RawCallRow row, QString personId, QString summary)
 {
     QPointer<CloudStore> self(this);
-    const QString id = QStringLiteral("mac_") + row.uniqueID;
+    const QString id = callDocumentId(row.uniqueID);
     const QString now = storedDateText(m_env.now());
     PlainValue::Map update{
         {kPersonId, personId}, {kSummary, summary}, {QStringLiteral("updatedAt"), now}};

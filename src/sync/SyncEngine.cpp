@@ -309,7 +309,7 @@ bool SyncEngine::keepCall(const PendingCall& call, const QDateTime& now) const
         return false;
     if (call.durationSec > kLongestCallSeconds)
         return false;
-    if (!FirestoreClient::isAcceptableId(QStringLiteral("mac_") + call.callID))
+    if (!FirestoreClient::isAcceptableId(callDocumentId(call.callID)))
         return false;
     const bool incoming = call.direction == QLatin1String("incoming");
     if (!defaultsFlag(incoming ? kReadIncoming : kReadOutgoing))
@@ -349,8 +349,7 @@ QCoro::Task<std::vector<PendingCall>> SyncEngine::uploadPending()
         if (const auto match = index.constFind(phoneKey(call.address)); match != index.cend())
             fields[QStringLiteral("personId")] = match->id;
         co_await cloud.createDocumentIfAbsent(QStringLiteral("interactions"),
-                                              QStringLiteral("mac_") + call.callID,
-                                              std::move(fields));
+                                              callDocumentId(call.callID), std::move(fields));
         if (!self)
             co_return {};
     }

@@ -1,10 +1,10 @@
 #include "vault/BackupFile.h"
 
+#include "platform/Unicode.h"
 #include "vault/WorkerResult.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <fcntl.h>
@@ -61,11 +61,10 @@ Contents readNow(const QString& path)
             bytes.resize(qsizetype(std::min(2 * length, maxBytes + 1)));
     }
     bytes.truncate(qsizetype(length));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    std::optional<QString> text = decodeUtf8(bytes);
+    if (!text)
         return refused(Contents::Failure::unreadable);
-    return {std::move(text)};
+    return {std::move(*text)};
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 
 #include "argon2id/Argon2id.h"
 #include "argon2id/Argon2idError.h"
+#include "platform/Unicode.h"
 #include "vault/Base64.h"
 #include "vault/RecordCipher.h"
 #include "vault/VaultAuthError.h"
 #include "vault/VaultJson.h"
 
-#include <QTextBoundaryFinder>
 #include <cmath>
 #include <limits>
 
@@ -19,16 +19,6 @@ constexpr qsizetype minPassphraseLength = 6;
 constexpr qsizetype maxPassphraseLength = 1024;
 constexpr int recoveryGroupLength = 4;
 const QLatin1StringView backupFormat("rlvault");
-
-// User-perceived characters.
-qsizetype characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 bool isAcceptedPassphrase(const QString& passphrase)
 {

@@ -1,7 +1,5 @@
 #include "vault_ui/TextRules.h"
 
-#include <QTextBoundaryFinder>
-
 namespace ringlore::vaultui {
 
 namespace {
@@ -27,15 +25,6 @@ template <typename Predicate> bool hasContentBesides(const QString& text, Predic
 }
 
 } // namespace
-
-qsizetype characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 bool hasContentBesidesBlanks(const QString& text)
 {

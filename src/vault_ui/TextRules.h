@@ -4,9 +4,6 @@
 
 namespace ringlore::vaultui {
 
-// User-perceived characters (grapheme clusters): an emoji with a modifier counts once.
-qsizetype characterCount(const QString& text);
-
 // Whether anything is left once spaces and tabs (of any width) are taken from both ends;
 // line breaks count as content.
 bool hasContentBesidesBlanks(const QString& text);

@@ -1,7 +1,7 @@
 #include "app/MenuStatus.h"
 
 #include "app/MainWindowController.h"
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 #include "widgets/Colors.h"
 
 #include <QWidget>

@@ -11,6 +11,7 @@
 #include "ui/call_list/CallsPane.h"
 #include "ui/call_list/CallsPaneModel.h"
 #include "ui/common/DetailRows.h"
+#include "ui/common/PaneNavigator.h"
 #include "ui/followups/FollowUpsPane.h"
 #include "ui/followups/FollowUpsPaneModel.h"
 #include "ui/notes/NoteDetailView.h"
@@ -24,7 +25,6 @@
 #include "ui/window/MainWindowModel.h"
 #include "ui/window/MainWindowPanes.h"
 #include "ui/window/MainWindowView.h"
-#include "ui/window/PaneNavigator.h"
 #include "widgets/InitialsBadge.h"
 #include "widgets/ViewStyle.h"
 
@@ -155,7 +155,8 @@ TEST_F(PaneWidgetsTest, CallRowsOpenTheirPersonAndTheNoteButtonOpensTheCallEdito
     writeCallHistory(h.home.callHistoryPath(),
                      {call(1, now - 60, 1, "+12025550142"), call(2, now - 120, 0, "+15550000000")});
     runTask(window->loadCalls());
-    CallsPane pane(SidebarItem::recents, *window, navigator);
+    CallsPane pane(SidebarItem::recents, window->store(), window->macContacts(), navigator);
+    pane.model().setCalls(window->calls(), window->callsMessage());
     pane.resize(800, 500);
     pane.show();
     auto* list = pane.findChild<QListView*>();
@@ -181,7 +182,8 @@ TEST_F(PaneWidgetsTest, CallRowsOpenTheirPersonAndTheNoteButtonOpensTheCallEdito
 TEST_F(PaneWidgetsTest, TheUnavailableStateOffersTheCallHistoryFolder)
 {
     runTask(window->loadCalls()); // no call history in the scratch home
-    CallsPane pane(SidebarItem::missed, *window, navigator);
+    CallsPane pane(SidebarItem::missed, window->store(), window->macContacts(), navigator);
+    pane.model().setCalls(window->calls(), window->callsMessage());
     pane.show();
     EXPECT_TRUE(showsText(&pane, "Call history unavailable"));
     EXPECT_TRUE(showsText(&pane, FullDiskAccess::accessCaption(false)));
@@ -292,6 +294,15 @@ TEST_F(PaneWidgetsTest, EachSidebarItemGetsItsPaneAndRowsPushTheirScreens)
         EXPECT_STREQ(detail.top()->metaObject()->className(), c.pane);
         EXPECT_TRUE(showsText(detail.top(), c.title));
     }
+
+    // The calls pane follows the window's reloads. The window's first read, which finds no
+    // call history, ends before the test writes one.
+    ASSERT_TRUE(waitUntil([&] { return model.callsMessage().has_value(); }));
+    model.setSelection(SidebarItem::recents);
+    const double now = referenceSecondsFromDate(QDateTime::currentDateTimeUtc());
+    writeCallHistory(h.home.callHistoryPath(), {call(1, now - 60, 1, "+12025550142")});
+    runTask(model.loadCalls());
+    EXPECT_TRUE(showsText(detail.top(), "1 calls"));
 
     model.setSelection(SidebarItem::people);
     auto* people = detail.top()->findChild<QListView*>();

@@ -117,12 +117,13 @@ TEST(SettingsPaneTest, SwitchesAccessAndSyncRowsReadTheEngine)
     int syncs = 0;
     SettingsPaneModel pane(*h.engine, [&] { ++syncs; });
     EXPECT_EQ(pane.title(), "Settings");
-    EXPECT_TRUE(pane.readIncoming()); // absent keys read as on
-    EXPECT_TRUE(pane.readOutgoing());
-    pane.setReadOutgoing(false);
+    CallReadingSettings& reading = pane.callReading();
+    EXPECT_TRUE(reading.readIncoming()); // absent keys read as on
+    EXPECT_TRUE(reading.readOutgoing());
+    reading.setReadOutgoing(false);
     EXPECT_EQ(h.settings->boolValue("readOutgoing"), false);
-    EXPECT_FALSE(pane.readOutgoing());
-    EXPECT_TRUE(pane.readIncoming());
+    EXPECT_FALSE(reading.readOutgoing());
+    EXPECT_TRUE(reading.readIncoming());
 
     EXPECT_EQ(pane.status(), "Signed out");
     EXPECT_FALSE(pane.lastCall());
@@ -130,11 +131,11 @@ TEST(SettingsPaneTest, SwitchesAccessAndSyncRowsReadTheEngine)
     pane.syncNow();
     EXPECT_EQ(syncs, 1);
 
-    EXPECT_EQ(pane.accessValue(), "Not readable");
+    EXPECT_EQ(reading.accessValue(), "Not readable");
     writeCallHistory(h.home.callHistoryPath(), {});
-    runTask(pane.recheckAccess());
+    runTask(reading.recheckAccess());
     EXPECT_TRUE(h.engine->accessOK());
-    EXPECT_EQ(pane.accessValue(), "Readable");
+    EXPECT_EQ(reading.accessValue(), "Readable");
 }
 
 // Checks that overlap (the Settings window and pane both recheck) end in the answer of the

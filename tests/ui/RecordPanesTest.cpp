@@ -1,10 +1,10 @@
 #include "PaneFixture.h"
 #include "records/StoredDate.h"
+#include "ui/common/PersonNames.h"
+#include "ui/common/SidebarItem.h"
 #include "ui/followups/FollowUpsPaneModel.h"
 #include "ui/notes/NotesPaneModel.h"
 #include "ui/people/PeoplePaneModel.h"
-#include "ui/people/PersonNames.h"
-#include "ui/window/SidebarItem.h"
 #include "widgets/Colors.h"
 #include "widgets/InitialsBadge.h"
 

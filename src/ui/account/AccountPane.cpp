@@ -1,7 +1,7 @@
 #include "ui/account/AccountPane.h"
 
 #include "ui/account/AccountPaneModel.h"
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 #include "widgets/Colors.h"
 #include "widgets/FormSection.h"
 #include "widgets/PaneHeader.h"

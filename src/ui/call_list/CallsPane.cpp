@@ -4,10 +4,9 @@
 #include "records/StoredDate.h"
 #include "ui/call_list/CallsPaneModel.h"
 #include "ui/common/PaneListView.h"
+#include "ui/common/PaneNavigator.h"
 #include "ui/common/RowPainting.h"
 #include "ui/settings/FullDiskAccess.h"
-#include "ui/window/MainWindowModel.h"
-#include "ui/window/PaneNavigator.h"
 #include "widgets/Colors.h"
 #include "widgets/ContentUnavailableView.h"
 #include "widgets/PaneHeader.h"
@@ -195,14 +194,13 @@ QWidget* contactsBanner(MacContacts& contacts, QWidget* parent)
 
 } // namespace
 
-CallsPane::CallsPane(SidebarItem item, MainWindowModel& window, PaneNavigator& navigator,
-                     QWidget* parent)
-    : QWidget(parent),
-      m_model(new CallsPaneModel(item, window.store(), window.macContacts(), this)),
+CallsPane::CallsPane(SidebarItem item, CloudStore& store, MacContacts& contacts,
+                     PaneNavigator& navigator, QWidget* parent)
+    : QWidget(parent), m_model(new CallsPaneModel(item, store, contacts, this)),
       m_navigator(navigator), m_header(new PaneHeader(m_model->title(), this)),
       m_body(new QStackedWidget(this)), m_placeholder(new ContentUnavailableView(this))
 {
-    m_body->addWidget(buildList(window));
+    m_body->addWidget(buildList(contacts));
     m_body->addWidget(m_placeholder);
     connect(m_placeholder->button(), &QPushButton::clicked, this,
             [this] { FullDiskAccess::openSettings(this); });
@@ -212,18 +210,16 @@ CallsPane::CallsPane(SidebarItem item, MainWindowModel& window, PaneNavigator& n
     layout->addWidget(m_header);
     layout->addWidget(m_body, 1);
 
-    auto feed = [this, &window] { m_model->setCalls(window.calls(), window.callsMessage()); };
-    connect(&window, &MainWindowModel::callsChanged, this, feed);
     connect(m_model, &CallsPaneModel::changed, this, &CallsPane::render);
     connect(m_model, &CallsPaneModel::callTargetChanged, this, &CallsPane::openCallEditor);
     connect(m_model, &CallsPaneModel::noteTargetChanged, this, &CallsPane::openNoteEditor);
-    feed();
+    render();
 }
 
-QWidget* CallsPane::buildList(MainWindowModel& window)
+QWidget* CallsPane::buildList(MacContacts& contacts)
 {
     m_listPage = new QWidget(this);
-    m_banner = contactsBanner(window.macContacts(), m_listPage);
+    m_banner = contactsBanner(contacts, m_listPage);
     m_list = new PaneListView(m_model->title(), m_listPage);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new CallRowDelegate(*m_model, m_list));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,25 +11,27 @@ class QStackedWidget;
 namespace ringlore {
 
 class CallsPaneModel;
+class CloudStore;
 class ContentUnavailableView;
-class MainWindowModel;
+class MacContacts;
 class PaneHeader;
 class PaneListView;
 class PaneNavigator;
 
-// The Missed Calls, All Calls, Incoming and Outgoing panes: the window's calls by day,
-// the contacts banner, and the sheets that edit a call or add a note for its person.
+// The Missed Calls, All Calls, Incoming and Outgoing panes: the calls handed to its model by
+// day, the contacts banner, and the sheets that edit a call or add a note for its person.
 class CallsPane : public QWidget {
     Q_OBJECT
 
 public:
-    CallsPane(SidebarItem item, MainWindowModel& window, PaneNavigator& navigator,
+    CallsPane(SidebarItem item, CloudStore& store, MacContacts& contacts, PaneNavigator& navigator,
               QWidget* parent = nullptr);
 
+    // Takes the calls through CallsPaneModel::setCalls.
     CallsPaneModel& model() const { return *m_model; }
 
 private:
-    QWidget* buildList(MainWindowModel& window);
+    QWidget* buildList(MacContacts& contacts);
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     void openCallEditor();
     void openNoteEditor();

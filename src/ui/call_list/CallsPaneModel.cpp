@@ -1,5 +1,6 @@
 #include "ui/call_list/CallsPaneModel.h"
 
+#include "records/CallDocument.h"
 #include "records/CloudStore.h"
 #include "records/MacContacts.h"
 #include "records/PhoneIndex.h"
@@ -61,8 +62,7 @@ public:
     CallRowView rowView(const RawCallRow& call) const
     {
         CallRowView view{call, std::nullopt, std::nullopt, false};
-        const CloudInteraction* interaction =
-            m_interactions.value(QStringLiteral("mac_") + call.uniqueID);
+        const CloudInteraction* interaction = m_interactions.value(callDocumentId(call.uniqueID));
         if (interaction) {
             view.hasNote = !interaction->summary.isEmpty();
             if (const CloudPerson* person = m_people.value(interaction->personId))

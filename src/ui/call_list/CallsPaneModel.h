@@ -3,7 +3,7 @@
 #include "calls/RawCallRow.h"
 #include "records/CloudPerson.h"
 #include "ui/call_list/CallRowView.h"
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 #include "widgets/PaneOverlay.h"
 
 #include <QAbstractListModel>

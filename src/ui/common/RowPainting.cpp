@@ -1,6 +1,6 @@
 #include "ui/common/RowPainting.h"
 
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 #include "widgets/Colors.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"

@@ -2,7 +2,7 @@
 
 #include "records/CloudStore.h"
 #include "records/StoredDate.h"
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 #include "widgets/Colors.h"
 
 #include <exception>

@@ -1,9 +1,9 @@
 #include "ui/notes/NotesPane.h"
 
 #include "ui/common/PaneListView.h"
+#include "ui/common/PaneNavigator.h"
 #include "ui/common/RowPainting.h"
 #include "ui/notes/NotesPaneModel.h"
-#include "ui/window/PaneNavigator.h"
 #include "widgets/PaneHeader.h"
 #include "widgets/ViewStyle.h"
 

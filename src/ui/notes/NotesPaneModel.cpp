@@ -2,9 +2,9 @@
 
 #include "records/CloudStore.h"
 #include "records/StoredDate.h"
+#include "ui/common/PersonNames.h"
 #include "ui/common/SearchQuery.h"
-#include "ui/people/PersonNames.h"
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 #include "widgets/Colors.h"
 
 #include <numeric>

@@ -1,10 +1,10 @@
 #include "ui/people/PeoplePane.h"
 
 #include "ui/common/PaneListView.h"
+#include "ui/common/PaneNavigator.h"
 #include "ui/common/RowPainting.h"
+#include "ui/common/SidebarItem.h"
 #include "ui/people/PeoplePaneModel.h"
-#include "ui/window/PaneNavigator.h"
-#include "ui/window/SidebarItem.h"
 #include "widgets/Colors.h"
 #include "widgets/InitialsBadge.h"
 #include "widgets/PaneHeader.h"

@@ -3,7 +3,6 @@
 #include "account/AuthClient.h"
 #include "platform/Settings.h"
 #include "sync/SyncEngine.h"
-#include "ui/settings/FullDiskAccess.h"
 
 #include <QPointer>
 
@@ -12,7 +11,8 @@ namespace ringlore {
 SettingsModel::SettingsModel(SyncEngine& engine, std::shared_ptr<SignInProviders> providers,
                              QObject* parent)
     : QObject(parent), m_engine(engine),
-      m_form(SignInForm::servicesOf(engine, std::move(providers)), SignInWording::settingsWindow)
+      m_form(SignInForm::servicesOf(engine, std::move(providers)), SignInWording::settingsWindow),
+      m_callReading(engine)
 {
 }
 
@@ -28,47 +28,12 @@ QString SettingsModel::signedInAs() const
         .value_or(QStringLiteral("—"));
 }
 
-bool SettingsModel::readIncoming() const
-{
-    return m_engine.readIncoming();
-}
-
-void SettingsModel::setReadIncoming(bool on)
-{
-    m_engine.setReadIncoming(on);
-}
-
-bool SettingsModel::readOutgoing() const
-{
-    return m_engine.readOutgoing();
-}
-
-void SettingsModel::setReadOutgoing(bool on)
-{
-    m_engine.setReadOutgoing(on);
-}
-
-QString SettingsModel::accessValue() const
-{
-    return m_engine.accessOK() ? QStringLiteral("Readable") : QStringLiteral("Not readable");
-}
-
-QString SettingsModel::accessCaption() const
-{
-    return FullDiskAccess::accessCaption(m_engine.accessOK());
-}
-
 void SettingsModel::refresh()
 {
     m_form.setEmail(
         m_engine.settings().stringValue(AuthClient::accountEmailKey).value_or(QString()));
-    QCoro::Task<void> probe = recheckAccess(); // runs on by itself; not awaited
+    QCoro::Task<void> probe = m_callReading.recheckAccess(); // runs on by itself; not awaited
     Q_UNUSED(probe);
-}
-
-QCoro::Task<void> SettingsModel::recheckAccess()
-{
-    return FullDiskAccess::recheck(m_engine);
 }
 
 void SettingsModel::signOut()

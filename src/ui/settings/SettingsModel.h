@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/settings/CallReadingSettings.h"
 #include "ui/signin/SignInForm.h"
 
 #include <QObject>
@@ -22,29 +23,22 @@ public:
 
     SyncEngine& engine() const { return m_engine; }
     SignInForm& form() { return m_form; }
+    CallReadingSettings& callReading() { return m_callReading; }
 
     bool signedIn() const;
     // The stored account e-mail, or an em dash when none is stored.
     QString signedInAs() const;
 
-    bool readIncoming() const;
-    void setReadIncoming(bool on);
-    bool readOutgoing() const;
-    void setReadOutgoing(bool on);
-
-    QString accessValue() const;   // "Readable" / "Not readable"
-    QString accessCaption() const; // what access means, or how to grant it
-
     // The window came on screen: the e-mail field takes the stored e-mail as it is, and the
     // access probe runs.
     void refresh();
-    QCoro::Task<void> recheckAccess(); // the probe runs off the GUI thread
     // Forgets the session, then starts a sync cycle that shows the signed-out state.
     void signOut();
 
 private:
     SyncEngine& m_engine;
     SignInForm m_form;
+    CallReadingSettings m_callReading;
 };
 
 } // namespace ringlore

@@ -50,8 +50,11 @@ QWidget* SettingsPane::buildCallReading()
     auto* section = new FormSection(QStringLiteral("Call reading"), this);
     m_readIncoming = new QCheckBox(QStringLiteral("Read incoming calls"), section);
     m_readOutgoing = new QCheckBox(QStringLiteral("Read outgoing calls"), section);
-    connect(m_readIncoming, &QCheckBox::clicked, m_model, &SettingsPaneModel::setReadIncoming);
-    connect(m_readOutgoing, &QCheckBox::clicked, m_model, &SettingsPaneModel::setReadOutgoing);
+    CallReadingSettings& reading = m_model->callReading();
+    connect(m_readIncoming, &QCheckBox::clicked, this,
+            [&reading](bool on) { reading.setReadIncoming(on); });
+    connect(m_readOutgoing, &QCheckBox::clicked, this,
+            [&reading](bool on) { reading.setReadOutgoing(on); });
     QLabel* caption = ViewStyle::plainLabel(
         QStringLiteral("Only cellular calls from your iPhone (synced via iCloud) are read. "
                        "FaceTime and WhatsApp are not included."),
@@ -74,7 +77,7 @@ QWidget* SettingsPane::buildAccess()
     section->form()->addRow(m_accessCaption);
     auto* recheck = new QPushButton(QStringLiteral("Re-check"), section);
     auto* open = new QPushButton(FullDiskAccess::openSettingsLabel(), section);
-    connect(recheck, &QPushButton::clicked, m_model, &SettingsPaneModel::recheckAccess);
+    connect(recheck, &QPushButton::clicked, this, &SettingsPane::recheckAccess);
     connect(open, &QPushButton::clicked, this, [this] { FullDiskAccess::openSettings(this); });
     section->addControlRow({recheck, open});
     return section;
@@ -95,22 +98,28 @@ QWidget* SettingsPane::buildSync()
 void SettingsPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    QCoro::Task<void> probe = m_model->recheckAccess(); // runs on by itself; not awaited
+    if (!event->spontaneous())
+        recheckAccess();
+}
+
+void SettingsPane::recheckAccess()
+{
+    QCoro::Task<void> probe = m_model->callReading().recheckAccess(); // runs on; not awaited
     Q_UNUSED(probe);
 }
 
 void SettingsPane::readSwitches()
 {
-    m_readIncoming->setChecked(m_model->readIncoming());
-    m_readOutgoing->setChecked(m_model->readOutgoing());
+    const CallReadingSettings& reading = m_model->callReading();
+    m_readIncoming->setChecked(reading.readIncoming());
+    m_readOutgoing->setChecked(reading.readOutgoing());
 }
 
 void SettingsPane::render()
 {
-    m_access->setText(m_model->accessValue());
-    m_accessCaption->setText(m_model->accessCaption());
+    const CallReadingSettings& reading = m_model->callReading();
+    m_access->setText(reading.accessValue());
+    m_accessCaption->setText(reading.accessCaption());
     m_status->setText(m_model->status());
     const std::optional<QString> lastCall = m_model->lastCall();
     m_lastCall->setText(lastCall.value_or(QString()));

@@ -29,6 +29,7 @@ private:
     QWidget* buildCallReading();
     QWidget* buildAccess();
     QWidget* buildSync();
+    void recheckAccess();
     void readSwitches();
     void render();
 

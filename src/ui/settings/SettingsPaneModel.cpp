@@ -1,7 +1,7 @@
 #include "ui/settings/SettingsPaneModel.h"
 
 #include "sync/SyncEngine.h"
-#include "ui/settings/FullDiskAccess.h"
+#include "ui/common/SyncStatusText.h"
 
 #include <QPointer>
 
@@ -9,7 +9,7 @@ namespace ringlore {
 
 SettingsPaneModel::SettingsPaneModel(SyncEngine& engine, std::function<void()> onSyncNow,
                                      QObject* parent)
-    : QObject(parent), m_engine(engine), m_onSyncNow(std::move(onSyncNow))
+    : QObject(parent), m_engine(engine), m_onSyncNow(std::move(onSyncNow)), m_callReading(engine)
 {
     for (auto signal : {&SyncEngine::statusChanged, &SyncEngine::lastSummaryChanged,
                         &SyncEngine::pendingCountChanged, &SyncEngine::accessOKChanged})
@@ -20,51 +20,10 @@ SettingsPaneModel::SettingsPaneModel(SyncEngine& engine, std::function<void()> o
 
 QString SettingsPaneModel::statusText(const SyncStatus& status)
 {
-    switch (status.kind()) {
-    case SyncStatus::Kind::NeedsPermission:
-        return QStringLiteral("Call history not readable");
-    case SyncStatus::Kind::SignedOut:
-        return QStringLiteral("Signed out");
-    case SyncStatus::Kind::Idle:
-        return QStringLiteral("Up to date");
-    case SyncStatus::Kind::Syncing:
-        return QStringLiteral("Syncing…");
-    case SyncStatus::Kind::Offline:
-        return QStringLiteral("Offline");
-    case SyncStatus::Kind::Error:
-        return status.errorText();
-    }
-    return {};
-}
-
-bool SettingsPaneModel::readIncoming() const
-{
-    return m_engine.readIncoming();
-}
-
-void SettingsPaneModel::setReadIncoming(bool on)
-{
-    m_engine.setReadIncoming(on);
-}
-
-bool SettingsPaneModel::readOutgoing() const
-{
-    return m_engine.readOutgoing();
-}
-
-void SettingsPaneModel::setReadOutgoing(bool on)
-{
-    m_engine.setReadOutgoing(on);
-}
-
-QString SettingsPaneModel::accessValue() const
-{
-    return m_engine.accessOK() ? QStringLiteral("Readable") : QStringLiteral("Not readable");
-}
-
-QString SettingsPaneModel::accessCaption() const
-{
-    return FullDiskAccess::accessCaption(m_engine.accessOK());
+    return syncStatusText(status, {.needsPermission = QStringLiteral("Call history not readable"),
+                                   .signedOut = QStringLiteral("Signed out"),
+                                   .idle = QStringLiteral("Up to date"),
+                                   .offline = QStringLiteral("Offline")});
 }
 
 QString SettingsPaneModel::status() const
@@ -90,11 +49,6 @@ bool SettingsPaneModel::canSyncNow(const SyncStatus& status)
 bool SettingsPaneModel::canSyncNow() const
 {
     return canSyncNow(m_engine.status());
-}
-
-QCoro::Task<void> SettingsPaneModel::recheckAccess()
-{
-    return FullDiskAccess::recheck(m_engine);
 }
 
 void SettingsPaneModel::syncNow()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/SyncStatus.h"
+#include "ui/settings/CallReadingSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -12,8 +13,8 @@ namespace ringlore {
 
 class SyncEngine;
 
-// The in-window Settings pane: the two call-reading switches (stored in the user defaults),
-// the call history access row with its re-check, and the sync state with Sync Now.
+// The in-window Settings pane: call reading and access as in the Settings window, and the
+// sync state with Sync Now.
 class SettingsPaneModel : public QObject {
     Q_OBJECT
 
@@ -27,20 +28,13 @@ public:
     // Sync Now is offered in every state but syncing.
     static bool canSyncNow(const SyncStatus& status);
 
-    bool readIncoming() const;
-    void setReadIncoming(bool on);
-    bool readOutgoing() const;
-    void setReadOutgoing(bool on);
+    CallReadingSettings& callReading() { return m_callReading; }
 
-    QString accessValue() const;   // "Readable" or "Not readable"
-    QString accessCaption() const; // where the database is read from, or what to do
     QString status() const;
     std::optional<QString> lastCall() const;
     QString waitingToUpload() const;
     bool canSyncNow() const;
 
-    // Probes the call history and stores the answer in the engine's accessOK.
-    QCoro::Task<void> recheckAccess(); // the probe runs off the GUI thread
     void syncNow();
 
 signals:
@@ -52,6 +46,7 @@ signals:
 private:
     SyncEngine& m_engine;
     std::function<void()> m_onSyncNow;
+    CallReadingSettings m_callReading;
 };
 
 } // namespace ringlore

@@ -142,8 +142,11 @@ QWidget* SettingsView::buildCallReadingTab()
     QFormLayout* form = groupedForm(page);
     m_readIncoming = new QCheckBox(QStringLiteral("Read incoming calls"), page);
     m_readOutgoing = new QCheckBox(QStringLiteral("Read outgoing calls"), page);
-    connect(m_readIncoming, &QCheckBox::toggled, m_model, &SettingsModel::setReadIncoming);
-    connect(m_readOutgoing, &QCheckBox::toggled, m_model, &SettingsModel::setReadOutgoing);
+    CallReadingSettings& reading = m_model->callReading();
+    connect(m_readIncoming, &QCheckBox::toggled, this,
+            [&reading](bool on) { reading.setReadIncoming(on); });
+    connect(m_readOutgoing, &QCheckBox::toggled, this,
+            [&reading](bool on) { reading.setReadOutgoing(on); });
     form->addRow(m_readIncoming);
     form->addRow(m_readOutgoing);
     form->addRow(captionLabel(QStringLiteral("Only cellular calls from your iPhone (synced via "
@@ -169,7 +172,8 @@ QWidget* SettingsView::buildAccessTab()
     row->setContentsMargins(0, 0, 0, 0);
     auto* recheck = new QPushButton(QStringLiteral("Re-check"), buttons);
     auto* open = new QPushButton(FullDiskAccess::openSettingsLabel(), buttons);
-    connect(recheck, &QPushButton::clicked, m_model, &SettingsModel::recheckAccess);
+    connect(recheck, &QPushButton::clicked, this,
+            [this] { start(m_model->callReading().recheckAccess()); });
     connect(open, &QPushButton::clicked, this, [this] { FullDiskAccess::openSettings(this); });
     row->addWidget(recheck);
     row->addWidget(open);
@@ -198,10 +202,11 @@ void SettingsView::render()
 
     const QSignalBlocker incoming(m_readIncoming);
     const QSignalBlocker outgoing(m_readOutgoing);
-    m_readIncoming->setChecked(m_model->readIncoming());
-    m_readOutgoing->setChecked(m_model->readOutgoing());
-    m_accessValue->setText(m_model->accessValue());
-    m_accessCaption->setText(m_model->accessCaption());
+    const CallReadingSettings& reading = m_model->callReading();
+    m_readIncoming->setChecked(reading.readIncoming());
+    m_readOutgoing->setChecked(reading.readOutgoing());
+    m_accessValue->setText(reading.accessValue());
+    m_accessCaption->setText(reading.accessCaption());
 }
 
 void SettingsView::showEvent(QShowEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/PaneNavigator.h"
+#include "ui/common/PaneNavigator.h"
 
 #include <QObject>
 

@@ -2,8 +2,8 @@
 
 #include "calls/RawCallRow.h"
 #include "platform/Ticker.h"
+#include "ui/common/SidebarItem.h"
 #include "ui/window/Sidebar.h"
-#include "ui/window/SidebarItem.h"
 
 #include <QDateTime>
 #include <QObject>

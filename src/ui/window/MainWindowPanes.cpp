@@ -2,6 +2,7 @@
 
 #include "ui/account/AccountPane.h"
 #include "ui/call_list/CallsPane.h"
+#include "ui/call_list/CallsPaneModel.h"
 #include "ui/followups/FollowUpsPane.h"
 #include "ui/notes/NotesPane.h"
 #include "ui/people/PeoplePane.h"
@@ -15,6 +16,17 @@ namespace ringlore {
 
 namespace {
 
+// A calls pane over the window's calls, fed again whenever they are read.
+QWidget* callsPane(SidebarItem item, MainWindowModel& window, PaneNavigator& navigator)
+{
+    auto* pane = new CallsPane(item, window.store(), window.macContacts(), navigator);
+    CallsPaneModel* model = &pane->model();
+    auto feed = [model, &window] { model->setCalls(window.calls(), window.callsMessage()); };
+    QObject::connect(&window, &MainWindowModel::callsChanged, model, feed);
+    feed();
+    return pane;
+}
+
 QWidget* paneFor(SidebarItem item, MainWindowModel& window, PaneNavigator& navigator)
 {
     CloudStore& store = window.store();
@@ -23,7 +35,7 @@ QWidget* paneFor(SidebarItem item, MainWindowModel& window, PaneNavigator& navig
     case SidebarItem::recents:
     case SidebarItem::incoming:
     case SidebarItem::outgoing:
-        return new CallsPane(item, window, navigator);
+        return callsPane(item, window, navigator);
     case SidebarItem::people:
     case SidebarItem::favorites:
         return new PeoplePane(store, item == SidebarItem::favorites, navigator);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 
 #include <functional>
 
@@ -11,9 +11,10 @@ namespace ringlore {
 class DetailStack;
 class MainWindowModel;
 
-// Builds the root pane of the detail column for a sidebar item. The pane reads the window's
-// state (calls, callsMessage, store, contacts, engine) from window and follows its signals;
-// it pushes person and note views onto stack. nullptr leaves the column empty.
+// Builds the root pane of the detail column for a sidebar item. The pane gets the part of the
+// window's state it shows (calls, callsMessage, store, contacts, engine) from window, kept
+// fed from its signals; it pushes person and note views onto stack. nullptr leaves the
+// column empty.
 using PaneFactory =
     std::function<QWidget*(SidebarItem item, MainWindowModel& window, DetailStack& stack)>;
 

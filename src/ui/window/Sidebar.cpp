@@ -2,6 +2,7 @@
 
 #include "records/StoredDate.h"
 #include "ui/call_list/CallFacts.h"
+#include "ui/common/SyncStatusText.h"
 #include "widgets/Colors.h"
 
 namespace ringlore {
@@ -49,21 +50,13 @@ QString statusFooterText(const FooterState& state)
         return QStringLiteral("Could not load iPhone data");
     if (!state.accessOK)
         return QStringLiteral("Call history not readable");
-    switch (state.status.kind()) {
-    case SyncStatus::Kind::NeedsPermission:
-    case SyncStatus::Kind::SignedOut:
-    case SyncStatus::Kind::Idle:
-        if (!state.loadedAt)
-            return QStringLiteral("Connected");
-        return QStringLiteral("Up to date · ") + formatTime(*state.loadedAt);
-    case SyncStatus::Kind::Syncing:
-        return QStringLiteral("Syncing…");
-    case SyncStatus::Kind::Offline:
-        return QStringLiteral("Offline");
-    case SyncStatus::Kind::Error:
-        return state.status.errorText();
-    }
-    return {};
+    const QString calm = state.loadedAt
+                             ? QStringLiteral("Up to date · ") + formatTime(*state.loadedAt)
+                             : QStringLiteral("Connected");
+    return syncStatusText(state.status, {.needsPermission = calm,
+                                         .signedOut = calm,
+                                         .idle = calm,
+                                         .offline = QStringLiteral("Offline")});
 }
 
 QColor statusFooterColor(const FooterState& state)

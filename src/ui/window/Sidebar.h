@@ -2,7 +2,7 @@
 
 #include "calls/RawCallRow.h"
 #include "sync/SyncStatus.h"
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "vault_ui/backups/ExportForm.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Unicode.h"
 #include "vault/VaultStore.h"
 #include "vault/WorkerResult.h"
-#include "vault_ui/TextRules.h"
 
 #include <QPointer>
 #include <QtConcurrent>

@@ -1,7 +1,7 @@
 #include "vault_ui/setup/SetupForm.h"
 
+#include "platform/Unicode.h"
 #include "vault/VaultStore.h"
-#include "vault_ui/TextRules.h"
 
 namespace ringlore::vaultui {
 

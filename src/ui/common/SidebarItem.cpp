@@ -1,4 +1,4 @@
-#include "ui/window/SidebarItem.h"
+#include "ui/common/SidebarItem.h"
 
 #include "widgets/Colors.h"
 

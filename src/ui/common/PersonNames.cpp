@@ -1,4 +1,4 @@
-#include "ui/people/PersonNames.h"
+#include "ui/common/PersonNames.h"
 
 namespace ringlore {
 
