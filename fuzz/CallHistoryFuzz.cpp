@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <sqlite3.h>
 
 using namespace ringlore;
 using Clock = std::chrono::steady_clock;
@@ -38,19 +37,11 @@ void checkRows(const ReadRowsResult& read, int limit)
     }
 }
 
-// One query of the app's, bound to its cursor and limit, stepped to its end.
-void readCalls(CallHistoryReader& reader, const char* clauses, std::optional<qint64> cursor,
-               int limit)
+// One query of the app's, timed and checked.
+template <typename Query> void readCalls(Query query, int limit)
 {
     const Clock::time_point start = Clock::now();
-    Statement statement = reader.prepare(QString::fromLatin1(CallHistoryReader::selectColumns) +
-                                         QString::fromLatin1(clauses));
-    int index = 0;
-    if (cursor)
-        sqlite3_bind_int64(statement.get(), ++index, *cursor);
-    sqlite3_bind_int(statement.get(), ++index, limit);
-    const ReadRowsResult read = CallHistoryReader::readRows(statement.get());
-    statement.reset();
+    const ReadRowsResult read = query(limit);
     checkTook(start, 1);
     checkRows(read, limit);
 }
@@ -59,26 +50,19 @@ void readAll(CallHistoryReader& reader)
 {
     // Opening runs up to three queries in place and three more on a private copy.
     Clock::time_point start = Clock::now();
-    if (!reader.openLive())
-        reader.openSnapshot();
+    reader.open();
     checkTook(start, 6);
 
     start = Clock::now();
-    Statement highest =
-        reader.prepare(QStringLiteral("SELECT COALESCE(MAX(Z_PK), 0) FROM ZCALLRECORD"));
-    while (sqlite3_step(highest.get()) == SQLITE_ROW) {
+    try {
+        reader.highestPk();
+    } catch (const ReaderError&) {
     }
-    highest.reset();
     checkTook(start, 1);
 
     // The new calls above a cursor, and the newest calls.
-    readCalls(reader,
-              "\nWHERE Z_PK > ? AND ZSERVICE_PROVIDER = 'com.apple.Telephony'\n"
-              "ORDER BY Z_PK ASC\nLIMIT ?",
-              0, 200);
-    readCalls(reader,
-              "\nWHERE ZSERVICE_PROVIDER = 'com.apple.Telephony'\nORDER BY Z_PK DESC\nLIMIT ?",
-              std::nullopt, 300);
+    readCalls([&](int limit) { return reader.newCallsAfter(0, limit); }, 200);
+    readCalls([&](int limit) { return reader.newestCalls(limit); }, 300);
 }
 
 } // namespace

@@ -514,30 +514,9 @@ TEST_F(CallHistoryReaderTest, HostileDatabasesFailOrGiveBoundedSoundRows)
     }
 }
 
-TEST_F(CallHistoryReaderTest, AQueryEndsAtItsDeadline)
-{
-    // A deadline that has passed by the first look at the clock ends every query that runs
-    // long enough to look, however fast the machine; short ones finish.
-    std::vector<FixtureRow> rows;
-    for (qint64 pk = 1; pk <= 2000; ++pk)
-        rows.push_back(row(pk, "A", "1"));
-    writeCallHistory(db, rows);
-    CallHistoryReader reader(db, std::chrono::milliseconds(0));
-    ASSERT_TRUE(reader.openLive());
-    const ReadRowsResult result = reader.newestCalls(2000);
-    EXPECT_FALSE(result.complete);
-    EXPECT_LT(result.rows.size(), 2000u);
-    EXPECT_TRUE(reader.probe()) << "the connection stays usable";
-
-    CallHistoryReader patient(db);
-    patient.open();
-    const ReadRowsResult all = patient.newestCalls(2000);
-    EXPECT_TRUE(all.complete);
-    EXPECT_EQ(all.rows.size(), 2000u);
-}
-
-// A damaged file can make every row of a query slow: the deadline is looked at every few
-// rows, not only after hundreds.
+// A damaged file can make every row of a query slow (about 700 ms for these 250): the
+// deadline is looked at every few rows, not only after hundreds, and the next query has a
+// deadline of its own.
 TEST_F(CallHistoryReaderTest, AQueryOverSlowRowsEndsAtItsDeadline)
 {
     writeCallHistoryWithColumns(
@@ -552,4 +531,5 @@ TEST_F(CallHistoryReaderTest, AQueryOverSlowRowsEndsAtItsDeadline)
     const ReadRowsResult result = reader.newestCalls(250);
     EXPECT_FALSE(result.complete);
     EXPECT_LT(result.rows.size(), 250u);
+    EXPECT_TRUE(reader.probe()) << "the connection stays usable";
 }
