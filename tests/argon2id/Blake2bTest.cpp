@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 #include <vector>
 
-using namespace ringlore::argon2id;
+using namespace ringlore::Argon2id;
 
 namespace {
 
