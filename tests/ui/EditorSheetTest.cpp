@@ -158,7 +158,7 @@ TEST_F(EditorSheetTest, ErrorLineAndSaveButtonThroughAFailureAndARetry)
     EXPECT_EQ(error->text(), "Access denied: nope");
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
     EXPECT_EQ(error->palette().color(QPalette::WindowText),
-              ViewStyle::textColour(ViewStyle::TextRole::error, QApplication::palette()));
+              ViewStyle::textColor(ViewStyle::TextRole::error, QApplication::palette()));
     EXPECT_EQ(save->text(), "Save");
     EXPECT_TRUE(save->isEnabled());
 

@@ -166,7 +166,7 @@ TEST(NotesPaneTest, RowTitlesAndChannelLooks)
         const char* channel;
         const char* title;
         const char* symbol;
-        QColor colour;
+        QColor color;
     };
     const Case cases[] = {
         {"Lunch", "Notes", "phone", "Lunch", "phone", NamedColor::green()},
@@ -188,7 +188,7 @@ TEST(NotesPaneTest, RowTitlesAndChannelLooks)
         note.channel = QString::fromUtf8(c.channel);
         EXPECT_EQ(NotesPaneModel::rowTitle(note), QString::fromUtf8(c.title));
         EXPECT_EQ(NotesPaneModel::channelSymbol(note.channel), QString::fromUtf8(c.symbol));
-        EXPECT_EQ(NotesPaneModel::channelColor(note.channel), c.colour);
+        EXPECT_EQ(NotesPaneModel::channelColor(note.channel), c.color);
     }
 }
 
@@ -336,10 +336,10 @@ TEST_F(FollowUpsPaneStoreTest, RowsReadAsTheirModeSays)
     EXPECT_EQ(open.title(), "Follow-ups");
     EXPECT_EQ(completed.title(), "Completed");
     EXPECT_EQ(open.toggleSymbol(), "circle");
-    EXPECT_EQ(open.toggleColour(), NamedColor::orange());
+    EXPECT_EQ(open.toggleColor(), NamedColor::orange());
     EXPECT_EQ(open.toggleHelp(), "Mark as done");
     EXPECT_EQ(completed.toggleSymbol(), "checkmark.circle.fill");
-    EXPECT_EQ(completed.toggleColour(), NamedColor::green());
+    EXPECT_EQ(completed.toggleColor(), NamedColor::green());
     EXPECT_EQ(completed.toggleHelp(), "Reopen");
 
     EXPECT_EQ(open.data(row(open, 0), Qt::DisplayRole), "Send the draft");

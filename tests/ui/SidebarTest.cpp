@@ -46,7 +46,7 @@ TEST(SidebarItem, SectionsHoldEveryItemOnceInOrder)
     EXPECT_EQ(title(SidebarItem::missed), "Missed Calls");
 }
 
-TEST(SidebarItem, AccentBlueIsTheAppColour)
+TEST(SidebarItem, AccentBlueIsTheAppColor)
 {
     EXPECT_EQ(accentBlue(), QColor(8, 102, 255));
     EXPECT_EQ(tint(SidebarItem::recents), accentBlue());
@@ -83,7 +83,7 @@ TEST(SidebarBadges, OnlyMissedAndFollowUpsCarryCounts)
     }
 }
 
-TEST(StatusFooter, TextAndColourFollowStoreAccessAndStatus)
+TEST(StatusFooter, TextAndColorFollowStoreAccessAndStatus)
 {
     const QDateTime loaded(QDate(2026, 3, 10), QTime(14, 5), Qt::LocalTime);
     const QString upToDate = QStringLiteral("Up to date · ") + formatTime(loaded);
@@ -92,7 +92,7 @@ TEST(StatusFooter, TextAndColourFollowStoreAccessAndStatus)
         const char* what;
         FooterState state;
         QString text;
-        QColor colour;
+        QColor color;
     } cases[] = {
         {"store error while syncing",
          {QStringLiteral("boom"), true, SyncStatus::syncing(), std::nullopt},
@@ -137,6 +137,6 @@ TEST(StatusFooter, TextAndColourFollowStoreAccessAndStatus)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(statusFooterText(c.state), c.text) << c.what;
-        EXPECT_EQ(statusFooterColor(c.state), c.colour) << c.what;
+        EXPECT_EQ(statusFooterColor(c.state), c.color) << c.what;
     }
 }

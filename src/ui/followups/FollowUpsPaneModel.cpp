@@ -81,7 +81,7 @@ QString FollowUpsPaneModel::toggleSymbol() const
     return m_showCompleted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
 }
 
-QColor FollowUpsPaneModel::toggleColour() const
+QColor FollowUpsPaneModel::toggleColor() const
 {
     return m_showCompleted ? NamedColor::green() : NamedColor::orange();
 }

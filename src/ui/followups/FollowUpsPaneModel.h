@@ -44,7 +44,7 @@ public:
 
     // The row's button.
     QString toggleSymbol() const;
-    QColor toggleColour() const;
+    QColor toggleColor() const;
     QString toggleHelp() const; // "Reopen" or "Mark as done"
 
     const std::vector<CloudCommitment>& commitments() const { return m_rows; }

@@ -1,5 +1,6 @@
-#include "Palettes.h"
 #include "widgets/Colors.h"
+
+#include "Palettes.h"
 #include "widgets/ViewStyle.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ private:
 
 } // namespace
 
-TEST(Colours, ContrastRatioAsWcagDefinesIt)
+TEST(Colors, ContrastRatioAsWcagDefinesIt)
 {
     EXPECT_DOUBLE_EQ(contrastRatio(Qt::black, Qt::white), 21.0);
     EXPECT_DOUBLE_EQ(contrastRatio(Qt::white, Qt::white), 1.0);
@@ -45,9 +46,9 @@ TEST(Colours, ContrastRatioAsWcagDefinesIt)
     EXPECT_EQ(grey.red(), grey.blue());
 }
 
-// Body text, captions and every coloured text role reach WCAG AA (4.5:1) on every surface
+// Body text, captions and every colored text role reach WCAG AA (4.5:1) on every surface
 // the views draw text on, in the light and the dark palette alike.
-TEST(Colours, EveryTextRoleReadsOnEverySurfaceInLightAndDark)
+TEST(Colors, EveryTextRoleReadsOnEverySurfaceInLightAndDark)
 {
     using ViewStyle::TextRole;
     for (const NamedPalette& named : palettes()) {
@@ -57,15 +58,15 @@ TEST(Colours, EveryTextRoleReadsOnEverySurfaceInLightAndDark)
         const std::pair<const char*, QColor> texts[] = {
             {"window text", palette.color(QPalette::WindowText)},
             {"text", palette.color(QPalette::Text)},
-            {"secondary", ViewStyle::textColour(TextRole::secondary, palette)},
-            {"error", ViewStyle::textColour(TextRole::error, palette)},
-            {"success", ViewStyle::textColour(TextRole::success, palette)},
-            {"accent", ViewStyle::textColour(TextRole::accent, palette)},
+            {"secondary", ViewStyle::textColor(TextRole::secondary, palette)},
+            {"error", ViewStyle::textColor(TextRole::error, palette)},
+            {"success", ViewStyle::textColor(TextRole::success, palette)},
+            {"accent", ViewStyle::textColor(TextRole::accent, palette)},
         };
-        for (const auto& [role, colour] : texts) {
+        for (const auto& [role, color] : texts) {
             for (std::size_t i = 0; i < surfaces.size(); ++i) {
-                EXPECT_GE(contrastRatio(colour, surfaces[i]), 4.5)
-                    << named.name << ": " << role << " " << colour.name().toStdString()
+                EXPECT_GE(contrastRatio(color, surfaces[i]), 4.5)
+                    << named.name << ": " << role << " " << color.name().toStdString()
                     << " on surface " << i << " " << surfaces[i].name().toStdString();
             }
         }
@@ -74,7 +75,7 @@ TEST(Colours, EveryTextRoleReadsOnEverySurfaceInLightAndDark)
 
 // The sidebar and captions follow the theme: dark surfaces and light text in the dark
 // palette, where the light palette's greys would be unreadable.
-TEST(Colours, SurfacesAndCaptionsTurnDarkWithThePalette)
+TEST(Colors, SurfacesAndCaptionsTurnDarkWithThePalette)
 {
     const QPalette dark = darkPalette();
     const QPalette light = lightPalette();
@@ -82,13 +83,13 @@ TEST(Colours, SurfacesAndCaptionsTurnDarkWithThePalette)
     EXPECT_FALSE(isDark(light));
     EXPECT_LT(ViewStyle::sidebarBackground(dark).lightness(), 100);
     EXPECT_GT(ViewStyle::sidebarBackground(light).lightness(), 200);
-    const QColor lightCaption = ViewStyle::textColour(ViewStyle::TextRole::secondary, light);
+    const QColor lightCaption = ViewStyle::textColor(ViewStyle::TextRole::secondary, light);
     EXPECT_LT(contrastRatio(lightCaption, dark.color(QPalette::Window)), 4.5);
-    EXPECT_GT(ViewStyle::textColour(ViewStyle::TextRole::secondary, dark).lightness(),
+    EXPECT_GT(ViewStyle::textColor(ViewStyle::TextRole::secondary, dark).lightness(),
               dark.color(QPalette::Window).lightness());
 }
 
-TEST(Colours, ATextRoleFollowsTheApplicationPaletteWhenTheThemeChanges)
+TEST(Colors, ATextRoleFollowsTheApplicationPaletteWhenTheThemeChanges)
 {
     const ApplicationPalette restore;
     QWidget window;
@@ -102,15 +103,15 @@ TEST(Colours, ATextRoleFollowsTheApplicationPaletteWhenTheThemeChanges)
         QApplication::setPalette(named.palette);
         QCoreApplication::processEvents(); // the change reaches the widgets through the window
         EXPECT_EQ(caption.palette().color(QPalette::WindowText),
-                  ViewStyle::textColour(ViewStyle::TextRole::secondary, named.palette));
+                  ViewStyle::textColor(ViewStyle::TextRole::secondary, named.palette));
         EXPECT_EQ(error.palette().color(QPalette::WindowText),
-                  ViewStyle::textColour(ViewStyle::TextRole::error, named.palette));
+                  ViewStyle::textColor(ViewStyle::TextRole::error, named.palette));
     }
 }
 
 // The room of the error line is kept while it is hidden, so a form does not move when a
 // message appears.
-TEST(Colours, TheErrorLineKeepsItsRoomWhileHidden)
+TEST(Colors, TheErrorLineKeepsItsRoomWhileHidden)
 {
     QWidget form;
     QLabel* error = ViewStyle::errorLabel(&form);
