@@ -350,8 +350,8 @@ TEST_F(FollowUpsPaneStoreTest, RowsReadAsTheirModeSays)
     EXPECT_EQ(completed.data(row(completed, 0), FollowUpsPaneModel::detailRole),
               "— · You promised");
     EXPECT_FALSE(completed.data(row(completed, 0), FollowUpsPaneModel::dueRole).isValid());
-    EXPECT_EQ(FollowUpsPaneModel::promiseText(""), "You promised");
-    EXPECT_EQ(FollowUpsPaneModel::promiseText("Theirs"), "You promised");
+    EXPECT_EQ(FollowUpsPaneModel::directionText(""), "You promised");
+    EXPECT_EQ(FollowUpsPaneModel::directionText("Theirs"), "You promised");
 }
 
 TEST_F(FollowUpsPaneStoreTest, TogglingMovesTheCommitmentAndAFailureStaysUntilThePaneGoes)
