@@ -2,6 +2,7 @@
 
 #include "argon2id/Argon2idEngine.h"
 #include "argon2id/Argon2idError.h"
+#include "support/Hex.h"
 
 #include <argon2.h>
 #include <future>
@@ -11,21 +12,11 @@
 
 using namespace ringlore;
 using Argon2id::BlockPath;
+using test::hex;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string hex(std::span<const std::uint8_t> bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 struct Case {
     Bytes password, salt, secret, associatedData;

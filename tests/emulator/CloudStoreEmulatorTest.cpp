@@ -4,6 +4,7 @@
 #include "fakes/FirestoreValues.h"
 #include "records/CloudStore.h"
 #include "records/StoredDate.h"
+#include "support/CallRows.h"
 
 namespace ringlore::test {
 namespace {
@@ -26,19 +27,6 @@ Fields withPhoneFields(Fields fields)
     for (auto it = kPhoneFields.begin(); it != kPhoneFields.end(); ++it)
         fields.insert(it.key(), it.value());
     return fields;
-}
-
-// A call 65 s long, outgoing, placed at 2024-05-01T11:00:00Z.
-RawCallRow callRow()
-{
-    RawCallRow row;
-    row.pk = 7;
-    row.uniqueID = "CALL-1";
-    row.appleDate = 736254000;
-    row.originated = 1;
-    row.duration = 65;
-    row.address = "+1 (415) 555-0100";
-    return row;
 }
 
 QJsonObject link(const QString& personId, const QJsonObject& extra = {})
@@ -138,7 +126,7 @@ TEST_F(CloudStoreOnEmulator, SavingAShownCallUpdatesOnlyItsOwnFields)
                          {"callDurationSeconds", integer(65)}}));
     runTask(store->reload());
 
-    runTask(store->saveCall(callRow(), "B", "new summary"));
+    runTask(store->saveCall(outgoingCall(), "B", "new summary"));
 
     EXPECT_EQ(stored(kInteractions, kCallDoc),
               withPhoneFields({{"noteSchema", integer(1)},
@@ -172,7 +160,7 @@ TEST_F(CloudStoreOnEmulator, SavingALinkedCallRewritesItsLinksWithTheirKinds)
                          {"links", array({link("A", active), link("B", removed)})}}));
     runTask(store->reload());
 
-    runTask(store->saveCall(callRow(), "B", "S"));
+    runTask(store->saveCall(outgoingCall(), "B", "S"));
 
     EXPECT_EQ(stored(kInteractions, kCallDoc),
               withPhoneFields({{"noteSchema", integer(2)},
@@ -191,7 +179,7 @@ TEST_F(CloudStoreOnEmulator, SavingACallThePhoneUploadedMeanwhileUpdatesIt)
     put(kInteractions, kCallDoc,
         withPhoneFields({{"summary", text("written on the phone")}, {"personId", text("A")}}));
 
-    runTask(store->saveCall(callRow(), "B", ""));
+    runTask(store->saveCall(outgoingCall(), "B", ""));
 
     EXPECT_EQ(stored(kInteractions, kCallDoc),
               withPhoneFields({{"summary", text("written on the phone")},
@@ -201,7 +189,7 @@ TEST_F(CloudStoreOnEmulator, SavingACallThePhoneUploadedMeanwhileUpdatesIt)
 
 TEST_F(CloudStoreOnEmulator, SavingANewCallCreatesItsDocument)
 {
-    runTask(store->saveCall(callRow(), "P", "S"));
+    runTask(store->saveCall(outgoingCall(), "P", "S"));
 
     EXPECT_EQ(stored(kInteractions, kCallDoc).size(), 19);
     expectFields(kInteractions, kCallDoc,

@@ -1,5 +1,6 @@
 #include "CloudStoreFixture.h"
 #include "account/Failure.h"
+#include "support/CallRows.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -125,7 +126,7 @@ TEST_F(CloudStoreEditsTest, AFailedWriteThrowsAndDoesNotReload)
 
     const int listings = listingCount();
     const int next = backend.requestCount() + 1;
-    backend.scriptFault(next, FakeFault::answer(403, R"({"error":{"message":"nope"}})"));
+    backend.scriptFault(next, FakeFault::answer(403, errorBody("nope")));
     const auto denied = failureOf<FirestoreError>(store->setCommitmentDone(commitments[0], true));
     ASSERT_TRUE(denied);
     EXPECT_EQ(denied->errorDescription(), "Access denied: nope");
@@ -133,7 +134,7 @@ TEST_F(CloudStoreEditsTest, AFailedWriteThrowsAndDoesNotReload)
     backend.scriptFault(next + 1, FakeFault::answer(500));
     EXPECT_TRUE(failureOf<FirestoreError>(store->addNote("P1", "x", "", "other")));
     backend.scriptFault(next + 2, FakeFault::answer(500));
-    EXPECT_TRUE(failureOf<FirestoreError>(store->saveCall(callRow("X"), "", "")));
+    EXPECT_TRUE(failureOf<FirestoreError>(store->saveCall(CallRowBuilder().id("X"), "", "")));
 
     EXPECT_EQ(listingCount(), listings);
     EXPECT_EQ(store->commitments(), commitments);
@@ -143,25 +144,12 @@ TEST_F(CloudStoreEditsTest, AFailedWriteThrowsAndDoesNotReload)
 
 TEST_F(CloudStoreEditsTest, AFailedClosingReloadIsNoFailureOfTheEdit)
 {
-    backend.scriptFault(2, FakeFault::answer(500, R"({"error":{"message":"later"}})"));
+    backend.scriptFault(2, FakeFault::answer(500, errorBody("later")));
     runTask(store->addNote("P1", "x", "", "other")); // request 1 writes, 2-4 list
     EXPECT_EQ(store->error(), "HTTP 500: later");
 }
 
 // ---- saving a call ----
-
-// A call 65 s long, outgoing, placed at 2024-05-01T11:00:00Z.
-RawCallRow call()
-{
-    RawCallRow row;
-    row.pk = 7;
-    row.uniqueID = "CALL-1";
-    row.appleDate = 736254000; // 2024-05-01T11:00:00Z
-    row.originated = 1;
-    row.duration = 65;
-    row.address = "+1 (415) 555-0100";
-    return row;
-}
 
 const QString kCallDoc = QStringLiteral("mac_CALL-1");
 
@@ -189,7 +177,7 @@ TEST_P(SaveCall, WritesTheBranchFieldsAndMask)
         put(kInteractions, kCallDoc, *c.existing); // written after the store's listing
     const int first = backend.requestCount();
 
-    runTask(store->saveCall(call(), c.personId, c.summary));
+    runTask(store->saveCall(outgoingCall(), c.personId, c.summary));
 
     std::vector<FakeRequest> sent;
     for (const FakeRequest& r : requestsFrom(first)) {
@@ -319,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CloudStoreEditsTest, NewCallDocumentHasNineteenFields)
 {
-    runTask(store->saveCall(call(), "P", "S"));
+    runTask(store->saveCall(outgoingCall(), "P", "S"));
     EXPECT_EQ(stored(kInteractions, kCallDoc).size(), 19);
 }
 
@@ -354,7 +342,7 @@ TEST_F(CloudStoreEditsTest, AnEditOfARecordDeletedElsewhereWritesNothingAndReloa
     const Case cases[] = {
         {kCommitments, "C1", [&] { return store->setCommitmentDone(commitment, true); },
          "This follow-up was deleted on another device."},
-        {kInteractions, kCallDoc, [&] { return store->saveCall(call(), "P", "S"); },
+        {kInteractions, kCallDoc, [&] { return store->saveCall(outgoingCall(), "P", "S"); },
          "This call was deleted on another device."},
     };
     for (const Case& c : cases) {
@@ -397,7 +385,7 @@ TEST_F(CloudStoreEditsTest, LinkValuesKeepTheirKindsWhenRewritten)
          {"links", array({link("A", active), link("B", removed), link("C", removed)})}});
     runTask(store->reload());
 
-    runTask(store->saveCall(call(), "B", "S"));
+    runTask(store->saveCall(outgoingCall(), "B", "S"));
 
     // B is active again; C's stored removal date still counts as a removal.
     const QJsonObject after = stored(kInteractions, kCallDoc);

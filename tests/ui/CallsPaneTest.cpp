@@ -1,10 +1,12 @@
 #include "PaneFixture.h"
 #include "calls/PendingCall.h"
 #include "records/StoredDate.h"
+#include "support/CallRows.h"
 #include "ui/call_list/CallFacts.h"
 #include "ui/call_list/CallsPaneModel.h"
 
 #include <QLocale>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace ringlore::test {
@@ -15,15 +17,13 @@ const QTimeZone kNewYork("America/New_York");
 RawCallRow callAt(qint64 pk, const QDateTime& when, int originated = 0, int answered = 1,
                   double duration = 30, const QString& address = QStringLiteral("+15550000000"))
 {
-    RawCallRow row;
-    row.pk = pk;
-    row.uniqueID = QStringLiteral("C%1").arg(pk);
-    row.appleDate = referenceSecondsFromDate(when);
-    row.originated = originated;
-    row.answered = answered;
-    row.duration = duration;
-    row.address = address;
-    return row;
+    return CallRowBuilder(pk)
+        .id(QStringLiteral("C%1").arg(pk))
+        .at(when)
+        .originated(originated)
+        .answered(answered)
+        .duration(duration)
+        .address(address);
 }
 
 // A wall-clock time in New York.
@@ -39,14 +39,6 @@ QDateTime utc(const char* text)
     QDateTime when = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
     when.setTimeSpec(Qt::UTC);
     return when;
-}
-
-std::vector<qint64> pks(const std::vector<RawCallRow>& rows)
-{
-    std::vector<qint64> out;
-    for (const RawCallRow& row : rows)
-        out.push_back(row.pk);
-    return out;
 }
 
 class DayGroupsTest : public ::testing::Test {
@@ -414,7 +406,7 @@ TEST_F(CallsPaneTest, ReadingTheSameCallsAgainLeavesTheListAsItIs)
     const auto model = pane(SidebarItem::recents, *contacts);
     const std::vector<RawCallRow> calls = {callAt(1, local("2026-03-09T09:00:00"))};
     model->setCalls(calls, std::nullopt);
-    SignalCount resets(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
     model->setCalls(calls, std::nullopt);
     EXPECT_EQ(resets.count(), 0);
     model->setCalls({callAt(2, local("2026-03-09T10:00:00")), calls[0]}, std::nullopt);

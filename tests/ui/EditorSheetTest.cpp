@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "NamedControls.h"
 #include "WidgetLookup.h"
+#include "support/CallRows.h"
 #include "ui/call_list/CallEditor.h"
 #include "ui/call_list/CallEditorView.h"
 #include "ui/followups/FollowUpEditor.h"
@@ -152,7 +153,7 @@ TEST_F(EditorSheetTest, ErrorLineAndSaveButtonThroughAFailureAndARetry)
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->isVisibleTo(sheet));
 
-    failNextRequest(403, R"({"error":{"message":"nope"}})");
+    failNextRequest(403, errorBody("nope"));
     save->click();
     ASSERT_TRUE(waitUntil([&] { return error->isVisibleTo(sheet); }));
     EXPECT_EQ(error->text(), "Access denied: nope");
@@ -195,9 +196,7 @@ TEST_F(EditorSheetTest, CancelDuringASaveClosesAtOnceAndTheSaveStillLands)
 
 TEST_F(EditorSheetTest, SheetsAreWindowModalOfTheirWidthAndEveryControlIsNamed)
 {
-    RawCallRow call;
-    call.uniqueID = "C1";
-    call.address = "+1 555 0100";
+    const RawCallRow call = CallRowBuilder().id("C1").address("+1 555 0100");
     struct Case {
         QDialog* sheet;
         int width;
@@ -284,11 +283,7 @@ protected:
 
     static RawCallRow call(const QString& uniqueID)
     {
-        RawCallRow row;
-        row.uniqueID = uniqueID;
-        row.address = "(415) 555-0100";
-        row.duration = 75;
-        return row;
+        return CallRowBuilder().id(uniqueID).address("(415) 555-0100").duration(75);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "records/StoredDate.h"
+#include "support/CallRows.h"
 #include "ui/call_list/CallDurationText.h"
 #include "ui/call_list/CallEditor.h"
 #include "ui/followups/FollowUpEditor.h"
@@ -94,7 +95,7 @@ TEST_F(EditorTest, AFailureShowsTheErrorKeepsTheInputAndSaveCanBePressedAgain)
     int dismissals = 0;
     QObject::connect(&editor, &EditorForm::dismissRequested, [&] { ++dismissals; });
 
-    failNextRequest(403, R"({"error":{"message":"nope"}})");
+    failNextRequest(403, errorBody("nope"));
     runTask(editor.save());
     EXPECT_EQ(editor.error(), "Access denied: nope");
     EXPECT_FALSE(editor.saving());
@@ -268,15 +269,13 @@ constexpr double kCallDate = 736254000;
 
 RawCallRow callOf(const QString& uniqueID, int originated, int answered, double duration)
 {
-    RawCallRow row;
-    row.pk = 1;
-    row.uniqueID = uniqueID;
-    row.appleDate = kCallDate;
-    row.originated = originated;
-    row.answered = answered;
-    row.duration = duration;
-    row.address = "+1 (415) 555-0100";
-    return row;
+    return CallRowBuilder(1)
+        .id(uniqueID)
+        .appleDate(kCallDate)
+        .originated(originated)
+        .answered(answered)
+        .duration(duration)
+        .address("+1 (415) 555-0100");
 }
 
 class CallEditorTest : public EditorTest {
@@ -438,9 +437,7 @@ TEST(CallDurationText, SecondsThenMinutes)
         {-inf, "-9223372036854775808s"},
     };
     for (const auto& [seconds, expected] : cases) {
-        RawCallRow row;
-        row.duration = seconds;
-        EXPECT_EQ(durationText(row), expected) << seconds;
+        EXPECT_EQ(durationText(CallRowBuilder().duration(seconds)), expected) << seconds;
     }
 }
 
@@ -564,7 +561,7 @@ TEST_F(CallEditorTest, AFailedSaveKeepsTheChoices)
     editor.prefill();
     editor.setQuery("jo");
     editor.setSummary("offline");
-    failNextRequest(503, R"({"error":{"message":"unavailable"}})");
+    failNextRequest(503, errorBody("unavailable"));
     runTask(editor.save());
     EXPECT_TRUE(editor.error());
     EXPECT_FALSE(editor.saving());

@@ -228,8 +228,7 @@ TEST_F(PaneWidgetsTest, TheFollowUpToggleShowsAFailureAlongTheBottom)
     expectNamedControls(&pane);
     auto* list = pane.findChild<QListView*>();
     const QRect row = list->visualRect(list->model()->index(0, 0));
-    h.backend.scriptFault(h.backend.requestCount() + 1,
-                          FakeFault::answer(403, R"({"error":{"message":"nope"}})"));
+    h.backend.scriptFault(h.backend.requestCount() + 1, FakeFault::answer(403, errorBody("nope")));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(row.left() + 20, row.center().y()));
     ASSERT_TRUE(waitUntil([&] { return showsText(&pane, "Access denied: nope"); }));
@@ -364,8 +363,7 @@ TEST_F(PaneWidgetsTest, OutsideTextShowsAsWrittenInDetailsErrorLinesAndMessageBo
         EXPECT_EQ(loadedBy(&noteView), QStringList());
 
         // A server's message, in the follow-ups' failure line and the profile's load error.
-        const QByteArray answer =
-            QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", input}}}}).toJson();
+        const QByteArray answer = errorBody(input);
         const QString denied = "Access denied: " + input;
         FollowUpsPane followUps(store, false);
         followUps.show();

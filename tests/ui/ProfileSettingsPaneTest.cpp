@@ -55,7 +55,7 @@ TEST(AccountPaneTest, CountsAndDatesFollowTheStore)
 
     for (int i = 1; i <= 3; ++i)
         h.backend.scriptFault(h.backend.requestCount() + i,
-                              FakeFault::answer(500, R"({"error":{"message":"down"}})"));
+                              FakeFault::answer(500, errorBody("down")));
     runTask(window->store().reload());
     EXPECT_EQ(pane.error(), window->store().error());
     EXPECT_TRUE(pane.error().has_value());

@@ -1,6 +1,7 @@
 #include "ui/call_list/RecentCalls.h"
 
 #include "support/CallHistoryFixture.h"
+#include "support/CallRows.h"
 #include "support/RunTask.h"
 #include "support/ScratchHome.h"
 
@@ -24,14 +25,6 @@ FixtureRow row(qint64 pk, double date, QString provider = QStringLiteral("com.ap
     return r;
 }
 
-std::vector<qint64> pks(const std::optional<std::vector<RawCallRow>>& calls)
-{
-    std::vector<qint64> out;
-    for (const RawCallRow& r : calls.value_or(std::vector<RawCallRow>()))
-        out.push_back(r.pk);
-    return out;
-}
-
 const QString kNoAccess =
     QStringLiteral("No readable call history database at ~/Library/Application Support/"
                    "CallHistoryDB/CallHistory.storedata. Place a copy of your phone's call "
@@ -45,7 +38,8 @@ TEST(RecentCalls, NewestFirstWithTiesInDescendingPkAndOnlyTelephony)
     ScratchHome home;
     writeCallHistory(home.callHistoryPath(), {row(1, 100), row(2, 300), row(3, 200), row(4, 300),
                                               row(5, 400, QStringLiteral("com.apple.FaceTime"))});
-    EXPECT_EQ(pks(RecentCalls::read(home.callHistoryPath())), (std::vector<qint64>{4, 2, 3, 1}));
+    EXPECT_EQ(pks(RecentCalls::read(home.callHistoryPath()).value()),
+              (std::vector<qint64>{4, 2, 3, 1}));
     EXPECT_TRUE(QDir(home.runtimeDir()).isEmpty());
 }
 
@@ -53,17 +47,10 @@ TEST(RecentCalls, ADateThatIsNotANumberSortsAsTheFarFuture)
 {
     std::vector<RawCallRow> rows;
     for (auto [pk, date] :
-         {std::pair{1, 100.0}, {2, std::nan("")}, {3, 300.0}, {4, 200.0}, {5, std::nan("")}}) {
-        RawCallRow r;
-        r.pk = pk;
-        r.appleDate = date;
-        rows.push_back(r);
-    }
+         {std::pair{1, 100.0}, {2, std::nan("")}, {3, 300.0}, {4, 200.0}, {5, std::nan("")}})
+        rows.push_back(CallRowBuilder(pk).appleDate(date));
     RecentCalls::sortNewestFirst(rows);
-    std::vector<qint64> order;
-    for (const RawCallRow& r : rows)
-        order.push_back(r.pk);
-    EXPECT_EQ(order, (std::vector<qint64>{2, 5, 3, 4, 1}));
+    EXPECT_EQ(pks(rows), (std::vector<qint64>{2, 5, 3, 4, 1}));
 }
 
 TEST(RecentCalls, ReadsOnlyTheThreeHundredHighestPks)
@@ -73,7 +60,7 @@ TEST(RecentCalls, ReadsOnlyTheThreeHundredHighestPks)
     for (qint64 pk = 1; pk <= 305; ++pk)
         rows.push_back(row(pk, double(1000 - pk))); // older as pk grows
     writeCallHistory(home.callHistoryPath(), rows);
-    const std::vector<qint64> got = pks(RecentCalls::read(home.callHistoryPath()));
+    const std::vector<qint64> got = pks(RecentCalls::read(home.callHistoryPath()).value());
     ASSERT_EQ(got.size(), 300u);
     EXPECT_EQ(got.front(), 6);
     EXPECT_EQ(got.back(), 305);
@@ -100,5 +87,5 @@ TEST(RecentCalls, TheReadRunsOffTheCallingThread)
     QCoro::Task<std::optional<std::vector<RawCallRow>>> reading =
         RecentCalls::readOffThread(home.callHistoryPath());
     EXPECT_FALSE(reading.isReady()) << "the caller's thread goes on while the file is read";
-    EXPECT_EQ(pks(runTask(std::move(reading))), std::vector<qint64>{1});
+    EXPECT_EQ(pks(runTask(std::move(reading)).value()), std::vector<qint64>{1});
 }

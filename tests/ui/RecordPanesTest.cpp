@@ -1,5 +1,6 @@
 #include "PaneFixture.h"
 #include "records/StoredDate.h"
+#include "support/RecordIds.h"
 #include "ui/common/PersonNames.h"
 #include "ui/common/SidebarItem.h"
 #include "ui/followups/FollowUpsPaneModel.h"
@@ -29,14 +30,6 @@ CloudPerson person(const char* id, const char* first, const char* last, const ch
         p.emails.append({QString::fromUtf8(email), std::nullopt});
     p.isFavorite = favorite;
     return p;
-}
-
-template <typename Record> QStringList idsOf(const std::vector<Record>& records)
-{
-    QStringList ids;
-    for (const Record& record : records)
-        ids << record.id;
-    return ids;
 }
 
 // ---- people ----
@@ -358,8 +351,7 @@ TEST_F(FollowUpsPaneStoreTest, TogglingMovesTheCommitmentAndAFailureStaysUntilTh
 {
     FollowUpsPaneModel open(*store, false);
     FollowUpsPaneModel completed(*store, true);
-    backend.scriptFault(backend.requestCount() + 1,
-                        FakeFault::answer(403, R"({"error":{"message":"nope"}})"));
+    backend.scriptFault(backend.requestCount() + 1, FakeFault::answer(403, errorBody("nope")));
     open.toggleDone(0);
     ASSERT_TRUE(waitUntil([&] { return open.errorText().has_value(); }));
     EXPECT_EQ(*open.errorText(), "Access denied: nope");
@@ -386,7 +378,7 @@ TEST_F(FollowUpsPaneStoreTest, AnUpdateThatEndsAfterItsPaneIsGoneTouchesNothingO
     int finished = 0;
     QObject::connect(&network, &QNetworkAccessManager::finished, [&] { ++finished; });
     backend.scriptFault(backend.requestCount() + 1,
-                        FakeFault::answer(500, R"({"error":{"message":"later"}})").holding());
+                        FakeFault::answer(500, errorBody("later")).holding());
     pane->toggleDone(0);
     ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }));
     pane.reset();

@@ -1,25 +1,17 @@
 #include "ui/window/Sidebar.h"
 
-#include "calls/PendingCall.h"
 #include "records/StoredDate.h"
+#include "support/CallRows.h"
 #include "widgets/Colors.h"
 
 #include <gtest/gtest.h>
 
 using namespace ringlore;
+using namespace ringlore::test;
 
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
-
-RawCallRow call(int originated, int answered, QDateTime when)
-{
-    RawCallRow row;
-    row.originated = originated;
-    row.answered = answered;
-    row.appleDate = referenceSecondsFromDate(when);
-    return row;
-}
 
 } // namespace
 
@@ -61,12 +53,12 @@ TEST(SidebarBadges, MissedCountUsesARollingWeekAndTheViewsMissedRule)
         RawCallRow row;
         int counted;
     } cases[] = {
-        {"exactly a week old", call(0, 0, kNow.addSecs(-week)), 0},
-        {"a second younger", call(0, 0, kNow.addSecs(-week + 1)), 1},
-        {"in the future", call(0, 0, kNow.addSecs(3600)), 1},
-        {"originated 2, unanswered", call(2, 0, kNow), 1},
-        {"outgoing, unanswered", call(1, 0, kNow), 0},
-        {"answered 2", call(0, 2, kNow), 0},
+        {"exactly a week old", CallRowBuilder().at(kNow.addSecs(-week)), 0},
+        {"a second younger", CallRowBuilder().at(kNow.addSecs(-week + 1)), 1},
+        {"in the future", CallRowBuilder().at(kNow.addSecs(3600)), 1},
+        {"originated 2, unanswered", CallRowBuilder().originated(2).at(kNow), 1},
+        {"outgoing, unanswered", CallRowBuilder().originated(1).at(kNow), 0},
+        {"answered 2", CallRowBuilder().answered(2).at(kNow), 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(recentMissedCount({c.row}, kNow), c.counted) << c.what;
