@@ -29,14 +29,6 @@ Fields withPhoneFields(Fields fields)
     return fields;
 }
 
-QJsonObject link(const QString& personId, const QJsonObject& extra = {})
-{
-    QJsonObject fields = extra;
-    fields.insert("personId", text(personId));
-    fields.insert("roles", array({text("participant")}));
-    return map(fields);
-}
-
 class CloudStoreOnEmulator : public AccountOnEmulator {
 protected:
     void SetUp() override
@@ -157,7 +149,7 @@ TEST_F(CloudStoreOnEmulator, SavingALinkedCallRewritesItsLinksWithTheirKinds)
     put(kInteractions, kCallDoc,
         withPhoneFields({{"noteSchema", integer(2)},
                          {"personId", text("A")},
-                         {"links", array({link("A", active), link("B", removed)})}}));
+                         {"links", array({personLink("A", active), personLink("B", removed)})}}));
     runTask(store->reload());
 
     runTask(store->saveCall(outgoingCall(), "B", "S"));
@@ -167,7 +159,7 @@ TEST_F(CloudStoreOnEmulator, SavingALinkedCallRewritesItsLinksWithTheirKinds)
                                {"personId", text("B")},
                                {"summary", text("S")},
                                {"updatedAt", text(nowText())},
-                               {"links", array({link("B", extra), link("A", active)})},
+                               {"links", array({personLink("B", extra), personLink("A", active)})},
                                {"linkedPersonIds", array({text("B"), text("A")})}}));
 }
 

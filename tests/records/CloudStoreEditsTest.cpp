@@ -26,14 +26,6 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-QJsonObject link(const QString& personId, const QJsonObject& extra = {})
-{
-    QJsonObject fields = extra;
-    fields.insert("personId", text(personId));
-    fields.insert("roles", array({text("participant")}));
-    return map(fields);
-}
-
 class CloudStoreEditsTest : public CloudStoreFixture {
 protected:
     // The writes (PATCH requests) sent since the test's reload.
@@ -205,8 +197,8 @@ TEST_P(SaveCall, WritesTheBranchFieldsAndMask)
 const QJsonObject kSchema2Links{
     {"noteSchema", integer(2)},
     {"personId", text("A")},
-    {"links", array({link("A", {{"removedAt", null()}}),
-                     link("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})}};
+    {"links", array({personLink("A", {{"removedAt", null()}}),
+                     personLink("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})}};
 
 INSTANTIATE_TEST_SUITE_P(
     Branches, SaveCall,
@@ -268,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "S",
                      {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
                      {{"personId", text("B")},
-                      {"links", array({link("B"), link("A", {{"removedAt", null()}})})},
+                      {"links", array({personLink("B"), personLink("A", {{"removedAt", null()}})})},
                       {"linkedPersonIds", array({text("B"), text("A")})}}},
         SaveCallCase{
             "schema 2, choose a new C",
@@ -278,24 +270,25 @@ INSTANTIATE_TEST_SUITE_P(
             "S",
             {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
             {{"personId", text("C")},
-             {"links", array({link("C"), link("A", {{"removedAt", null()}}),
-                              link("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})},
+             {"links", array({personLink("C"), personLink("A", {{"removedAt", null()}}),
+                              personLink("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})},
              {"linkedPersonIds", array({text("C"), text("A")})}}},
-        SaveCallCase{"schema 2 without links",
-                     QJsonObject{{"noteSchema", integer(3)}},
-                     true,
-                     "A",
-                     "S",
-                     {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
-                     {{"links", array({link("A")})}, {"linkedPersonIds", array({text("A")})}}},
         SaveCallCase{
-            "schema 2 with links not all maps counts as none",
-            QJsonObject{{"noteSchema", integer(2)}, {"links", array({link("B"), text("junk")})}},
+            "schema 2 without links",
+            QJsonObject{{"noteSchema", integer(3)}},
             true,
             "A",
             "S",
             {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
-            {{"links", array({link("A")})}}},
+            {{"links", array({personLink("A")})}, {"linkedPersonIds", array({text("A")})}}},
+        SaveCallCase{"schema 2 with links not all maps counts as none",
+                     QJsonObject{{"noteSchema", integer(2)},
+                                 {"links", array({personLink("B"), text("junk")})}},
+                     true,
+                     "A",
+                     "S",
+                     {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
+                     {{"links", array({personLink("A")})}}},
         SaveCallCase{"schema 2, no person: summary and updatedAt only",
                      kSchema2Links,
                      true,
@@ -382,7 +375,8 @@ TEST_F(CloudStoreEditsTest, LinkValuesKeepTheirKindsWhenRewritten)
     removed.insert("removedAt", timestamp("2024-04-03T10:00:00Z"));
     put(kInteractions, kCallDoc,
         {{"noteSchema", integer(2)},
-         {"links", array({link("A", active), link("B", removed), link("C", removed)})}});
+         {"links",
+          array({personLink("A", active), personLink("B", removed), personLink("C", removed)})}});
     runTask(store->reload());
 
     runTask(store->saveCall(outgoingCall(), "B", "S"));
@@ -390,7 +384,7 @@ TEST_F(CloudStoreEditsTest, LinkValuesKeepTheirKindsWhenRewritten)
     // B is active again; C's stored removal date still counts as a removal.
     const QJsonObject after = stored(kInteractions, kCallDoc);
     EXPECT_EQ(after.value("links"),
-              array({link("B", extra), link("A", active), link("C", removed)}));
+              array({personLink("B", extra), personLink("A", active), personLink("C", removed)}));
     EXPECT_EQ(after.value("linkedPersonIds"), array({text("B"), text("A")}));
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "support/RunTask.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <stdexcept>
@@ -56,6 +61,16 @@ inline QStringList unnamedControls(QWidget* root)
             unnamed << QString::fromLatin1(w->metaObject()->className());
     }
     return unnamed;
+}
+
+// Whether sheet closed and deleted itself. A sheet closed by the test's own code, outside any
+// event loop, is deleted only when its deferred deletion is flushed by hand.
+inline bool closed(const QPointer<QDialog>& sheet)
+{
+    return waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet.isNull();
+    });
 }
 
 } // namespace ringlore::test

@@ -87,18 +87,6 @@ void typeAtOnce(const QPointer<QDialog>& widget, const QString& text)
     }
 }
 
-// Whether sheet closed and deleted itself; a sheet closed outside any event loop is deleted
-// only when its deferred deletion is flushed by hand.
-bool closed(const QPointer<QDialog>& sheet)
-{
-    return waitUntil(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return sheet.isNull();
-        },
-        std::chrono::seconds(5));
-}
-
 class VaultViewTest : public VaultUiTest {
 protected:
     std::unique_ptr<VaultView> makeView(std::unique_ptr<VaultStore> store)

@@ -1,10 +1,8 @@
 #pragma once
 
+#include "support/WidgetLookup.h"
 #include "ui/common/EditorFixture.h"
 
-#include <QCoreApplication>
-#include <QDialog>
-#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -26,16 +24,6 @@ protected:
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
         return sheet;
-    }
-
-    // Whether sheet closed and deleted itself. A sheet closed by the test's own code, outside
-    // any event loop, is deleted only when its deferred deletion is flushed by hand.
-    static bool closed(const QPointer<QDialog>& sheet)
-    {
-        return waitUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return sheet.isNull();
-        });
     }
 
     QWidget window;

@@ -1,5 +1,6 @@
 #include "account/AuthClient.h"
 #include "calls/PendingCall.h"
+#include "fakes/FirestoreValues.h"
 #include "records/CloudStore.h"
 #include "support/CallHistoryFixture.h"
 #include "support/FocusChain.h"
@@ -26,11 +27,6 @@ using namespace ringlore;
 using namespace ringlore::test;
 
 namespace {
-
-QJsonObject text(const QString& value)
-{
-    return {{"stringValue", value}};
-}
 
 // The main window's content in a top-level window, over the fake backend, with the app's
 // panes.
