@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
-using namespace ringlore::argon2id;
+using namespace ringlore::Argon2id;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "calls/PendingCall.h"
 #include "records/CloudStore.h"
 #include "records/MacContacts.h"
+#include "support/CallRows.h"
 #include "support/RunTask.h"
 #include "ui/call_list/CallsPaneModel.h"
 #include "ui/notes/NotesPaneModel.h"
@@ -65,16 +66,15 @@ struct Setup {
         // 300 calls over ten days: numbers of people, of contacts, and unknown ones.
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < kCalls; ++i) {
-            RawCallRow row;
-            row.pk = kCalls - i;
-            row.uniqueID = QStringLiteral("CALL-%1").arg(i);
-            row.appleDate = referenceSecondsFromDate(now.addSecs(-qint64(i) * 2900));
-            row.originated = i % 3 == 0;
-            row.answered = i % 4 != 0;
-            row.duration = i % 7 * 41.5;
-            row.address = i % 2 ? phoneNumber(i * 5)
-                                : QStringLiteral("+1555900%1").arg(i, 4, 10, QChar(u'0'));
-            calls.push_back(row);
+            calls.push_back(
+                CallRowBuilder(kCalls - i)
+                    .id(QStringLiteral("CALL-%1").arg(i))
+                    .at(now.addSecs(-qint64(i) * 2900))
+                    .originated(i % 3 == 0)
+                    .answered(i % 4 != 0)
+                    .duration(i % 7 * 41.5)
+                    .address(i % 2 ? phoneNumber(i * 5)
+                                   : QStringLiteral("+1555900%1").arg(i, 4, 10, QChar(u'0'))));
         }
 
         // 500 contacts, refreshed once.

@@ -31,7 +31,7 @@ QString menuStatusText(const SyncStatus& status)
                                    .offline = QStringLiteral("Offline — will retry")});
 }
 
-QColor menuDotColour(const SyncStatus& status)
+QColor menuDotColor(const SyncStatus& status)
 {
     switch (status.kind()) {
     case SyncStatus::Kind::NeedsPermission:

@@ -32,7 +32,7 @@ QPushButton* menuButton(const QString& text, QWidget* parent)
     return button;
 }
 
-QPixmap dot(const QColor& colour, qreal ratio)
+QPixmap dot(const QColor& color, qreal ratio)
 {
     QPixmap pixmap(QSize(8, 8) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -40,7 +40,7 @@ QPixmap dot(const QColor& colour, qreal ratio)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
+    painter.setBrush(color);
     painter.drawEllipse(QRectF(0, 0, 8, 8));
     return pixmap;
 }
@@ -113,7 +113,7 @@ MenuWindow::MenuWindow(SyncEngine& engine, QWidget* parent)
 void MenuWindow::render()
 {
     const SyncStatus status = m_engine.status();
-    m_dot->setPixmap(dot(menuDotColour(status), devicePixelRatioF()));
+    m_dot->setPixmap(dot(menuDotColor(status), devicePixelRatioF()));
     m_status->setText(menuStatusText(status));
     const std::optional<QString> summary = m_engine.lastSummary();
     m_summary->setText(summary.value_or(QString()));

@@ -30,10 +30,8 @@ Tag hash(ByteView password, ByteView salt, std::uint32_t memoryKiB, std::uint32_
 {
     checkParameters(password, salt, memoryKiB, passes, lanes, tagLength, secret, associatedData);
     Tag tag(static_cast<std::size_t>(tagLength));
-    const argon2id::Argon2idInputs inputs{password,  salt,   secret, associatedData,
-                                          memoryKiB, passes, lanes};
-    argon2id::computeTag(tag, inputs, argon2id::fastestPath(),
-                         argon2id::LanePool::shared().capacity());
+    const Argon2idInputs inputs{password, salt, secret, associatedData, memoryKiB, passes, lanes};
+    computeTag(tag, inputs, fastestPath(), LanePool::shared().capacity());
     return tag;
 }
 

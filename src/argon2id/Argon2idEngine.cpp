@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 namespace {
 
@@ -142,9 +142,9 @@ void initialHash(std::span<std::uint8_t, h0Length> h0, const Argon2idInputs& in,
     Blake2b hasher(h0Length);
     for (std::uint64_t value :
          {std::uint64_t(in.lanes), std::uint64_t(tagLength), std::uint64_t(in.memoryKiB),
-          std::uint64_t(in.passes), std::uint64_t(Argon2id::version), typeId})
+          std::uint64_t(in.passes), std::uint64_t(version), typeId})
         hasher.updateLe32(static_cast<std::uint32_t>(value));
-    for (Argon2id::ByteView field : {in.password, in.salt, in.secret, in.associatedData}) {
+    for (ByteView field : {in.password, in.salt, in.secret, in.associatedData}) {
         hasher.updateLe32(static_cast<std::uint32_t>(field.size()));
         hasher.update(field);
     }
@@ -199,4 +199,4 @@ void computeTag(std::span<std::uint8_t> tag, const Argon2idInputs& inputs, Block
     wipeMemory(&final, sizeof final);
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

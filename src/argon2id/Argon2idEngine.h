@@ -6,17 +6,17 @@
 #include <cstdint>
 #include <span>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 struct Argon2idInputs {
-    Argon2id::ByteView password, salt, secret, associatedData;
+    ByteView password, salt, secret, associatedData;
     std::uint32_t memoryKiB = 0, passes = 0, lanes = 0;
 };
 
 // Fills `tag` with the Argon2id tag of `inputs` (tag.size() is the tag length), computing
 // blocks with `path` on up to `threads` threads. The parameters must have passed
-// Argon2id::checkParameters and the path must be supported.
+// checkParameters and the path must be supported.
 void computeTag(std::span<std::uint8_t> tag, const Argon2idInputs& inputs, BlockPath path,
                 unsigned threads);
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

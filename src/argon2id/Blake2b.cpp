@@ -7,7 +7,7 @@
 #include <cassert>
 #include <cstring>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 namespace {
 
@@ -179,4 +179,4 @@ void blake2bLong(std::span<std::uint8_t> out,
     wipeMemory(v, sizeof v);
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

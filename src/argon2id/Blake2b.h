@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <span>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 // Unkeyed BLAKE2b with an output of 1 to 64 bytes, fed incrementally. The state is wiped
 // when the object goes away, as it is derived from the password.
@@ -42,4 +42,4 @@ void blake2b(std::span<std::uint8_t> out,
 void blake2bLong(std::span<std::uint8_t> out,
                  std::initializer_list<std::span<const std::uint8_t>> parts);
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

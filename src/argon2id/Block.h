@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 // One 1 KiB block of Argon2's working memory: 128 little-endian 64-bit words.
 struct alignas(64) Block {
@@ -20,4 +20,4 @@ void fillBlockPortable(const Block& prev, const Block& ref, Block& next, bool xo
 void fillBlockSsse3(const Block& prev, const Block& ref, Block& next, bool xorInto);
 void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool xorInto);
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

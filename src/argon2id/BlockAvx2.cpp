@@ -4,7 +4,7 @@
 
 #include <immintrin.h>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 namespace {
 
@@ -139,4 +139,4 @@ void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool xorInt
         _mm256_store_si256(n + i, _mm256_xor_si256(r[i], keep[i]));
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

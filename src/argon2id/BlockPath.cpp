@@ -1,6 +1,6 @@
 #include "argon2id/BlockPath.h"
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 bool isSupported(BlockPath path)
 {
@@ -43,4 +43,4 @@ FillBlockFunction fillFunction(BlockPath path)
     }
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

@@ -2,7 +2,7 @@
 
 #include "argon2id/Block.h"
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 // The instruction set that computes blocks. The portable path runs everywhere; the others
 // only where the CPU reports the instructions.
@@ -13,4 +13,4 @@ bool isSupported(BlockPath path);
 BlockPath fastestPath();
 FillBlockFunction fillFunction(BlockPath path);
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

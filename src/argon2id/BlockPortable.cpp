@@ -1,6 +1,6 @@
 #include "argon2id/Block.h"
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 namespace {
 
@@ -58,4 +58,4 @@ void fillBlockPortable(const Block& prev, const Block& ref, Block& next, bool xo
         next.v[i] = r.v[i] ^ keep.v[i];
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

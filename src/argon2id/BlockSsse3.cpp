@@ -4,7 +4,7 @@
 
 #include <immintrin.h>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 namespace {
 
@@ -129,4 +129,4 @@ void fillBlockSsse3(const Block& prev, const Block& ref, Block& next, bool xorIn
         _mm_store_si128(n + i, _mm_xor_si128(r[i], keep[i]));
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 // Little-endian conversions between bytes and words, independent of the host's byte order.
 
@@ -26,4 +26,4 @@ inline void storeLe32(std::uint8_t* p, std::uint32_t value)
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

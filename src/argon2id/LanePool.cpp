@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 namespace {
 
@@ -106,4 +106,4 @@ void LaneBarrier::arriveAndWait()
     m_released.wait(lock, [&] { return m_phase != phase; });
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 // A small set of worker threads, started once and kept for the life of the process, that
 // run the lanes of one hash at a time. A call that finds the pool busy runs on its own.
@@ -76,4 +76,4 @@ private:
     unsigned long m_phase = 0;
 };
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

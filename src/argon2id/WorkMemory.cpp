@@ -5,7 +5,7 @@
 #include <new>
 #include <sys/mman.h>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 WorkMemory::WorkMemory(std::size_t blocks) : m_bytes(blocks * sizeof(Block))
 {
@@ -25,4 +25,4 @@ WorkMemory::~WorkMemory()
     munmap(m_blocks, m_bytes);
 }
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

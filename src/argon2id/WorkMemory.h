@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace ringlore::argon2id {
+namespace ringlore::Argon2id {
 
 // The working memory of one hash: zero-filled blocks mapped at construction, wiped and
 // unmapped at destruction. Throws std::bad_alloc when the blocks cannot be mapped.
@@ -22,4 +22,4 @@ private:
     std::size_t m_bytes;
 };
 
-} // namespace ringlore::argon2id
+} // namespace ringlore::Argon2id

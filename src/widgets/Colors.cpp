@@ -8,11 +8,11 @@ namespace ringlore {
 
 const QColor& accentBlue()
 {
-    static const QColor colour = QColor::fromRgbF(8.0f / 255.0f, 102.0f / 255.0f, 1.0f, 1.0f);
-    return colour;
+    static const QColor color = QColor::fromRgbF(8.0f / 255.0f, 102.0f / 255.0f, 1.0f, 1.0f);
+    return color;
 }
 
-// The platform's standard colours, as the light appearance shows them.
+// The platform's standard colors, as the light appearance shows them.
 namespace NamedColor {
 QColor red()
 {
@@ -59,9 +59,9 @@ double linear(double channel)
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
-double luminance(const QColor& colour)
+double luminance(const QColor& color)
 {
-    const QColor rgb = colour.toRgb();
+    const QColor rgb = color.toRgb();
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
            0.0722 * linear(rgb.blueF());
 }
@@ -94,12 +94,12 @@ QColor mixed(const QColor& a, const QColor& b, qreal amount)
                             step(from.blueF(), to.blueF()), step(from.alphaF(), to.alphaF()));
 }
 
-QColor readableOn(const QColor& colour, const std::vector<QColor>& backgrounds, qreal ratio,
+QColor readableOn(const QColor& color, const std::vector<QColor>& backgrounds, qreal ratio,
                   const QColor& towards)
 {
     constexpr int steps = 50;
     for (int i = 0; i < steps; ++i) {
-        const QColor candidate = mixed(colour, towards, qreal(i) / steps);
+        const QColor candidate = mixed(color, towards, qreal(i) / steps);
         const bool readable =
             std::all_of(backgrounds.begin(), backgrounds.end(), [&](const QColor& background) {
                 return contrastRatio(candidate, background) >= ratio;

@@ -71,8 +71,8 @@ void ContentUnavailableView::drawSymbol()
 {
     if (m_symbolName.isEmpty())
         return;
-    const QColor colour = ViewStyle::textColour(ViewStyle::TextRole::secondary, palette());
-    m_symbol->setPixmap(Symbols::tinted(m_symbolName, colour, 44, devicePixelRatioF()));
+    const QColor color = ViewStyle::textColor(ViewStyle::TextRole::secondary, palette());
+    m_symbol->setPixmap(Symbols::tinted(m_symbolName, color, 44, devicePixelRatioF()));
 }
 
 } // namespace ringlore

@@ -16,7 +16,7 @@ QString drawingPath(const QString& symbol)
     return QStringLiteral(":/symbols/%1.svg").arg(symbol);
 }
 
-// Our drawing filled with one colour of the application palette at paint time, so that it
+// Our drawing filled with one color of the application palette at paint time, so that it
 // follows a switch between light and dark.
 class PaletteSymbolEngine : public QIconEngine {
 public:
@@ -24,7 +24,7 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
-        return tinted(m_symbol, colour(mode), std::min(size.width(), size.height()), 1.0);
+        return tinted(m_symbol, color(mode), std::min(size.width(), size.height()), 1.0);
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
@@ -42,7 +42,7 @@ public:
     QString iconName() override { return m_symbol; }
 
 private:
-    static QColor colour(QIcon::Mode mode)
+    static QColor color(QIcon::Mode mode)
     {
         const QPalette palette = QGuiApplication::palette();
         switch (mode) {
@@ -82,10 +82,10 @@ QIcon icon(const QString& symbol)
     return name.isEmpty() ? drawn : QIcon::fromTheme(name, drawn);
 }
 
-QPixmap tinted(const QString& symbol, const QColor& colour, int size, qreal devicePixelRatio)
+QPixmap tinted(const QString& symbol, const QColor& color, int size, qreal devicePixelRatio)
 {
     const QString key = QStringLiteral("ringlore-symbol:%1:%2:%3:%4")
-                            .arg(symbol, colour.name(QColor::HexArgb))
+                            .arg(symbol, color.name(QColor::HexArgb))
                             .arg(size)
                             .arg(devicePixelRatio);
     QPixmap pixmap;
@@ -94,7 +94,7 @@ QPixmap tinted(const QString& symbol, const QColor& colour, int size, qreal devi
     pixmap = QIcon(drawingPath(symbol)).pixmap(QSize(size, size), devicePixelRatio);
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize()), colour);
+    painter.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize()), color);
     painter.end();
     QPixmapCache::insert(key, pixmap);
     return pixmap;

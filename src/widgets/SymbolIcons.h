@@ -12,10 +12,10 @@ namespace ringlore::Symbols {
 QString themeName(const QString& symbol);
 
 // The symbol as a button or tab icon: the icon theme's for the generic actions, else our own
-// drawing, painted in the application palette's button text colour (greyed when disabled).
+// drawing, painted in the application palette's button text color (greyed when disabled).
 QIcon icon(const QString& symbol);
 
-// Our own drawing of the symbol, filled with one colour, size by size device-independent pixels.
-QPixmap tinted(const QString& symbol, const QColor& colour, int size, qreal devicePixelRatio);
+// Our own drawing of the symbol, filled with one color, size by size device-independent pixels.
+QPixmap tinted(const QString& symbol, const QColor& color, int size, qreal devicePixelRatio);
 
 } // namespace ringlore::Symbols

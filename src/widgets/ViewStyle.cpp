@@ -31,8 +31,8 @@ QFont scaled(qreal factor, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-// Applies a colour choice to a widget now and again whenever its palette changes, as it does
-// when the application's palette does (a theme switch). Setting the same colours again
+// Applies a color choice to a widget now and again whenever its palette changes, as it does
+// when the application's palette does (a theme switch). Setting the same colors again
 // changes nothing, so the change it makes itself ends there. Lives as long as the widget.
 class PaletteFollower : public QObject {
 public:
@@ -55,12 +55,12 @@ private:
     std::function<void(QWidget*)> m_apply;
 };
 
-void setForeground(QWidget* widget, const QColor& colour)
+void setForeground(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
 }
 
@@ -81,7 +81,7 @@ QColor hueOf(TextRole role)
 
 constexpr qreal minimumContrast = 4.5;
 
-// The colours derived here follow the palette of enabled widgets, whatever group is current:
+// The colors derived here follow the palette of enabled widgets, whatever group is current:
 // a disabled list row still has a readable caption.
 QColor active(const QPalette& palette, QPalette::ColorRole role)
 {
@@ -132,9 +132,9 @@ QFont monospaced()
     return font;
 }
 
-QColor textColour(TextRole role, const QPalette& palette)
+QColor textColor(TextRole role, const QPalette& palette)
 {
-    // Rows ask for these colours as they paint: work each out once per palette.
+    // Rows ask for these colors as they paint: work each out once per palette.
     static QHash<std::pair<int, qint64>, QColor> known;
     const std::pair<int, qint64> key{int(role), palette.cacheKey()};
     if (const auto found = known.constFind(key); found != known.constEnd())
@@ -154,7 +154,7 @@ QColor textColour(TextRole role, const QPalette& palette)
 void setTextRole(QWidget* widget, TextRole role)
 {
     new PaletteFollower(widget, [role](QWidget* w) {
-        setForeground(w, textColour(role, QApplication::palette(w)));
+        setForeground(w, textColor(role, QApplication::palette(w)));
     });
 }
 

@@ -26,15 +26,15 @@ QFont callout();
 QFont caption();
 QFont monospaced();
 
-// Text colours beside the palette's own. Each is derived from the palette so that it reads
+// Text colors beside the palette's own. Each is derived from the palette so that it reads
 // (contrast 4.5:1 at least) on every surface of textSurfaces().
 enum class TextRole {
     secondary, // captions, details, times
     error,     // failures, overdue dates, missed calls
     success,   // done, answered
-    accent,    // the accent colour as text
+    accent,    // the accent color as text
 };
-QColor textColour(TextRole role, const QPalette& palette);
+QColor textColor(TextRole role, const QPalette& palette);
 // Shows widget's text in role, now and whenever the application's palette changes.
 void setTextRole(QWidget* widget, TextRole role);
 
@@ -74,7 +74,7 @@ int fontScaled(int pixels);
 // between its leading-aligned rows. Returns the column.
 QVBoxLayout* centredColumn(QWidget* screen, int maxWidth);
 
-// A thin horizontal rule in the palette's separator colour.
+// A thin horizontal rule in the palette's separator color.
 QFrame* separatorLine(QWidget* parent = nullptr);
 
 // A button showing only a symbol; name is its accessible name and, as written, its tooltip.

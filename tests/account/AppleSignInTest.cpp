@@ -3,6 +3,7 @@
 #include "account/AccountFixture.h"
 #include "account/Failure.h"
 #include "account/SignInCrypto.h"
+#include "fakes/FakeAppleAuthorizer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,20 +32,6 @@ struct ScriptedDraws {
             return v;
         };
     }
-};
-
-// Stands in for the system's sheet: records the request and answers as scripted.
-class FakeAuthorizer : public AppleAuthorizer {
-public:
-    bool hasEntitlement() const override { return true; }
-    QCoro::Task<AppleAuthorization> authorize(AppleIdRequest request) override
-    {
-        requests.push_back(request);
-        co_return AppleAuthorization(answer); // a copy: QCoro moves from a returned lvalue
-    }
-
-    std::vector<AppleIdRequest> requests;
-    AppleAuthorization answer;
 };
 
 AppleAuthorization credential(std::optional<QByteArray> token, std::optional<QString> email,
@@ -110,7 +97,7 @@ TEST(AppleSignIn, HashesToLowerCaseHexSha256OfTheUtf8Bytes)
 
 TEST(AppleSignIn, TheSheetGetsTheHashedNonceAndTheResultTheRawOne)
 {
-    FakeAuthorizer sheet;
+    FakeAppleAuthorizer sheet;
     sheet.answer = credential("header.payload.sig", QStringLiteral("a@example.org"));
     AppleSignIn apple(sheet);
     EXPECT_TRUE(apple.isAvailable());
@@ -147,7 +134,7 @@ TEST(AppleSignIn, EachWayTheSheetEndsGivesItsFailure)
          {}},
     };
     for (const auto& c : cases) {
-        FakeAuthorizer sheet;
+        FakeAppleAuthorizer sheet;
         sheet.answer = c.answer;
         AppleSignIn apple(sheet);
         const auto failure = failureOf<AppleSignIn::Failure>(apple.identityToken());
@@ -174,7 +161,7 @@ TEST_F(AppleHandOff, TheAccountClientSignsInWithTheTokenAndTheRawNonce)
 {
     backend.addIdpToken(QStringLiteral("apple.com"), QStringLiteral("apple-identity"),
                         QStringLiteral("user-a"));
-    FakeAuthorizer sheet;
+    FakeAppleAuthorizer sheet;
     sheet.answer = credential("apple-identity", std::nullopt);
     AppleSignIn apple(sheet);
     const auto client = makeClient();

@@ -17,11 +17,6 @@ QJsonObject bodyOf(const FakeRequest& r)
     return QJsonDocument::fromJson(r.body).object();
 }
 
-QByteArray errorMessageBody(const char* message)
-{
-    return QByteArray(R"({"error":{"code":400,"message":")") + message + R"("}})";
-}
-
 const QString email = QStringLiteral("ada@example.com");
 const QString password = QStringLiteral("correct horse");
 
@@ -90,18 +85,17 @@ TEST_F(AuthClientTest, FailedSignInKeepsTheOldSession)
         std::optional<AuthError> expected;
     };
     const std::vector<Case> cases = {
-        {400, errorMessageBody("INVALID_LOGIN_CREDENTIALS"), AuthError::invalidCredentials()},
-        {400, errorMessageBody("INVALID_PASSWORD"), AuthError::invalidCredentials()},
-        {400, errorMessageBody("EMAIL_NOT_FOUND"), AuthError::invalidCredentials()},
-        {400, errorMessageBody("USER_DISABLED"), AuthError::invalidCredentials()},
-        {400, errorMessageBody("TOKEN_EXPIRED"), AuthError::invalidCredentials()},
-        {400, errorMessageBody("INVALID_REFRESH_TOKEN"), AuthError::invalidCredentials()},
-        {400, errorMessageBody("USER_NOT_FOUND"), AuthError::invalidCredentials()},
-        {500, errorMessageBody("INVALID_ID_TOKEN"), AuthError::invalidCredentials()},
-        {400, errorMessageBody("INVALID_PASSWORD : try again"),
+        {400, errorBody("INVALID_LOGIN_CREDENTIALS"), AuthError::invalidCredentials()},
+        {400, errorBody("INVALID_PASSWORD"), AuthError::invalidCredentials()},
+        {400, errorBody("EMAIL_NOT_FOUND"), AuthError::invalidCredentials()},
+        {400, errorBody("USER_DISABLED"), AuthError::invalidCredentials()},
+        {400, errorBody("TOKEN_EXPIRED"), AuthError::invalidCredentials()},
+        {400, errorBody("INVALID_REFRESH_TOKEN"), AuthError::invalidCredentials()},
+        {400, errorBody("USER_NOT_FOUND"), AuthError::invalidCredentials()},
+        {500, errorBody("INVALID_ID_TOKEN"), AuthError::invalidCredentials()},
+        {400, errorBody("INVALID_PASSWORD : try again"),
          AuthError::server(QStringLiteral("INVALID_PASSWORD : try again"))},
-        {400, errorMessageBody("invalid_password"),
-         AuthError::server(QStringLiteral("invalid_password"))},
+        {400, errorBody("invalid_password"), AuthError::server(QStringLiteral("invalid_password"))},
         {400, "", AuthError::invalidCredentials()},
         {401, "<html>nope</html>", AuthError::invalidCredentials()},
         {400, R"({"error":"flat"})", AuthError::invalidCredentials()},
@@ -112,8 +106,7 @@ TEST_F(AuthClientTest, FailedSignInKeepsTheOldSession)
          AuthError::server(QStringLiteral("unknown error"))},
         {200, R"({"idToken":"i","refreshToken":"r","localId":"l","expiresIn":3600})",
          AuthError::server(QStringLiteral("unknown error"))},
-        {200, errorMessageBody("QUOTA_EXCEEDED"),
-         AuthError::server(QStringLiteral("QUOTA_EXCEEDED"))},
+        {200, errorBody("QUOTA_EXCEEDED"), AuthError::server(QStringLiteral("QUOTA_EXCEEDED"))},
     };
     storeSession(QStringLiteral("OLD"), now.addSecs(600));
     settings.setValue(QStringLiteral("accountEmail"), QStringLiteral("old@example.com"));
@@ -276,7 +269,7 @@ TEST_F(AuthClientTest, FailedRefreshChangesNothing)
         AuthError::Kind expected;
     };
     const std::vector<Case> cases = {
-        {FakeFault::answer(400, errorMessageBody("INVALID_REFRESH_TOKEN")),
+        {FakeFault::answer(400, errorBody("INVALID_REFRESH_TOKEN")),
          AuthError::Kind::InvalidCredentials},
         {FakeFault::answer(500, ""), AuthError::Kind::Server},
         {FakeFault::answer(200, R"({"access_token":"a","expires_in":"3600","id_token":"i"})"),
@@ -324,7 +317,7 @@ TEST_F(AuthClientTest, SharedRefreshFailureReachesEveryCaller)
 {
     storeSession(QStringLiteral("U1"), now);
     auto client = makeClient();
-    backend.scriptFault(1, FakeFault::answer(400, errorMessageBody("TOKEN_EXPIRED")).holding());
+    backend.scriptFault(1, FakeFault::answer(400, errorBody("TOKEN_EXPIRED")).holding());
     auto a = client->validIdToken();
     auto b = client->validIdToken();
     ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }));

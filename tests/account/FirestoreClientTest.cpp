@@ -20,11 +20,6 @@ QJsonObject textField(const QString& name, const QString& value)
     return {{name, QJsonObject{{QStringLiteral("stringValue"), value}}}};
 }
 
-QByteArray errorBody(const char* message)
-{
-    return QByteArray(R"({"error":{"message":")") + message + R"("}})";
-}
-
 } // namespace
 
 class FirestoreClientTest : public AccountFixture {

@@ -2,8 +2,8 @@
 
 #include "account/AccountFixture.h"
 #include "account/Failure.h"
-#include "account/FakeBrowser.h"
 #include "account/LoopbackRedirect.h"
+#include "fakes/FakeBrowser.h"
 
 #include <QTimer>
 #include <QUrlQuery>

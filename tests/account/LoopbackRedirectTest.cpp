@@ -1,6 +1,6 @@
 #include "account/LoopbackRedirect.h"
 
-#include "account/FakeBrowser.h"
+#include "fakes/FakeBrowser.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

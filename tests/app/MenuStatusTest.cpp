@@ -34,7 +34,7 @@ TEST(MenuStatus, IconTextDotAndSyncNowPerStatus)
         const std::string what = menuStatusText(c.status).toStdString();
         EXPECT_EQ(statusIconName(c.status), QString::fromUtf8(c.icon)) << what;
         EXPECT_EQ(menuStatusText(c.status), QString::fromUtf8(c.text)) << what;
-        EXPECT_EQ(menuDotColour(c.status), c.dot) << what;
+        EXPECT_EQ(menuDotColor(c.status), c.dot) << what;
         EXPECT_EQ(menuSyncNowEnabled(c.status), c.syncNow) << what;
     }
 }

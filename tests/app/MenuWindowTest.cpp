@@ -78,7 +78,7 @@ TEST(MenuWindow, FollowsTheEngineThroughSyncingAnErrorAndASummary)
     appendCallHistory(h.home.callHistoryPath(), {call(3)});
     for (int i = 1; i <= 2; ++i)
         h.backend.scriptFault(h.backend.requestCount() + i,
-                              FakeFault::answer(500, R"({"error":{"message":"boom"}})"));
+                              FakeFault::answer(500, errorBody("boom")));
     runTask(h.engine->syncNow());
     ASSERT_EQ(h.engine->status().kind(), SyncStatus::Kind::Error);
     EXPECT_EQ(menu.label("Status")->text(), h.engine->status().errorText());

@@ -1,6 +1,6 @@
 #include "app/RingloreApp.h"
 #include "support/FocusChain.h"
-#include "ui/WindowModel.h"
+#include "ui/common/WindowModel.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,6 +2,7 @@
 
 #include "argon2id/Argon2idEngine.h"
 #include "argon2id/Argon2idError.h"
+#include "support/Hex.h"
 
 #include <argon2.h>
 #include <future>
@@ -10,22 +11,12 @@
 #include <vector>
 
 using namespace ringlore;
-using argon2id::BlockPath;
+using Argon2id::BlockPath;
+using test::hex;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string hex(std::span<const std::uint8_t> bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 struct Case {
     Bytes password, salt, secret, associatedData;
@@ -66,9 +57,9 @@ Bytes reference(const Case& c)
 Bytes ours(const Case& c, BlockPath path, unsigned threads)
 {
     Bytes out(c.tagLength);
-    const argon2id::Argon2idInputs inputs{c.password,  c.salt,   c.secret, c.associatedData,
+    const Argon2id::Argon2idInputs inputs{c.password,  c.salt,   c.secret, c.associatedData,
                                           c.memoryKiB, c.passes, c.lanes};
-    argon2id::computeTag(out, inputs, path, threads);
+    Argon2id::computeTag(out, inputs, path, threads);
     return out;
 }
 
@@ -121,7 +112,7 @@ std::vector<BlockPath> supportedPaths()
 {
     std::vector<BlockPath> paths;
     for (BlockPath path : {BlockPath::Portable, BlockPath::Ssse3, BlockPath::Avx2})
-        if (argon2id::isSupported(path))
+        if (Argon2id::isSupported(path))
             paths.push_back(path);
     return paths;
 }
@@ -130,7 +121,7 @@ class Argon2idPathTest : public testing::TestWithParam<BlockPath> {
 protected:
     void SetUp() override
     {
-        if (!argon2id::isSupported(GetParam()))
+        if (!Argon2id::isSupported(GetParam()))
             GTEST_SKIP() << "this CPU lacks the instructions of this path";
     }
 };

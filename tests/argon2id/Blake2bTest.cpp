@@ -1,23 +1,15 @@
 #include "argon2id/Blake2b.h"
 
+#include "support/Hex.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <vector>
 
-using namespace ringlore::argon2id;
+using namespace ringlore::Argon2id;
+using ringlore::test::hex;
 
 namespace {
-
-std::string hex(std::span<const std::uint8_t> bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 std::vector<std::uint8_t> openSslBlake2b512(std::span<const std::uint8_t> data)
 {

@@ -1,5 +1,6 @@
 #include "calls/PendingCall.h"
 
+#include "support/CallRows.h"
 #include "sync/SyncStatus.h"
 
 #include <QJsonDocument>
@@ -8,20 +9,18 @@
 #include <limits>
 
 using namespace ringlore;
+using namespace ringlore::test;
 
 namespace {
 
 RawCallRow rawRow(int originated, int answered, double duration)
 {
-    RawCallRow r;
-    r.pk = 1;
-    r.uniqueID = QStringLiteral("U");
-    r.appleDate = 0;
-    r.originated = originated;
-    r.answered = answered;
-    r.duration = duration;
-    r.address = QStringLiteral("+1555");
-    return r;
+    return CallRowBuilder(1)
+        .id(QStringLiteral("U"))
+        .originated(originated)
+        .answered(answered)
+        .duration(duration)
+        .address(QStringLiteral("+1555"));
 }
 
 } // namespace

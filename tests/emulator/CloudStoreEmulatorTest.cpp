@@ -4,6 +4,7 @@
 #include "fakes/FirestoreValues.h"
 #include "records/CloudStore.h"
 #include "records/StoredDate.h"
+#include "support/CallRows.h"
 
 namespace ringlore::test {
 namespace {
@@ -26,27 +27,6 @@ Fields withPhoneFields(Fields fields)
     for (auto it = kPhoneFields.begin(); it != kPhoneFields.end(); ++it)
         fields.insert(it.key(), it.value());
     return fields;
-}
-
-// A call 65 s long, outgoing, placed at 2024-05-01T11:00:00Z.
-RawCallRow callRow()
-{
-    RawCallRow row;
-    row.pk = 7;
-    row.uniqueID = "CALL-1";
-    row.appleDate = 736254000;
-    row.originated = 1;
-    row.duration = 65;
-    row.address = "+1 (415) 555-0100";
-    return row;
-}
-
-QJsonObject link(const QString& personId, const QJsonObject& extra = {})
-{
-    QJsonObject fields = extra;
-    fields.insert("personId", text(personId));
-    fields.insert("roles", array({text("participant")}));
-    return map(fields);
 }
 
 class CloudStoreOnEmulator : public AccountOnEmulator {
@@ -138,7 +118,7 @@ TEST_F(CloudStoreOnEmulator, SavingAShownCallUpdatesOnlyItsOwnFields)
                          {"callDurationSeconds", integer(65)}}));
     runTask(store->reload());
 
-    runTask(store->saveCall(callRow(), "B", "new summary"));
+    runTask(store->saveCall(outgoingCall(), "B", "new summary"));
 
     EXPECT_EQ(stored(kInteractions, kCallDoc),
               withPhoneFields({{"noteSchema", integer(1)},
@@ -169,17 +149,17 @@ TEST_F(CloudStoreOnEmulator, SavingALinkedCallRewritesItsLinksWithTheirKinds)
     put(kInteractions, kCallDoc,
         withPhoneFields({{"noteSchema", integer(2)},
                          {"personId", text("A")},
-                         {"links", array({link("A", active), link("B", removed)})}}));
+                         {"links", array({personLink("A", active), personLink("B", removed)})}}));
     runTask(store->reload());
 
-    runTask(store->saveCall(callRow(), "B", "S"));
+    runTask(store->saveCall(outgoingCall(), "B", "S"));
 
     EXPECT_EQ(stored(kInteractions, kCallDoc),
               withPhoneFields({{"noteSchema", integer(2)},
                                {"personId", text("B")},
                                {"summary", text("S")},
                                {"updatedAt", text(nowText())},
-                               {"links", array({link("B", extra), link("A", active)})},
+                               {"links", array({personLink("B", extra), personLink("A", active)})},
                                {"linkedPersonIds", array({text("B"), text("A")})}}));
 }
 
@@ -191,7 +171,7 @@ TEST_F(CloudStoreOnEmulator, SavingACallThePhoneUploadedMeanwhileUpdatesIt)
     put(kInteractions, kCallDoc,
         withPhoneFields({{"summary", text("written on the phone")}, {"personId", text("A")}}));
 
-    runTask(store->saveCall(callRow(), "B", ""));
+    runTask(store->saveCall(outgoingCall(), "B", ""));
 
     EXPECT_EQ(stored(kInteractions, kCallDoc),
               withPhoneFields({{"summary", text("written on the phone")},
@@ -201,7 +181,7 @@ TEST_F(CloudStoreOnEmulator, SavingACallThePhoneUploadedMeanwhileUpdatesIt)
 
 TEST_F(CloudStoreOnEmulator, SavingANewCallCreatesItsDocument)
 {
-    runTask(store->saveCall(callRow(), "P", "S"));
+    runTask(store->saveCall(outgoingCall(), "P", "S"));
 
     EXPECT_EQ(stored(kInteractions, kCallDoc).size(), 19);
     expectFields(kInteractions, kCallDoc,

@@ -153,6 +153,13 @@ bool isLoopbackRedirect(const QString& uri)
 
 } // namespace
 
+QByteArray errorBody(const QString& message)
+{
+    const QJsonObject error{{QStringLiteral("message"), message}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("error"), error}})
+        .toJson(QJsonDocument::Compact);
+}
+
 QByteArray FakeRequest::encodedPath() const
 {
     const qsizetype mark = target.indexOf('?');

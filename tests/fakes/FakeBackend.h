@@ -36,6 +36,9 @@ struct FakeRequest {
     QStringList queryValues(const QString& name) const;
 };
 
+// The body of an error answer that carries only a message, as the services send it.
+QByteArray errorBody(const QString& message);
+
 // A scripted misbehaviour for one request (or a run of them).
 struct FakeFault {
     int status = 0;  // when non-zero: answer with this status and body instead of serving

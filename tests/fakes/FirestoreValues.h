@@ -48,4 +48,14 @@ inline QJsonObject map(const QJsonObject& fields)
     return {{"mapValue", QJsonObject{{"fields", fields}}}};
 }
 
+// One entry of an interaction's "links": a person the interaction involves, as the phone app
+// writes it, with any further fields.
+inline QJsonObject personLink(const QString& personId, const QJsonObject& extra = {})
+{
+    QJsonObject fields = extra;
+    fields.insert("personId", text(personId));
+    fields.insert("roles", array({text("participant")}));
+    return map(fields);
+}
+
 } // namespace ringlore::test

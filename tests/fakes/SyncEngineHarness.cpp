@@ -12,7 +12,7 @@ SyncEngineHarness::SyncEngineHarness(Start start)
     : settings(std::make_shared<Settings>(home.settingsPath())),
       secrets(std::make_shared<FakeSecretStore>()),
       network(std::make_shared<QNetworkAccessManager>()),
-      notifier(std::make_shared<RecordingNotifier>()), wake(std::make_shared<WakeMonitor>())
+      notifier(std::make_shared<FakeNotifier>()), wake(std::make_shared<WakeMonitor>())
 {
     if (!backend.listen())
         throw std::runtime_error("the fake backend cannot listen");

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fakes/FakeBackend.h"
+#include "fakes/FakeNotifier.h"
 #include "fakes/FakeSecretStore.h"
-#include "platform/Notifier.h"
 #include "platform/Settings.h"
 #include "platform/WakeMonitor.h"
 #include "support/ScratchHome.h"
@@ -13,15 +13,6 @@
 #include <vector>
 
 namespace ringlore::test {
-
-// Notifications kept in a list instead of shown.
-class RecordingNotifier : public Notifier {
-public:
-    QCoro::Task<bool> requestAuthorization() override { co_return true; }
-    void post(const Notification& notification) override { posted.push_back(notification); }
-
-    std::vector<Notification> posted;
-};
 
 // A sync engine over a scratch home and the loopback fake backend, with one e-mail account
 // (ada@example.org / right-password). Its timer does not tick during a test; the clock is
@@ -45,7 +36,7 @@ struct SyncEngineHarness {
     std::shared_ptr<Settings> settings;
     std::shared_ptr<FakeSecretStore> secrets;
     std::shared_ptr<QNetworkAccessManager> network;
-    std::shared_ptr<RecordingNotifier> notifier;
+    std::shared_ptr<FakeNotifier> notifier;
     std::shared_ptr<WakeMonitor> wake;
     QDateTime now = QDateTime::currentDateTimeUtc();
     std::unique_ptr<SyncEngine> engine;

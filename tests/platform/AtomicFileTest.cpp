@@ -3,6 +3,7 @@
 #include "platform/FileLock.h"
 #include "platform/Settings.h"
 #include "support/FailingSync.h"
+#include "support/FileContents.h"
 #include "support/FileModes.h"
 #include "support/ScratchHome.h"
 
@@ -17,12 +18,6 @@ using namespace ringlore::test;
 
 namespace {
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -36,12 +31,12 @@ TEST(AtomicFile, ReplacesTheFileWithAPrivateOneAndLeavesNothingElse)
     const Umask permissive(0);
     const QString path = home.path() + "/saved.json";
     ASSERT_TRUE(AtomicFile::write(path, "first"));
-    EXPECT_EQ(contentsOf(path), "first");
+    EXPECT_EQ(fileContents(path), "first");
     EXPECT_EQ(permissionBits(path), 0600);
 
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     ASSERT_TRUE(AtomicFile::write(path, QByteArray(100000, 'x')));
-    EXPECT_EQ(contentsOf(path), QByteArray(100000, 'x'));
+    EXPECT_EQ(fileContents(path), QByteArray(100000, 'x'));
     EXPECT_EQ(permissionBits(path), 0600);
     EXPECT_EQ(filesIn(home.path()), QStringList{"saved.json"});
 
@@ -50,7 +45,7 @@ TEST(AtomicFile, ReplacesTheFileWithAPrivateOneAndLeavesNothingElse)
     ASSERT_TRUE(QFile::link(path, link));
     ASSERT_TRUE(AtomicFile::write(link, "through the link"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(contentsOf(path), "through the link");
+    EXPECT_EQ(fileContents(path), "through the link");
 
     QString error;
     EXPECT_FALSE(AtomicFile::write(home.path() + "/missing/saved.json", "x", &error));
@@ -79,7 +74,7 @@ TEST(AtomicFile, AFailedFlushIsAFailedSave)
         QString error;
         EXPECT_FALSE(AtomicFile::write(path, "new", &error));
         EXPECT_TRUE(error.contains(qt_error_string(EIO))) << error.toStdString();
-        EXPECT_EQ(contentsOf(path), c.left);
+        EXPECT_EQ(fileContents(path), c.left);
         EXPECT_EQ(filesIn(home.path()), QStringList{"saved.json"});
     }
 }
@@ -95,7 +90,7 @@ TEST(AtomicFile, SettingsReportAChangeThatDidNotReachTheDisk)
         EXPECT_FALSE(settings.remove("lastZPK"));
     }
     EXPECT_TRUE(settings.setValue("lastZPK", 9));
-    EXPECT_TRUE(contentsOf(home.settingsPath()).contains("lastZPK=9"));
+    EXPECT_TRUE(fileContents(home.settingsPath()).contains("lastZPK=9"));
     EXPECT_EQ(permissionBits(home.settingsPath()), 0600);
 }
 

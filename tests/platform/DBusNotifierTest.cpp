@@ -1,7 +1,7 @@
 #include "platform/DBusNotifier.h"
 
-#include "platform/FakeNotificationService.h"
-#include "platform/PrivateBus.h"
+#include "fakes/FakeNotificationService.h"
+#include "support/PrivateBus.h"
 #include "support/RunTask.h"
 #include "support/ShownText.h"
 

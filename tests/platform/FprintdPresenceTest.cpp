@@ -1,7 +1,7 @@
 #include "platform/FprintdPresence.h"
 
-#include "platform/FakeFprintd.h"
-#include "platform/PrivateBus.h"
+#include "fakes/FakeFprintd.h"
+#include "support/PrivateBus.h"
 #include "support/RunTask.h"
 
 #include <atomic>

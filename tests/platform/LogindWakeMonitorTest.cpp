@@ -1,6 +1,6 @@
 #include "platform/LogindWakeMonitor.h"
 
-#include "platform/PrivateBus.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusMessage>
 #include <gtest/gtest.h>

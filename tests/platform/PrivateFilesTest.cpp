@@ -3,6 +3,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/Settings.h"
+#include "support/FileContents.h"
 #include "support/ScratchHome.h"
 
 #include <QDir>
@@ -34,14 +35,6 @@ struct UsualUmask {
     mode_t saved;
 };
 
-void writeFile(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 TEST(PrivateFiles, TheSettingsFileIsTheUsersAloneWhateverTheUmask)
@@ -54,7 +47,7 @@ TEST(PrivateFiles, TheSettingsFileIsTheUsersAloneWhateverTheUmask)
     const QString nativeFile = QSettings().fileName();
     ASSERT_TRUE(nativeFile.startsWith(home.path()));
     const QString old = home.path() + "/old/settings.ini";
-    writeFile(old);
+    writeFile(old, "x");
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                    QFile::ReadOther);
 
@@ -86,7 +79,7 @@ TEST(PrivateFiles, MakeFolderClosesAnExistingFolderAndRefusesAFile)
     EXPECT_EQ(PrivateFiles::makeFolder(open), QString());
     EXPECT_EQ(modeOf(open), 0700u);
 
-    writeFile(home.path() + "/file");
+    writeFile(home.path() + "/file", "x");
     EXPECT_NE(PrivateFiles::makeFolder(home.path() + "/file"), QString());
 }
 
@@ -99,7 +92,7 @@ TEST(PrivateTempDir, AHeldFolderIsLockedAndGoesWithItsHolder)
         path = held.path();
         EXPECT_TRUE(path.startsWith(home.runtimeDir() + "/RingloreMacOs-"));
         EXPECT_EQ(modeOf(path), 0700u);
-        writeFile(path + "/CallHistory.storedata");
+        writeFile(path + "/CallHistory.storedata", "x");
         EXPECT_EQ(PrivateTempDir::sweep(QStringLiteral("RingloreMacOs-")), 0) << "in use";
         EXPECT_TRUE(QFileInfo::exists(path + "/CallHistory.storedata"));
     }
@@ -112,17 +105,17 @@ TEST(PrivateTempDir, TheSweepTakesOnlyOurOwnUnheldFolders)
     const QString runtime = home.runtimeDir();
     const QString prefix = QStringLiteral("RingloreMacOs-");
     // Left by a crash: a copy and its companion files.
-    writeFile(runtime + "/RingloreMacOs-LEFT/CallHistory.storedata");
-    writeFile(runtime + "/RingloreMacOs-LEFT/CallHistory.storedata-wal");
+    writeFile(runtime + "/RingloreMacOs-LEFT/CallHistory.storedata", "x");
+    writeFile(runtime + "/RingloreMacOs-LEFT/CallHistory.storedata-wal", "x");
     // Not ours to take.
-    writeFile(runtime + "/Other-KEEP/file");
-    writeFile(runtime + "/RingloreMacOs-FILE");
-    writeFile(home.path() + "/elsewhere/precious");
+    writeFile(runtime + "/Other-KEEP/file", "x");
+    writeFile(runtime + "/RingloreMacOs-FILE", "x");
+    writeFile(home.path() + "/elsewhere/precious", "x");
     ASSERT_TRUE(QFile::link(home.path() + "/elsewhere", runtime + "/RingloreMacOs-LINK"));
     std::optional<PrivateTempDir> held(std::in_place, prefix);
     const bool root = ::geteuid() == 0;
     if (root) { // a folder of another user, which only root can make
-        writeFile(runtime + "/RingloreMacOs-THEIRS/file");
+        writeFile(runtime + "/RingloreMacOs-THEIRS/file", "x");
         ASSERT_EQ(
             ::chown(QFile::encodeName(runtime + "/RingloreMacOs-THEIRS").constData(), 65534, 65534),
             0);
@@ -148,7 +141,7 @@ TEST(PrivateTempDir, TheSweepTakesOnlyOurOwnUnheldFolders)
 TEST(PrivateTempDir, AFolderThatCannotBeMadeThrowsWithTheReasonOfItsFailure)
 {
     ScratchHome home;
-    writeFile(home.runtimeDir() + "/blocked"); // a file where a folder would have to be
+    writeFile(home.runtimeDir() + "/blocked", "x"); // a file where a folder would have to be
     try {
         PrivateTempDir dir(QStringLiteral("blocked/RingloreMacOs-"));
         FAIL() << "expected a FileSystemError";

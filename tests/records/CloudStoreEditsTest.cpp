@@ -1,5 +1,6 @@
 #include "CloudStoreFixture.h"
 #include "account/Failure.h"
+#include "support/CallRows.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -23,14 +24,6 @@ QStringList sorted(QStringList list)
 {
     list.sort();
     return list;
-}
-
-QJsonObject link(const QString& personId, const QJsonObject& extra = {})
-{
-    QJsonObject fields = extra;
-    fields.insert("personId", text(personId));
-    fields.insert("roles", array({text("participant")}));
-    return map(fields);
 }
 
 class CloudStoreEditsTest : public CloudStoreFixture {
@@ -125,7 +118,7 @@ TEST_F(CloudStoreEditsTest, AFailedWriteThrowsAndDoesNotReload)
 
     const int listings = listingCount();
     const int next = backend.requestCount() + 1;
-    backend.scriptFault(next, FakeFault::answer(403, R"({"error":{"message":"nope"}})"));
+    backend.scriptFault(next, FakeFault::answer(403, errorBody("nope")));
     const auto denied = failureOf<FirestoreError>(store->setCommitmentDone(commitments[0], true));
     ASSERT_TRUE(denied);
     EXPECT_EQ(denied->errorDescription(), "Access denied: nope");
@@ -133,7 +126,7 @@ TEST_F(CloudStoreEditsTest, AFailedWriteThrowsAndDoesNotReload)
     backend.scriptFault(next + 1, FakeFault::answer(500));
     EXPECT_TRUE(failureOf<FirestoreError>(store->addNote("P1", "x", "", "other")));
     backend.scriptFault(next + 2, FakeFault::answer(500));
-    EXPECT_TRUE(failureOf<FirestoreError>(store->saveCall(callRow("X"), "", "")));
+    EXPECT_TRUE(failureOf<FirestoreError>(store->saveCall(CallRowBuilder().id("X"), "", "")));
 
     EXPECT_EQ(listingCount(), listings);
     EXPECT_EQ(store->commitments(), commitments);
@@ -143,25 +136,12 @@ TEST_F(CloudStoreEditsTest, AFailedWriteThrowsAndDoesNotReload)
 
 TEST_F(CloudStoreEditsTest, AFailedClosingReloadIsNoFailureOfTheEdit)
 {
-    backend.scriptFault(2, FakeFault::answer(500, R"({"error":{"message":"later"}})"));
+    backend.scriptFault(2, FakeFault::answer(500, errorBody("later")));
     runTask(store->addNote("P1", "x", "", "other")); // request 1 writes, 2-4 list
     EXPECT_EQ(store->error(), "HTTP 500: later");
 }
 
 // ---- saving a call ----
-
-// A call 65 s long, outgoing, placed at 2024-05-01T11:00:00Z.
-RawCallRow call()
-{
-    RawCallRow row;
-    row.pk = 7;
-    row.uniqueID = "CALL-1";
-    row.appleDate = 736254000; // 2024-05-01T11:00:00Z
-    row.originated = 1;
-    row.duration = 65;
-    row.address = "+1 (415) 555-0100";
-    return row;
-}
 
 const QString kCallDoc = QStringLiteral("mac_CALL-1");
 
@@ -189,7 +169,7 @@ TEST_P(SaveCall, WritesTheBranchFieldsAndMask)
         put(kInteractions, kCallDoc, *c.existing); // written after the store's listing
     const int first = backend.requestCount();
 
-    runTask(store->saveCall(call(), c.personId, c.summary));
+    runTask(store->saveCall(outgoingCall(), c.personId, c.summary));
 
     std::vector<FakeRequest> sent;
     for (const FakeRequest& r : requestsFrom(first)) {
@@ -217,8 +197,8 @@ TEST_P(SaveCall, WritesTheBranchFieldsAndMask)
 const QJsonObject kSchema2Links{
     {"noteSchema", integer(2)},
     {"personId", text("A")},
-    {"links", array({link("A", {{"removedAt", null()}}),
-                     link("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})}};
+    {"links", array({personLink("A", {{"removedAt", null()}}),
+                     personLink("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})}};
 
 INSTANTIATE_TEST_SUITE_P(
     Branches, SaveCall,
@@ -280,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "S",
                      {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
                      {{"personId", text("B")},
-                      {"links", array({link("B"), link("A", {{"removedAt", null()}})})},
+                      {"links", array({personLink("B"), personLink("A", {{"removedAt", null()}})})},
                       {"linkedPersonIds", array({text("B"), text("A")})}}},
         SaveCallCase{
             "schema 2, choose a new C",
@@ -290,24 +270,25 @@ INSTANTIATE_TEST_SUITE_P(
             "S",
             {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
             {{"personId", text("C")},
-             {"links", array({link("C"), link("A", {{"removedAt", null()}}),
-                              link("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})},
+             {"links", array({personLink("C"), personLink("A", {{"removedAt", null()}}),
+                              personLink("B", {{"removedAt", text("2024-04-01T00:00:00.000Z")}})})},
              {"linkedPersonIds", array({text("C"), text("A")})}}},
-        SaveCallCase{"schema 2 without links",
-                     QJsonObject{{"noteSchema", integer(3)}},
-                     true,
-                     "A",
-                     "S",
-                     {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
-                     {{"links", array({link("A")})}, {"linkedPersonIds", array({text("A")})}}},
         SaveCallCase{
-            "schema 2 with links not all maps counts as none",
-            QJsonObject{{"noteSchema", integer(2)}, {"links", array({link("B"), text("junk")})}},
+            "schema 2 without links",
+            QJsonObject{{"noteSchema", integer(3)}},
             true,
             "A",
             "S",
             {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
-            {{"links", array({link("A")})}}},
+            {{"links", array({personLink("A")})}, {"linkedPersonIds", array({text("A")})}}},
+        SaveCallCase{"schema 2 with links not all maps counts as none",
+                     QJsonObject{{"noteSchema", integer(2)},
+                                 {"links", array({personLink("B"), text("junk")})}},
+                     true,
+                     "A",
+                     "S",
+                     {"personId", "summary", "updatedAt", "links", "linkedPersonIds"},
+                     {{"links", array({personLink("A")})}}},
         SaveCallCase{"schema 2, no person: summary and updatedAt only",
                      kSchema2Links,
                      true,
@@ -319,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CloudStoreEditsTest, NewCallDocumentHasNineteenFields)
 {
-    runTask(store->saveCall(call(), "P", "S"));
+    runTask(store->saveCall(outgoingCall(), "P", "S"));
     EXPECT_EQ(stored(kInteractions, kCallDoc).size(), 19);
 }
 
@@ -354,7 +335,7 @@ TEST_F(CloudStoreEditsTest, AnEditOfARecordDeletedElsewhereWritesNothingAndReloa
     const Case cases[] = {
         {kCommitments, "C1", [&] { return store->setCommitmentDone(commitment, true); },
          "This follow-up was deleted on another device."},
-        {kInteractions, kCallDoc, [&] { return store->saveCall(call(), "P", "S"); },
+        {kInteractions, kCallDoc, [&] { return store->saveCall(outgoingCall(), "P", "S"); },
          "This call was deleted on another device."},
     };
     for (const Case& c : cases) {
@@ -394,15 +375,16 @@ TEST_F(CloudStoreEditsTest, LinkValuesKeepTheirKindsWhenRewritten)
     removed.insert("removedAt", timestamp("2024-04-03T10:00:00Z"));
     put(kInteractions, kCallDoc,
         {{"noteSchema", integer(2)},
-         {"links", array({link("A", active), link("B", removed), link("C", removed)})}});
+         {"links",
+          array({personLink("A", active), personLink("B", removed), personLink("C", removed)})}});
     runTask(store->reload());
 
-    runTask(store->saveCall(call(), "B", "S"));
+    runTask(store->saveCall(outgoingCall(), "B", "S"));
 
     // B is active again; C's stored removal date still counts as a removal.
     const QJsonObject after = stored(kInteractions, kCallDoc);
     EXPECT_EQ(after.value("links"),
-              array({link("B", extra), link("A", active), link("C", removed)}));
+              array({personLink("B", extra), personLink("A", active), personLink("C", removed)}));
     EXPECT_EQ(after.value("linkedPersonIds"), array({text("B"), text("A")}));
 }
 

@@ -4,6 +4,7 @@
 #include "account/FirestoreClient.h"
 #include "fakes/FirestoreValues.h"
 #include "records/CloudStore.h"
+#include "support/QtPrinting.h"
 #include "support/RunTask.h"
 
 #include <QJsonArray>
@@ -13,41 +14,7 @@
 #include <ostream>
 #include <utility>
 
-// Readable failure messages for Qt values.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QJsonValue& v, std::ostream* os)
-{
-    *os << QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
-}
-inline void PrintTo(const QJsonObject& o, std::ostream* os)
-{
-    PrintTo(QJsonValue(o), os);
-}
-
 namespace ringlore::test {
-
-// How often a signal fired.
-class SignalCount {
-public:
-    template <typename Object, typename Signal> SignalCount(Object* sender, Signal signal)
-    {
-        QObject::connect(sender, signal, [this] { ++m_count; });
-    }
-    int count() const { return m_count; }
-
-private:
-    int m_count = 0;
-};
-
-inline RawCallRow callRow(const QString& uniqueID)
-{
-    RawCallRow row;
-    row.uniqueID = uniqueID;
-    return row;
-}
 
 // A store over the fake backend, signed in as U1, with a clock the test sets.
 class CloudStoreFixture : public AccountFixture {

@@ -1,5 +1,8 @@
 #include "CloudStoreFixture.h"
+#include "support/CallRows.h"
+#include "support/RecordIds.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace ringlore::test {
@@ -12,19 +15,6 @@ const QString kCommitments = QStringLiteral("commitments");
 QJsonObject person(const QString& first, bool deleted = false)
 {
     return {{"firstName", text(first)}, {"isDeleted", boolean(deleted)}};
-}
-
-template <typename Record> QStringList idsOf(const std::vector<Record>& records)
-{
-    QStringList ids;
-    for (const Record& r : records)
-        ids.append(r.id);
-    return ids;
-}
-
-QByteArray errorBody(const QString& message)
-{
-    return QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", message}}}}).toJson();
 }
 
 class CloudStoreTest : public CloudStoreFixture {
@@ -47,12 +37,12 @@ TEST_F(CloudStoreTest, StartsEmptyAndIdle)
 
 TEST_F(CloudStoreTest, EmptyCollectionsPublishEmptyListsAndSignalEveryField)
 {
-    SignalCount people(store.get(), &CloudStore::peopleChanged);
-    SignalCount interactions(store.get(), &CloudStore::interactionsChanged);
-    SignalCount commitments(store.get(), &CloudStore::commitmentsChanged);
-    SignalCount loading(store.get(), &CloudStore::loadingChanged);
-    SignalCount error(store.get(), &CloudStore::errorChanged);
-    SignalCount loadedAt(store.get(), &CloudStore::loadedAtChanged);
+    QSignalSpy people(store.get(), &CloudStore::peopleChanged);
+    QSignalSpy interactions(store.get(), &CloudStore::interactionsChanged);
+    QSignalSpy commitments(store.get(), &CloudStore::commitmentsChanged);
+    QSignalSpy loading(store.get(), &CloudStore::loadingChanged);
+    QSignalSpy error(store.get(), &CloudStore::errorChanged);
+    QSignalSpy loadedAt(store.get(), &CloudStore::loadedAtChanged);
 
     reload();
 
@@ -85,7 +75,7 @@ TEST_F(CloudStoreTest, DeletedRecordsAreNeverPublishedNorFound)
     EXPECT_EQ(idsOf(store->commitments()), QStringList{"C2"}); // 1 is no Boolean
     EXPECT_EQ(store->personName("P2"), "Unknown person");
     EXPECT_FALSE(store->personWithId("P2"));
-    EXPECT_FALSE(store->interactionForCall(callRow("CALL1")));
+    EXPECT_FALSE(store->interactionForCall(CallRowBuilder().id("CALL1")));
 }
 
 TEST_F(CloudStoreTest, ListsEveryPageOfAHugeCollection)
@@ -207,7 +197,7 @@ TEST_F(CloudStoreTest, AReloadAskedForWhileOneRunsRunsOnceMoreAfterIt)
     ASSERT_TRUE(store->loading());
 
     // Asked twice more while running: returns at once, changes nothing, remembered once.
-    SignalCount error(store.get(), &CloudStore::errorChanged);
+    QSignalSpy error(store.get(), &CloudStore::errorChanged);
     runTask(store->reload());
     runTask(store->reload());
     EXPECT_EQ(error.count(), 0);
@@ -244,7 +234,7 @@ TEST_F(CloudStoreTest, SignOutAndAnotherAccountClearTheLists)
     reload();
     ASSERT_EQ(store->people().size(), 1u);
 
-    SignalCount people(store.get(), &CloudStore::peopleChanged);
+    QSignalSpy people(store.get(), &CloudStore::peopleChanged);
     auth->signOut();
     EXPECT_TRUE(store->people().empty());
     EXPECT_TRUE(store->commitments().empty());
@@ -353,8 +343,8 @@ TEST_F(CloudStoreTest, Lookups)
     EXPECT_EQ(idsOf(store->interactionsForPerson("P1")), (QStringList{"N3", "mac_CALL1"}));
     EXPECT_EQ(idsOf(store->interactionsForPerson("")), QStringList{"N1"});
     EXPECT_EQ(idsOf(store->openCommitmentsForPerson("P1")), (QStringList{"C2", "C3"}));
-    EXPECT_EQ(store->interactionForCall(callRow("CALL1"))->id, "mac_CALL1");
-    EXPECT_FALSE(store->interactionForCall(callRow("call1")));
+    EXPECT_EQ(store->interactionForCall(CallRowBuilder().id("CALL1"))->id, "mac_CALL1");
+    EXPECT_FALSE(store->interactionForCall(CallRowBuilder().id("call1")));
 }
 
 } // namespace

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "support/QtPrinting.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QStringList>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
-#include <ostream>
-
-// Readable failure messages for the texts compared here.
-inline std::ostream& operator<<(std::ostream& os, const QString& s)
-{
-    return os << '"' << s.toStdString() << '"';
-}
 
 namespace ringlore::test {
 

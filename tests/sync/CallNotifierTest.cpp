@@ -1,6 +1,6 @@
 #include "sync/CallNotifier.h"
 
-#include "platform/FakeNotifier.h"
+#include "fakes/FakeNotifier.h"
 #include "support/RunTask.h"
 
 #include <QTimer>

@@ -1,6 +1,8 @@
 #include "sync/QueueFile.h"
 
+#include "support/CallRows.h"
 #include "support/FailingSync.h"
+#include "support/FileContents.h"
 #include "support/ScratchHome.h"
 
 #include <QDir>
@@ -17,20 +19,11 @@ namespace {
 
 PendingCall call(const char* id, double appleDate)
 {
-    RawCallRow r;
-    r.uniqueID = QString::fromLatin1(id);
-    r.appleDate = appleDate;
-    r.duration = 10;
-    r.address = QStringLiteral("+4930123");
-    return PendingCall::fromRow(r);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    return PendingCall::fromRow(CallRowBuilder()
+                                    .id(QString::fromLatin1(id))
+                                    .appleDate(appleDate)
+                                    .duration(10)
+                                    .address(QStringLiteral("+4930123")));
 }
 
 } // namespace

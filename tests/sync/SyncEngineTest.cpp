@@ -349,8 +349,7 @@ TEST_F(SyncEngineTest, UploadFailureKeepsEveryCallAndTheRetryFindsThemWritten)
     appendCallHistory(h.home.callHistoryPath(),
                       {call(2, "A"), call(3, "B"), call(4, "C"), call(5, "D"), call(6, "E")});
     // Request 1 lists people; 2..6 create the documents: fail the third create.
-    h.backend.scriptFault(h.backend.requestCount() + 4,
-                          FakeFault::answer(500, R"({"error":{"message":"boom"}})"));
+    h.backend.scriptFault(h.backend.requestCount() + 4, FakeFault::answer(500, errorBody("boom")));
     sync();
     EXPECT_EQ(h.engine->status(), SyncStatus::error("Upload failed (HTTP 500): boom"));
     EXPECT_EQ(uploaded().size(), 2);
@@ -378,11 +377,11 @@ TEST_F(SyncEngineTest, ErrorEndings)
         bool signedOut;
     };
     const Case cases[] = {
-        {"server error", FakeFault::answer(503, R"({"error":{"message":"later"}})"),
+        {"server error", FakeFault::answer(503, errorBody("later")),
          SyncStatus::error("Upload failed (HTTP 503): later"), false},
-        {"refused", FakeFault::answer(403, R"({"error":{"message":"no"}})"),
+        {"refused", FakeFault::answer(403, errorBody("no")),
          SyncStatus::error("Upload refused: no"), false},
-        {"unauthorised", FakeFault::answer(401, R"({"error":{"message":"bad"}})"),
+        {"unauthorised", FakeFault::answer(401, errorBody("bad")),
          SyncStatus::error("Upload refused: bad"), false},
         {"unreachable", FakeFault::dropped().repeated(2), SyncStatus::offline(), false},
     };
@@ -408,7 +407,7 @@ TEST_F(SyncEngineTest, RefusedTokenSignsOutAndKeepsTheQueueForTheNextSignIn)
     // The ID token is due for a refresh, which the service refuses.
     h.now = QDateTime::currentDateTimeUtc().addSecs(7200);
     h.backend.scriptFault(h.backend.requestCount() + 1,
-                          FakeFault::answer(400, R"({"error":{"message":"TOKEN_EXPIRED"}})"));
+                          FakeFault::answer(400, errorBody("TOKEN_EXPIRED")));
     sync();
     EXPECT_EQ(h.engine->status(), SyncStatus::signedOut());
     EXPECT_FALSE(h.engine->auth().tokens());

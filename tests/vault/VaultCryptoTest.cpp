@@ -1,7 +1,7 @@
 #include "vault/VaultCrypto.h"
 
-#include "TestBackends.h"
 #include "argon2id/Argon2id.h"
+#include "fakes/RandomBackends.h"
 #include "vault/Base64.h"
 #include "vault/VaultAuthError.h"
 

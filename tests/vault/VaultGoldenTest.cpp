@@ -3,8 +3,9 @@
 // them back catches a change of format that would strand existing vaults and backups;
 // writing them again, with the same randomness, catches a change in what is written.
 // RINGLORE_UPDATE_GOLDEN=1 writes them anew after a deliberate change of format.
-#include "TestBackends.h"
 #include "VaultStoreFixture.h"
+#include "fakes/RandomBackends.h"
+#include "support/FileContents.h"
 #include "vault/VaultAuthError.h"
 
 using namespace ringlore;
@@ -40,12 +41,6 @@ struct GoldenFiles {
     QByteArray passphraseBackup;
     QByteArray recoveryBackup;
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class VaultGoldenTest : public VaultStoreTest {
 protected:
@@ -116,7 +111,7 @@ protected:
 
 TEST_F(VaultGoldenTest, GoldenVaultOpensWithItsPassphraseAndRecoveryKey)
 {
-    writeFile(readAll(dataDir + QStringLiteral("/vault.json")));
+    writeFile(fileContents(dataDir + QStringLiteral("/vault.json")));
     std::unique_ptr<VaultStore> store = makeStore();
     ASSERT_TRUE(store->isSetup());
     store->unlock(goldenPassphrase);
@@ -140,7 +135,7 @@ TEST_F(VaultGoldenTest, GoldenBackupsImportIntoAnotherVault)
         SCOPED_TRACE(file);
         QFile::remove(vaultPath());
         std::unique_ptr<VaultStore> store = makeVault();
-        const QString text = QString::fromUtf8(readAll(dataDir + QString::fromUtf8(file)));
+        const QString text = QString::fromUtf8(fileContents(dataDir + QString::fromUtf8(file)));
         EXPECT_THROW(store->importBackup(text, secret + u'x', isRecovery), VaultAuthError);
         EXPECT_EQ(store->importBackup(text, secret, isRecovery),
                   (VaultStore::RestoreSummary{8, 6}));
@@ -164,6 +159,6 @@ TEST_F(VaultGoldenTest, WritingTheSameVaultAgainGivesTheGoldenFiles)
             file.write(bytes);
             continue;
         }
-        EXPECT_EQ(bytes, readAll(path)) << name;
+        EXPECT_EQ(bytes, fileContents(path)) << name;
     }
 }

@@ -182,8 +182,8 @@ TEST_F(VaultRecordsTest, DeleteNeedsAnUnlockedStore)
 TEST_F(VaultRecordsTest, ChangesAnnounceEveryListAndKeepTheErrorText)
 {
     store->setError(QStringLiteral("earlier"));
-    SignalCount contacts(store.get(), &VaultStore::contactsChanged);
-    SignalCount audios(store.get(), &VaultStore::audiosChanged);
+    QSignalSpy contacts(store.get(), &VaultStore::contactsChanged);
+    QSignalSpy audios(store.get(), &VaultStore::audiosChanged);
     ASSERT_TRUE(store->addNote(QStringLiteral("n")));
     EXPECT_EQ(contacts.count(), 1);
     EXPECT_EQ(audios.count(), 1);

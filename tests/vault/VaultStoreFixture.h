@@ -2,6 +2,7 @@
 
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
+#include "support/FileModes.h"
 #include "support/ScratchHome.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultStore.h"
@@ -10,34 +11,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/stat.h>
 
 namespace ringlore::test {
-
-// The permission bits of a file or directory, -1 when it cannot be read.
-inline int permissionBits(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 0777);
-}
-
-// Counts the emissions of one signal.
-class SignalCount {
-public:
-    template <typename Object, typename Signal> SignalCount(Object* sender, Signal signal)
-    {
-        QObject::connect(sender, signal, &m_context, [this] { ++m_count; });
-    }
-    int count() const { return m_count; }
-
-private:
-    QObject m_context;
-    int m_count = 0;
-};
 
 // Cheap Argon2id parameters inside the accepted range.
 inline const VaultKdfParams cheapKdf{64, 1, 1};

@@ -252,8 +252,8 @@ TEST_F(VaultLifecycleTest, LockClearsTheSessionButKeepsSetupAndTheKeychainState)
     store->enableBiometrics();
     store->setError(QStringLiteral("something"));
 
-    SignalCount locked(store.get(), &VaultStore::isLockedChanged);
-    SignalCount notes(store.get(), &VaultStore::notesChanged);
+    QSignalSpy locked(store.get(), &VaultStore::isLockedChanged);
+    QSignalSpy notes(store.get(), &VaultStore::notesChanged);
     store->lock();
     EXPECT_TRUE(store->isLocked());
     EXPECT_TRUE(store->notes().empty());

@@ -1,7 +1,7 @@
 // The off-main-thread forms of setup, unlock, export and import: one at a time, their heavy
 // part on a worker thread, and nothing taken in once the store was locked or dropped meanwhile.
-#include "TestBackends.h"
 #include "VaultStoreFixture.h"
+#include "fakes/RandomBackends.h"
 #include "support/RunTask.h"
 #include "vault/VaultAuthError.h"
 

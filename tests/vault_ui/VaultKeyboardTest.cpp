@@ -1,6 +1,7 @@
 #include "VaultUiFixture.h"
 #include "support/FocusChain.h"
 #include "support/RunTask.h"
+#include "support/WidgetLookup.h"
 #include "vault_ui/VaultView.h"
 
 #include <QAbstractButton>
@@ -41,15 +42,6 @@ protected:
                 return candidate;
         }
         ADD_FAILURE() << "no button " << text.toStdString();
-        return nullptr;
-    }
-
-    QAbstractButton* findNamedButton(const char* name) const
-    {
-        for (QAbstractButton* candidate : view->findChildren<QAbstractButton*>()) {
-            if (candidate->accessibleName() == QLatin1String(name) && candidate->isVisible())
-                return candidate;
-        }
         return nullptr;
     }
 
@@ -100,8 +92,7 @@ TEST_F(VaultKeyboardTest, TabReachesTheSheetsButtonsAfterTheirFields)
     ASSERT_EQ(view->screen(), VaultScreen::browser);
     for (const char* opener : {"Add note", "Backup"}) {
         SCOPED_TRACE(opener);
-        auto* button = qobject_cast<QToolButton*>(findNamedButton(opener));
-        ASSERT_NE(button, nullptr);
+        auto* button = findNamed<QToolButton>(view.get(), opener);
         if (button->menu())
             button->menu()->actions().last()->trigger(); // "Export backup…"
         else

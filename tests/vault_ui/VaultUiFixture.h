@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/FakeClipBackend.h"
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "support/FailingSync.h"
@@ -20,20 +21,6 @@ namespace ringlore::test {
 // Cheap Argon2id parameters inside the accepted range.
 inline const VaultKdfParams cheapKdf{64, 1, 1};
 inline const QString passphrase = QStringLiteral("correct horse");
-
-// A platform player that plays nothing; the clips start at once and stay "playing" until
-// stopped.
-class SilentClipBackend : public AudioClipBackend {
-public:
-    std::unique_ptr<AudioClip> play(const QString&, std::function<void()> started,
-                                    std::function<void()>) override
-    {
-        ++this->started;
-        started();
-        return std::make_unique<AudioClip>();
-    }
-    int started = 0;
-};
 
 inline std::unique_ptr<VaultAudioPlayer> silentPlayer()
 {

@@ -2,11 +2,12 @@
 
 #include "VaultUiFixture.h"
 #include "WipeLog.h"
-#include "platform/FakeFprintd.h"
+#include "fakes/FakeFprintd.h"
 #include "platform/FprintdPresence.h"
-#include "platform/PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "support/RunTask.h"
 #include "support/ShownText.h"
+#include "support/WidgetLookup.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
 #include "vault_ui/backups/ExportView.h"
@@ -41,23 +42,6 @@ using namespace ringlore::vaultui;
 
 namespace {
 
-// The visible child of root of type W whose accessible name (or, for buttons and labels,
-// text) is name.
-template <typename W> W* findNamed(QWidget* root, const QString& name)
-{
-    for (W* widget : root->findChildren<W*>()) {
-        QString text = widget->accessibleName();
-        if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_same_v<QLabel, W>) {
-            if (text.isEmpty())
-                text = widget->text();
-        }
-        if (text == name && widget->isVisibleTo(root))
-            return widget;
-    }
-    ADD_FAILURE() << "no widget named " << name.toStdString();
-    return nullptr;
-}
-
 // Where a text's characters are, noted without holding them; earlier wipes are forgotten, so
 // that a wipe noted later is of these characters.
 struct Storage {
@@ -69,33 +53,6 @@ Storage storageOf(const QString& text)
 {
     WipeLog::clear();
     return {text.constData(), std::size_t(text.size()) * sizeof(QChar)};
-}
-
-bool showsText(QWidget* root, const QString& text)
-{
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->text() == text && label->isVisibleTo(root))
-            return true;
-    }
-    return false;
-}
-
-// Controls that assistive technology could not name: no accessible name, and for buttons no
-// text either.
-QStringList unnamedControls(QWidget* root)
-{
-    QStringList unnamed;
-    for (QWidget* widget : root->findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QAbstractButton*>(widget) ||
-                             qobject_cast<QLineEdit*>(widget) ||
-                             qobject_cast<QPlainTextEdit*>(widget);
-        if (!control || !widget->isVisibleTo(root) || !widget->accessibleName().isEmpty())
-            continue;
-        auto* button = qobject_cast<QAbstractButton*>(widget);
-        if (!button || button->text().isEmpty())
-            unnamed << QString::fromLatin1(widget->metaObject()->className());
-    }
-    return unnamed;
 }
 
 // What assistive technology reads as the names of root's visible rows and controls (a label
@@ -128,18 +85,6 @@ void typeAtOnce(const QPointer<QDialog>& widget, const QString& text)
             return;
         QTest::keyClick(widget->windowHandle(), c.toLatin1());
     }
-}
-
-// Whether sheet closed and deleted itself; a sheet closed outside any event loop is deleted
-// only when its deferred deletion is flushed by hand.
-bool closed(const QPointer<QDialog>& sheet)
-{
-    return waitUntil(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return sheet.isNull();
-        },
-        std::chrono::seconds(5));
 }
 
 class VaultViewTest : public VaultUiTest {

@@ -14,7 +14,7 @@ using namespace ringlore::test;
 
 namespace {
 
-const QColor themeColour(255, 0, 255);
+const QColor themeColor(255, 0, 255);
 
 // An icon theme whose icons are solid squares: it offers the names our table once took for
 // calls, locks and the like, each meaning something else there.
@@ -30,7 +30,7 @@ public:
                     "[16x16/actions]\nSize=16\nType=Fixed\n");
         index.close();
         QImage square(16, 16, QImage::Format_ARGB32);
-        square.fill(themeColour);
+        square.fill(themeColor);
         for (const char* name : {"document-open-recent", "system-lock-screen", "changes-prevent",
                                  "call-start", "avatar-default", "view-refresh"})
             square.save(root.filePath(
@@ -54,10 +54,10 @@ private:
 
 bool isThemeSquare(const QImage& image)
 {
-    return image.pixelColor(0, 0) == themeColour;
+    return image.pixelColor(0, 0) == themeColor;
 }
 
-// The colour of the drawing's opaque pixels; invalid when it has none or several.
+// The color of the drawing's opaque pixels; invalid when it has none or several.
 QColor inkOf(const QImage& image)
 {
     QColor ink;
@@ -92,12 +92,12 @@ TEST(SymbolIcons, MeaningfulSymbolsAreOursWhateverTheIconTheme)
         isThemeSquare(Symbols::icon(QStringLiteral("arrow.clockwise")).pixmap(16).toImage()));
     // Tinting never turns a theme's icon into a silhouette of another meaning.
     EXPECT_FALSE(isThemeSquare(
-        Symbols::tinted(QStringLiteral("arrow.clockwise"), themeColour, 16, 1).toImage()));
+        Symbols::tinted(QStringLiteral("arrow.clockwise"), themeColor, 16, 1).toImage()));
 }
 
-// Monochrome symbols are drawn in the palette's button text colour, and follow a switch
+// Monochrome symbols are drawn in the palette's button text color, and follow a switch
 // between light and dark.
-TEST(SymbolIcons, MonochromeSymbolsTakeThePalettesTextColour)
+TEST(SymbolIcons, MonochromeSymbolsTakeThePalettesTextColor)
 {
     const QPalette saved = QApplication::palette();
     const QIcon google = Symbols::icon(QStringLiteral("g.circle"));

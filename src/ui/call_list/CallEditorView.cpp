@@ -22,7 +22,7 @@ QTreeWidgetItem* personItem(const QString& name, const QString& phone, const QSt
     auto* item = new QTreeWidgetItem({name, phone});
     item->setData(0, Qt::UserRole, id);
     item->setFont(1, ViewStyle::caption());
-    item->setForeground(1, ViewStyle::textColour(ViewStyle::TextRole::secondary, palette));
+    item->setForeground(1, ViewStyle::textColor(ViewStyle::TextRole::secondary, palette));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }

@@ -12,7 +12,7 @@ namespace ringlore {
 // One row of the call list as it reads: who the other party is, how the call went, and
 // whether it has a note. The call list's delegate paints it.
 struct CallRowView {
-    // The colours the row uses; primary and secondary follow the palette.
+    // The colors the row uses; primary and secondary follow the palette.
     enum class Tone { primary, secondary, accent, green, red };
 
     struct Text {

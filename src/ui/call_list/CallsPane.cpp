@@ -35,19 +35,19 @@ constexpr int kSpacing = 12;
 constexpr int kIconFrame = 22;
 constexpr int kNoteFrame = 22;
 
-QColor colourOf(CallRowView::Tone tone, const QStyleOptionViewItem& option)
+QColor colorOf(CallRowView::Tone tone, const QStyleOptionViewItem& option)
 {
     switch (tone) {
     case CallRowView::Tone::primary:
         return RowPainting::primaryText(option);
     case CallRowView::Tone::secondary:
-        return ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette);
+        return ViewStyle::textColor(ViewStyle::TextRole::secondary, option.palette);
     case CallRowView::Tone::accent:
-        return ViewStyle::textColour(ViewStyle::TextRole::accent, option.palette);
+        return ViewStyle::textColor(ViewStyle::TextRole::accent, option.palette);
     case CallRowView::Tone::green:
-        return ViewStyle::textColour(ViewStyle::TextRole::success, option.palette);
+        return ViewStyle::textColor(ViewStyle::TextRole::success, option.palette);
     case CallRowView::Tone::red:
-        return ViewStyle::textColour(ViewStyle::TextRole::error, option.palette);
+        return ViewStyle::textColor(ViewStyle::TextRole::error, option.palette);
     }
     return {};
 }
@@ -94,7 +94,7 @@ public:
         if (item.kind == CallsPaneModel::Entry::Kind::day) {
             const QRect header = option.rect.adjusted(kInset, 8, -kInset, -4);
             RowPainting::line(*painter, header, item.text, ViewStyle::headline(),
-                              ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette),
+                              ViewStyle::textColor(ViewStyle::TextRole::secondary, option.palette),
                               Qt::AlignLeft | Qt::AlignBottom);
             return;
         }
@@ -127,17 +127,17 @@ private:
         const QRect row = contentRect(option.rect);
         const CallRowView::Symbol direction = call.directionIcon();
         RowPainting::symbol(painter, QRect(row.left(), row.top(), kIconFrame, row.height()),
-                            direction.name, colourOf(direction.tone, option), 16);
+                            direction.name, colorOf(direction.tone, option), 16);
 
         const QRect note = noteButtonRect(option.rect);
         const CallRowView::Symbol noteIcon = call.noteIcon();
-        RowPainting::symbol(painter, note, noteIcon.name, colourOf(noteIcon.tone, option), 16);
+        RowPainting::symbol(painter, note, noteIcon.name, colorOf(noteIcon.tone, option), 16);
 
         const QFont caption = ViewStyle::caption();
         const int timeWidth = timeFrameWidth(caption);
         const QRect time(note.left() - kSpacing - timeWidth, row.top(), timeWidth, row.height());
         RowPainting::line(painter, time, call.time(m_model.calendar().zone), caption,
-                          colourOf(CallRowView::Tone::secondary, option),
+                          colorOf(CallRowView::Tone::secondary, option),
                           Qt::AlignRight | Qt::AlignVCenter);
 
         int right = time.left() - kSpacing;
@@ -147,7 +147,7 @@ private:
                 font.setWeight(QFont::Medium);
             const int width = QFontMetrics(font).horizontalAdvance(status->text) + 2;
             RowPainting::line(painter, QRect(right - width, row.top(), width, row.height()),
-                              status->text, font, colourOf(status->tone, option),
+                              status->text, font, colorOf(status->tone, option),
                               Qt::AlignRight | Qt::AlignVCenter);
             right -= width + kSpacing;
         }
@@ -161,12 +161,12 @@ private:
         const int textHeight = titleHeight + 2 + QFontMetrics(caption).height();
         const int top = row.center().y() - textHeight / 2 + 1;
         RowPainting::line(painter, QRect(left, top, right - left, titleHeight), title.text,
-                          titleFont, colourOf(title.tone, option));
+                          titleFont, colorOf(title.tone, option));
         const CallRowView::Text detail = call.detail();
         RowPainting::line(
             painter,
             QRect(left, top + titleHeight + 2, right - left, QFontMetrics(caption).height()),
-            detail.text, caption, colourOf(detail.tone, option));
+            detail.text, caption, colorOf(detail.tone, option));
     }
 
     const CallsPaneModel& m_model;

@@ -18,7 +18,7 @@ constexpr int chevronGap = 8;
 
 QColor secondaryText(const QWidget& widget)
 {
-    return ViewStyle::textColour(ViewStyle::TextRole::secondary, widget.palette());
+    return ViewStyle::textColor(ViewStyle::TextRole::secondary, widget.palette());
 }
 
 int lineHeight(const QFont& font)

@@ -71,36 +71,36 @@ QColor primaryText(const QStyleOptionViewItem& option)
     return option.palette.color(QPalette::Text);
 }
 
-void symbol(QPainter& painter, const QRect& frame, const QString& name, const QColor& colour,
+void symbol(QPainter& painter, const QRect& frame, const QString& name, const QColor& color,
             int size)
 {
     const QPixmap pixmap =
-        Symbols::tinted(name, colour, size, painter.device()->devicePixelRatioF());
+        Symbols::tinted(name, color, size, painter.device()->devicePixelRatioF());
     QRect target(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
     target.moveCenter(frame.center());
     painter.drawPixmap(target, pixmap);
 }
 
 void line(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
-          const QColor& colour, Qt::Alignment alignment)
+          const QColor& color, Qt::Alignment alignment)
 {
     painter.save();
     painter.setFont(font);
-    painter.setPen(colour);
+    painter.setPen(color);
     painter.drawText(rect, int(alignment),
                      QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
     painter.restore();
 }
 
 void wrapped(QPainter& painter, QPoint topLeft, int width, const QString& text, const QFont& font,
-             const QColor& colour, int maxLines, bool strikeOut)
+             const QColor& color, int maxLines, bool strikeOut)
 {
     QFont drawn = font;
     drawn.setStrikeOut(strikeOut);
     const int height = QFontMetrics(font).height();
     QPoint at = topLeft;
     for (const QString& piece : wrap(text, font, width, maxLines)) {
-        line(painter, QRect(at, QSize(width, height)), piece, drawn, colour);
+        line(painter, QRect(at, QSize(width, height)), piece, drawn, color);
         at.ry() += height;
     }
 }

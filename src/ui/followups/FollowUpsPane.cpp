@@ -48,7 +48,7 @@ public:
     {
         RowPainting::background(*painter, option);
         RowPainting::symbol(*painter, toggleRect(option.rect), m_model.toggleSymbol(),
-                            m_model.toggleColour(), 20);
+                            m_model.toggleColor(), 20);
         const Layout layout = layOut(option, option.rect, index);
         const QRect row = option.rect.adjusted(kInset, kPadding, -kInset, -kPadding);
         const int top = row.center().y() - layout.textHeight / 2 + 1;
@@ -60,16 +60,16 @@ public:
                                 QFontMetrics(ViewStyle::caption()).height()),
                           index.data(FollowUpsPaneModel::detailRole).toString(),
                           ViewStyle::caption(),
-                          ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette));
+                          ViewStyle::textColor(ViewStyle::TextRole::secondary, option.palette));
         if (!layout.due.isEmpty()) {
             const bool overdue = index.data(FollowUpsPaneModel::overdueRole).toBool();
             RowPainting::line(
                 *painter,
                 QRect(row.right() - layout.dueWidth, row.top(), layout.dueWidth, row.height()),
                 layout.due, ViewStyle::caption(),
-                ViewStyle::textColour(overdue ? ViewStyle::TextRole::error
-                                              : ViewStyle::TextRole::secondary,
-                                      option.palette),
+                ViewStyle::textColor(overdue ? ViewStyle::TextRole::error
+                                             : ViewStyle::TextRole::secondary,
+                                     option.palette),
                 Qt::AlignRight | Qt::AlignVCenter);
         }
     }

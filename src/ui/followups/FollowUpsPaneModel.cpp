@@ -51,7 +51,7 @@ bool FollowUpsPaneModel::isOverdue(const CloudCommitment& commitment, const QDat
     return due && *due < now;
 }
 
-QString FollowUpsPaneModel::promiseText(const QString& direction)
+QString FollowUpsPaneModel::directionText(const QString& direction)
 {
     return direction == QLatin1String("theirs") ? QStringLiteral("They promised")
                                                 : QStringLiteral("You promised");
@@ -81,7 +81,7 @@ QString FollowUpsPaneModel::toggleSymbol() const
     return m_showCompleted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
 }
 
-QColor FollowUpsPaneModel::toggleColour() const
+QColor FollowUpsPaneModel::toggleColor() const
 {
     return m_showCompleted ? NamedColor::green() : NamedColor::orange();
 }
@@ -94,7 +94,7 @@ QString FollowUpsPaneModel::toggleHelp() const
 QString FollowUpsPaneModel::detail(const CloudCommitment& commitment) const
 {
     return m_store.personName(commitment.personId) + QStringLiteral(" · ") +
-           promiseText(commitment.direction);
+           directionText(commitment.direction);
 }
 
 std::optional<QString> FollowUpsPaneModel::dueText(const CloudCommitment& commitment) const

@@ -34,7 +34,7 @@ public:
     // Not done, with a readable due date strictly before now.
     static bool isOverdue(const CloudCommitment& commitment, const QDateTime& now);
     // "They promised" when direction is exactly "theirs", else "You promised".
-    static QString promiseText(const QString& direction);
+    static QString directionText(const QString& direction);
 
     bool showCompleted() const { return m_showCompleted; }
     QString title() const; // "Completed" or "Follow-ups"
@@ -44,7 +44,7 @@ public:
 
     // The row's button.
     QString toggleSymbol() const;
-    QColor toggleColour() const;
+    QColor toggleColor() const;
     QString toggleHelp() const; // "Reopen" or "Mark as done"
 
     const std::vector<CloudCommitment>& commitments() const { return m_rows; }

@@ -51,7 +51,7 @@ public:
             *painter,
             QRect(left, top + titleHeight + 2, width, QFontMetrics(ViewStyle::caption()).height()),
             index.data(NotesPaneModel::detailRole).toString(), ViewStyle::caption(),
-            ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette));
+            ViewStyle::textColor(ViewStyle::TextRole::secondary, option.palette));
     }
 
 private:

@@ -16,7 +16,7 @@ namespace {
 struct ChannelLook {
     const char* channel;
     const char* symbol;
-    QColor (*colour)();
+    QColor (*color)();
 };
 
 QColor accent()
@@ -41,7 +41,7 @@ const ChannelLook& lookOf(const QString& channel)
 }
 
 // Each whitespace-separated word with its first character upper case and the rest lower.
-QString capitalised(const QString& text)
+QString capitalized(const QString& text)
 {
     QString out = text.toLower();
     bool wordStart = true;
@@ -136,7 +136,7 @@ QString NotesPaneModel::rowTitle(const CloudInteraction& interaction)
     if (!interaction.sourceNote.isEmpty())
         return interaction.sourceNote;
     if (!interaction.channel.isEmpty())
-        return capitalised(interaction.channel);
+        return capitalized(interaction.channel);
     return QStringLiteral("Note");
 }
 
@@ -147,7 +147,7 @@ QString NotesPaneModel::channelSymbol(const QString& channel)
 
 QColor NotesPaneModel::channelColor(const QString& channel)
 {
-    return lookOf(channel).colour();
+    return lookOf(channel).color();
 }
 
 QString NotesPaneModel::subtitle() const

@@ -34,7 +34,7 @@ public:
     static std::vector<CloudInteraction> filtered(const std::vector<CloudInteraction>& all,
                                                   const PersonNames& names, const QString& query);
 
-    // Summary, else source note, else the channel capitalised, else "Note".
+    // Summary, else source note, else the channel capitalized, else "Note".
     static QString rowTitle(const CloudInteraction& interaction);
     static QString channelSymbol(const QString& channel);
     static QColor channelColor(const QString& channel);

@@ -59,10 +59,10 @@ public:
         RowPainting::line(*painter, QRect(left, top, right - left, name.height()),
                           index.data().toString(), option.font, RowPainting::primaryText(option));
         if (!subtitle.isEmpty())
-            RowPainting::line(
-                *painter, QRect(left, top + name.height() + 2, right - left, caption.height()),
-                subtitle, ViewStyle::caption(),
-                ViewStyle::textColour(ViewStyle::TextRole::secondary, option.palette));
+            RowPainting::line(*painter,
+                              QRect(left, top + name.height() + 2, right - left, caption.height()),
+                              subtitle, ViewStyle::caption(),
+                              ViewStyle::textColor(ViewStyle::TextRole::secondary, option.palette));
     }
 };
 

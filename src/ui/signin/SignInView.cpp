@@ -144,7 +144,7 @@ QWidget* SignInView::buildProviderBlock()
     if (m_form->appleAvailable()) {
         QPushButton* apple = wideButton(QStringLiteral("Sign in with Apple"),
                                         QStringLiteral("apple.logo"), m_providers);
-        // Black on light themes, white on dark ones: the text colour as the fill.
+        // Black on light themes, white on dark ones: the text color as the fill.
         const QPalette palette = apple->palette();
         apple->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; "
                                             "border-radius: 6px; }")

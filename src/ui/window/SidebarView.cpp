@@ -50,7 +50,7 @@ constexpr int rowPadding = 6; // inside a row, around its icon and text
 constexpr int iconSize = 22;
 
 // Paints headers and rows on the sidebar's own background: a chosen row under a rounded
-// accent fill, its text in the window's text colour; a count badge at the trailing edge, none
+// accent fill, its text in the window's text color; a count badge at the trailing edge, none
 // for 0.
 class SidebarDelegate : public QStyledItemDelegate {
 public:
@@ -73,7 +73,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         if (isHeader(index)) {
             painter->setFont(font(option, index));
-            painter->setPen(ViewStyle::textColour(ViewStyle::TextRole::secondary, palette));
+            painter->setPen(ViewStyle::textColor(ViewStyle::TextRole::secondary, palette));
             painter->drawText(row.adjusted(rowPadding, 0, -rowPadding, -2),
                               int(Qt::AlignLeft | Qt::AlignBottom), index.data().toString());
             painter->restore();

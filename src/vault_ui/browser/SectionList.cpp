@@ -116,9 +116,9 @@ QWidget* promiseRow(VaultBrowser& browser, const VaultPromiseItem& promise)
     auto* row = new RowButton(promise.text);
     row->setCheckable(true);
     row->setChecked(promise.done);
-    const QColor tint = ViewStyle::textColour(promise.done ? ViewStyle::TextRole::success
-                                                           : ViewStyle::TextRole::secondary,
-                                              row->palette());
+    const QColor tint = ViewStyle::textColor(promise.done ? ViewStyle::TextRole::success
+                                                          : ViewStyle::TextRole::secondary,
+                                             row->palette());
     QLabel* icon = ViewStyle::plainLabel(QString());
     icon->setPixmap(
         Symbols::tinted(SectionRows::promiseSymbol(promise), tint, 18, row->devicePixelRatioF()));
