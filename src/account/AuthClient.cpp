@@ -1,5 +1,6 @@
 #include "account/AuthClient.h"
 
+#include "account/AccountLog.h"
 #include "account/AuthError.h"
 #include "account/DecimalText.h"
 #include "account/HttpExchange.h"
@@ -21,6 +22,8 @@ namespace {
 const QString idpRequestUri = QStringLiteral("http://localhost");
 const QString appleProviderId = QStringLiteral("apple.com");
 const QString googleProviderId = QStringLiteral("google.com");
+const QString signInPurpose = QStringLiteral("Sign-in");
+const QString refreshPurpose = QStringLiteral("Token refresh");
 
 const QStringList invalidCredentialMessages = {
     QStringLiteral("INVALID_PASSWORD"),
@@ -113,7 +116,7 @@ AuthEndpoints AuthEndpoints::emulator(const QUrl& base, const QString& apiKey)
 AuthClient::AuthClient(QNetworkAccessManager& network, SecretStore& secrets, Settings& settings,
                        AuthEndpoints endpoints, Clock clock, QObject* parent)
     : QObject(parent), m_network(network), m_secrets(secrets), m_settings(settings),
-      m_endpoints(std::move(endpoints)), m_clock(std::move(clock))
+      m_endpoints(std::move(endpoints)), m_clock(std::move(clock)), m_failures(lcAccount)
 {
     loadTokens();
 }
@@ -140,7 +143,7 @@ QCoro::Task<> AuthClient::signIn(QString email, QString password)
                            {QStringLiteral("returnSecureToken"), true}};
     const QUrl url =
         endpoint(m_endpoints.identityBase, QStringLiteral("/v1/accounts:signInWithPassword"));
-    const QByteArray answer = co_await post(url, compact(body));
+    const QByteArray answer = co_await post(signInPurpose, url, compact(body));
     storeSession(answer);
     m_settings.setValue(accountEmailKey, email);
     emit tokensChanged();
@@ -173,19 +176,25 @@ QCoro::Task<> AuthClient::signInWithIdp(FormPairs pairs)
                            {QStringLiteral("returnSecureToken"), true}};
     const QUrl url =
         endpoint(m_endpoints.identityBase, QStringLiteral("/v1/accounts:signInWithIdp"));
-    const QByteArray answer = co_await post(url, compact(body));
+    const QByteArray answer = co_await post(signInPurpose, url, compact(body));
     storeSession(answer);
 }
 
-QCoro::Task<QByteArray> AuthClient::post(QUrl url, QByteArray body)
+QCoro::Task<QByteArray> AuthClient::post(QString purpose, QUrl url, QByteArray body)
 {
     QNetworkRequest request = makeServiceRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const HttpAnswer answer = co_await exchange(m_network, request, "POST", body);
-    if (answer.failure)
+    if (answer.failure) {
+        m_failures.failed(purpose + QStringLiteral(" failed: network: ") + *answer.failure);
         throw AuthError::network(*answer.failure);
-    if (answer.status < 200 || answer.status > 299)
+    }
+    if (answer.status < 200 || answer.status > 299) {
+        m_failures.failed(purpose + QStringLiteral(" failed: ") +
+                          httpLogText(answer.status, serviceCode(answer.body)));
         throw mapError(answer.body, answer.status);
+    }
+    m_failures.succeeded();
     const QByteArray answerBody = answer.body;
     co_return answerBody;
 }
@@ -195,8 +204,10 @@ void AuthClient::storeSession(const QByteArray& body)
     const std::optional<QStringList> members =
         textMembers(body, {QStringLiteral("idToken"), QStringLiteral("refreshToken"),
                            QStringLiteral("localId"), QStringLiteral("expiresIn")});
-    if (!members)
+    if (!members) {
+        m_failures.failed(signInPurpose + QStringLiteral(" failed: the answer holds no session"));
         throw mapError(body, std::nullopt);
+    }
     const qint64 lifetime = lifetimeSeconds(members->at(3));
     ++m_session; // a refresh still running for the old session is dropped
     m_tokens = AuthTokens{members->at(0), members->at(1), members->at(2),
@@ -258,12 +269,14 @@ QCoro::Task<AuthTokens> AuthClient::refresh(AuthTokens current)
     const QJsonObject body{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                            {QStringLiteral("refresh_token"), current.refreshToken}};
     const QUrl url = endpoint(m_endpoints.tokenBase, QStringLiteral("/v1/token"));
-    const QByteArray answer = co_await post(url, compact(body));
+    const QByteArray answer = co_await post(refreshPurpose, url, compact(body));
     const std::optional<QStringList> members =
         textMembers(answer, {QStringLiteral("access_token"), QStringLiteral("expires_in"),
                              QStringLiteral("id_token"), QStringLiteral("user_id")});
-    if (!members)
+    if (!members) {
+        m_failures.failed(refreshPurpose + QStringLiteral(" failed: the answer holds no tokens"));
         throw mapError(answer, std::nullopt);
+    }
     const qint64 lifetime = lifetimeSeconds(members->at(1));
     co_return AuthTokens{members->at(2), current.refreshToken, members->at(3),
                          now().addSecs(lifetime - 60)};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthTokens.h"
+#include "platform/FailureLog.h"
 
 #include <QDateTime>
 #include <QList>
@@ -80,7 +81,8 @@ private:
 
     QDateTime now() const;
     QUrl endpoint(const QUrl& base, const QString& path) const;
-    QCoro::Task<QByteArray> post(QUrl url, QByteArray body);
+    // purpose: what the request is for, as its failures are logged ("Sign-in").
+    QCoro::Task<QByteArray> post(QString purpose, QUrl url, QByteArray body);
     QCoro::Task<> signInWithIdp(FormPairs pairs);
     void storeSession(const QByteArray& body);
     QCoro::Task<AuthTokens> refresh(AuthTokens current);
@@ -96,6 +98,7 @@ private:
     std::optional<AuthTokens> m_tokens;
     quint64 m_session = 0;              // bumped by every sign-in and sign-out
     std::shared_ptr<Refresh> m_refresh; // the refresh in flight, if any
+    FailureLog m_failures;
 };
 
 } // namespace ringlore

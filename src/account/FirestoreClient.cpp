@@ -224,10 +224,11 @@ QCoro::Task<bool> FirestoreClient::createDocumentIfAbsent(QString collection, QS
 FirestoreError FirestoreClient::errorForResponse(const QByteArray& body, int status)
 {
     const std::optional<QString> message = serviceMessage(body);
+    const QString code = serviceCode(body);
     if (status == 401 || status == 403)
         return FirestoreError::denied(
-            message.value_or(QStringLiteral("HTTP ") + QString::number(status)));
-    return FirestoreError::http(status, message.value_or(QStringLiteral("unknown error")));
+            status, message.value_or(QStringLiteral("HTTP ") + QString::number(status)), code);
+    return FirestoreError::http(status, message.value_or(QStringLiteral("unknown error")), code);
 }
 
 } // namespace ringlore

@@ -21,20 +21,20 @@ QString describe(FirestoreError::Kind kind, int status, const QString& message)
 
 } // namespace
 
-FirestoreError::FirestoreError(Kind kind, int status, QString message)
+FirestoreError::FirestoreError(Kind kind, int status, QString message, QString code)
     : std::runtime_error(describe(kind, status, message).toStdString()), m_kind(kind),
-      m_status(status), m_message(std::move(message))
+      m_status(status), m_message(std::move(message)), m_code(std::move(code))
 {
 }
 
-FirestoreError FirestoreError::denied(const QString& message)
+FirestoreError FirestoreError::denied(int status, const QString& message, const QString& code)
 {
-    return FirestoreError(Kind::Denied, 0, message);
+    return FirestoreError(Kind::Denied, status, message, code);
 }
 
-FirestoreError FirestoreError::http(int status, const QString& message)
+FirestoreError FirestoreError::http(int status, const QString& message, const QString& code)
 {
-    return FirestoreError(Kind::Http, status, message);
+    return FirestoreError(Kind::Http, status, message, code);
 }
 
 FirestoreError FirestoreError::network(const QString& message)

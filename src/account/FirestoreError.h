@@ -10,27 +10,31 @@ class FirestoreError : public std::runtime_error {
 public:
     enum class Kind { Denied, Http, Network, NotSignedIn };
 
-    static FirestoreError denied(const QString& message);
-    static FirestoreError http(int status, const QString& message);
+    // code: the service's name for the error ("PERMISSION_DENIED"), empty when it gave none.
+    static FirestoreError denied(int status, const QString& message, const QString& code = {});
+    static FirestoreError http(int status, const QString& message, const QString& code = {});
     static FirestoreError network(const QString& message);
     static FirestoreError notSignedIn();
 
     Kind kind() const { return m_kind; }
-    int status() const { return m_status; } // the HTTP status, for Http only (else 0)
+    int status() const { return m_status; } // the HTTP status, for Http and Denied (else 0)
     QString message() const { return m_message; }
+    QString code() const { return m_code; }
     QString errorDescription() const; // the user-facing text
 
     bool operator==(const FirestoreError& other) const
     {
-        return m_kind == other.m_kind && m_status == other.m_status && m_message == other.m_message;
+        return m_kind == other.m_kind && m_status == other.m_status &&
+               m_message == other.m_message && m_code == other.m_code;
     }
 
 private:
-    FirestoreError(Kind kind, int status, QString message);
+    FirestoreError(Kind kind, int status, QString message, QString code = {});
 
     Kind m_kind;
     int m_status;
     QString m_message;
+    QString m_code;
 };
 
 // The JSON reader or writer failed: a 2xx listing body that is not JSON at all, or a patch

@@ -1,5 +1,6 @@
 #include "account/GoogleSignIn.h"
 
+#include "account/AccountLog.h"
 #include "account/HttpExchange.h"
 #include "account/LoopbackRedirect.h"
 #include "account/SignInCrypto.h"
@@ -59,6 +60,13 @@ std::optional<QString> answeredIdToken(const QJsonDocument& answer)
     return token.toString();
 }
 
+// Logged where the cause is known; the views only word the failure.
+[[noreturn]] void fail(const QString& reason)
+{
+    qCWarning(lcAccount, "Google sign-in failed: %s", qUtf8Printable(reason));
+    throw GoogleSignIn::Failure::failed(reason);
+}
+
 } // namespace
 
 GoogleOAuthClient GoogleOAuthClient::fromBuild()
@@ -96,15 +104,15 @@ QCoro::Task<GoogleSignIn::Result> GoogleSignIn::idToken()
     const QString state = randomText(unreserved, stateLength);
     LoopbackRedirect redirect(state, m_timeout);
     if (!redirect.listen())
-        throw Failure::failed(QStringLiteral("session did not start"));
+        fail(QStringLiteral("session did not start"));
     const QString redirectUri = redirect.redirectUri();
     const QUrl url = authorizationUrl(m_client, redirectUri, codeChallenge(verifier), state);
     if (!url.isValid())
-        throw Failure::failed(QStringLiteral("bad auth URL"));
+        fail(QStringLiteral("bad auth URL"));
     cancel();
     m_waiting = &redirect;
     if (!m_openBrowser(url))
-        throw Failure::failed(QStringLiteral("session did not start"));
+        fail(QStringLiteral("session did not start"));
 
     const std::optional<QUrl> callback = co_await redirect.callback();
     if (!callback)
@@ -112,7 +120,7 @@ QCoro::Task<GoogleSignIn::Result> GoogleSignIn::idToken()
     const std::optional<QString> code = firstQueryValue(*callback, u"code");
     if (!code) {
         if (const std::optional<QString> error = callbackError(*callback))
-            throw Failure::failed(*error);
+            fail(*error);
         throw Failure::cancelled();
     }
     const QString idToken = co_await exchangeCode(*code, verifier, redirectUri);
@@ -178,13 +186,16 @@ QCoro::Task<QString> GoogleSignIn::exchangeCode(QString code, QString verifier, 
     const HttpAnswer answer =
         co_await exchange(m_network, request, "POST", formEncoded(pairs).toUtf8());
     if (answer.failure)
-        throw Failure::failed(*answer.failure);
+        fail(*answer.failure);
 
     // Only the body counts, whatever the status.
     const QJsonDocument body = QJsonDocument::fromJson(answer.body);
     if (const std::optional<QString> idToken = answeredIdToken(body))
         co_return *idToken;
     const QJsonValue description = body.object().value(QLatin1String("error_description"));
+    const QString errorCode = body.object().value(QLatin1String("error")).toString();
+    qCWarning(lcAccount, "Google sign-in failed: the code exchange answered %s",
+              qUtf8Printable(httpLogText(answer.status, errorCode)));
     throw Failure::failed(description.isString() ? description.toString()
                                                  : QStringLiteral("token exchange failed"));
 }

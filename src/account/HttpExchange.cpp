@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QStringList>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
@@ -81,6 +82,20 @@ std::optional<QString> serviceMessage(const QByteArray& body)
     if (!message.isString())
         return std::nullopt;
     return message.toString();
+}
+
+QString serviceCode(const QByteArray& body)
+{
+    static const QRegularExpression code(QStringLiteral("^([A-Z][A-Z0-9_]*)( : .*)?$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QJsonObject error =
+        QJsonDocument::fromJson(body).object().value(QLatin1String("error")).toObject();
+    const QRegularExpressionMatch match =
+        code.match(error.value(QLatin1String("message")).toString());
+    if (match.hasMatch())
+        return match.captured(1);
+    const QString status = error.value(QLatin1String("status")).toString();
+    return code.match(status).hasMatch() ? status : QString();
 }
 
 QString percentEncoded(const QString& text)

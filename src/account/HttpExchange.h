@@ -35,6 +35,12 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager& network, QNetworkRequest
 // The "message" of the body's "error" object, when the body is such a JSON object.
 std::optional<QString> serviceMessage(const QByteArray& body);
 
+// The service's code for the error, for the log: the "message" of the body's "error" object
+// when it is a code ("INVALID_PASSWORD", or one followed by " : " and prose, of which the code
+// alone), else its "status" ("PERMISSION_DENIED"); empty when there is neither. Never prose,
+// which may quote what was sent.
+QString serviceCode(const QByteArray& body);
+
 // Percent-encodes everything but the unreserved characters, so "+", "/", "=", "&", "?"
 // and "#" survive as data inside a path segment or a query value.
 QString percentEncoded(const QString& text);

@@ -1,6 +1,8 @@
 #include "app/MenuWindow.h"
 
+#include "app/AppLog.h"
 #include "app/MenuStatus.h"
+#include "platform/RunDetached.h"
 #include "sync/SyncEngine.h"
 #include "widgets/ViewStyle.h"
 
@@ -91,10 +93,8 @@ MenuWindow::MenuWindow(SyncEngine& engine, QWidget* parent)
     layout->addWidget(divider(this));
     layout->addWidget(quit);
 
-    connect(m_syncNow, &QPushButton::clicked, this, [this] {
-        QCoro::Task<void> cycle = m_engine.syncNow(); // runs on by itself
-        Q_UNUSED(cycle);
-    });
+    connect(m_syncNow, &QPushButton::clicked, this,
+            [this] { runDetached(m_engine.syncNow(), lcApp); });
     connect(open, &QPushButton::clicked, this, [this] {
         hide();
         emit openMainWindowRequested();

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "app/AppLog.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
 
@@ -50,7 +51,7 @@ bool SingleInstance::claim()
     // Without its folder or lock the guard is lost, not the app: it runs on, listening for
     // nobody, and takes no socket from an instance that may hold it.
     if (const QString failure = PrivateFiles::makeFolder(m_folder); !failure.isEmpty()) {
-        qWarning("Ringlore runs without its single-instance lock: %s", qPrintable(failure));
+        qCWarning(lcApp, "Ringlore runs without its single-instance lock: %s", qPrintable(failure));
         return true;
     }
     m_lock.emplace(m_folder);
@@ -59,15 +60,15 @@ bool SingleInstance::claim()
             askRunningInstance();
             return false;
         }
-        qWarning("Ringlore runs without its single-instance lock: %s",
-                 qPrintable(qt_error_string(m_lock->error())));
+        qCWarning(lcApp, "Ringlore runs without its single-instance lock: %s",
+                  qPrintable(qt_error_string(m_lock->error())));
         return true;
     }
     // Holding the lock, this is the only instance: a socket left there is a dead one's.
     QLocalServer::removeServer(socketPath());
     if (!m_server.listen(socketPath()))
-        qWarning("Ringlore cannot take requests of later launches: %s",
-                 qPrintable(m_server.errorString()));
+        qCWarning(lcApp, "Ringlore cannot take requests of later launches: %s",
+                  qPrintable(m_server.errorString()));
     return true;
 }
 

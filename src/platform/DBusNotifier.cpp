@@ -1,5 +1,7 @@
 #include "platform/DBusNotifier.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -44,8 +46,11 @@ QCoro::Task<bool> DBusNotifier::requestAuthorization()
     const QPointer<DBusNotifier> self(this);
     const QDBusMessage reply =
         co_await m_bus.asyncCall(serviceCall(QStringLiteral("GetCapabilities")));
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qCWarning(lcPlatform, "Notifications are off: the service did not answer: %s: %s",
+                  qUtf8Printable(reply.errorName()), qUtf8Printable(reply.errorMessage()));
         co_return false;
+    }
     if (self && !reply.arguments().isEmpty())
         self->m_bodyMarkup =
             reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
@@ -65,7 +70,11 @@ void DBusNotifier::post(const Notification& notification)
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, identifier](QDBusPendingCallWatcher* finished) {
                 const QDBusPendingReply<uint> reply = *finished;
-                if (!reply.isError())
+                // The error's name alone: its message might quote the call's number.
+                if (reply.isError())
+                    qCWarning(lcPlatform, "A notification was not shown: %s",
+                              qUtf8Printable(reply.error().name()));
+                else
                     m_ids.insert(identifier, reply.value());
                 finished->deleteLater();
             });

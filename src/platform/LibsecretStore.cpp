@@ -1,5 +1,7 @@
 #include "platform/LibsecretStore.h"
 
+#include "platform/PlatformLog.h"
+
 // GLib headers use "signals" as a name, which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -48,6 +50,7 @@ using TablePtr = std::unique_ptr<GHashTable, TableDeleter>;
     QString message = QString::fromUtf8(what);
     if (error)
         message += QStringLiteral(": ") + QString::fromUtf8(error->message);
+    qCWarning(lcPlatform, "Keyring: %s", qUtf8Printable(message));
     throw SecretStoreError(message);
 }
 

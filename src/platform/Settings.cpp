@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/PlatformLog.h"
 #include "platform/PrivateFiles.h"
 
 #include <QFile>
@@ -104,7 +105,8 @@ bool Settings::sync()
     // what it wrote goes through the durable path once more.
     else if (AtomicFile::write(path, file.readAll(), &failure))
         return true;
-    qWarning("The settings could not be saved to %s: %s", qPrintable(path), qPrintable(failure));
+    qCWarning(lcPlatform, "The settings could not be saved to %s: %s", qPrintable(path),
+              qPrintable(failure));
     return false;
 }
 

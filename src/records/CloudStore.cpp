@@ -1,9 +1,11 @@
 #include "records/CloudStore.h"
 
+#include "account/AccountLog.h"
 #include "account/AuthClient.h"
 #include "account/FirestoreClient.h"
 #include "records/CallDocument.h"
 #include "records/RecordOrder.h"
+#include "records/RecordsLog.h"
 #include "records/StoredDate.h"
 
 #include <QCoreApplication>
@@ -26,16 +28,22 @@ QNetworkAccessManager& sharedNetwork()
     return *network;
 }
 
+// The first failure of a reload and the collection whose listing gave it.
+struct ListingFailure {
+    std::exception_ptr error;
+    QString collection;
+};
+
 // The listing's documents; on failure none, and the first failure judged is kept.
 QCoro::Task<std::vector<FirestoreDoc>> settle(QCoro::Task<std::vector<FirestoreDoc>> listing,
-                                              std::exception_ptr* failure)
+                                              QString collection, ListingFailure* failure)
 {
     try {
         std::vector<FirestoreDoc> docs = co_await std::move(listing);
         co_return docs;
     } catch (...) {
-        if (!*failure)
-            *failure = std::current_exception();
+        if (!failure->error)
+            *failure = {std::current_exception(), collection};
     }
     co_return std::vector<FirestoreDoc>();
 }
@@ -125,17 +133,20 @@ QCoro::Task<void> CloudStore::reloadOnce()
     QCoro::Task<std::vector<FirestoreDoc>> commitments = m_env.client->listDocuments(kCommitments);
     // A failure is judged in that order too: a later listing's error never hides an earlier
     // one's. The listings cannot be cancelled mid-request, so each is awaited to its end.
-    std::exception_ptr failure;
+    ListingFailure failure;
     Listing listing;
-    listing.people = co_await settle(std::move(people), &failure);
-    listing.interactions = co_await settle(std::move(interactions), &failure);
-    listing.commitments = co_await settle(std::move(commitments), &failure);
+    listing.people = co_await settle(std::move(people), kPeople, &failure);
+    listing.interactions = co_await settle(std::move(interactions), kInteractions, &failure);
+    listing.commitments = co_await settle(std::move(commitments), kCommitments, &failure);
     if (!self)
         co_return;
-    if (failure)
-        setError(describe(failure));
-    else if (m_userId == user)
+    if (failure.error) {
+        qCWarning(lcRecords, "Loading the %s failed: %s", qUtf8Printable(failure.collection),
+                  qUtf8Printable(logText(failure.error)));
+        setError(describe(failure.error));
+    } else if (m_userId == user) {
         publish(listing);
+    }
 }
 
 void CloudStore::publish(const Listing& listing)

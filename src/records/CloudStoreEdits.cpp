@@ -1,11 +1,15 @@
 // The four writes of the store. Each writes one document and then reloads the whole store;
 // a failed write throws before any reload, except when the document it changes is gone.
+// A client call is started before the try that awaits it: awaited inside, with the kind of
+// document copied into it, GCC 12 built code that corrupted the heap.
 
+#include "account/AccountLog.h"
 #include "account/FirestoreClient.h"
 #include "calls/PendingCall.h"
 #include "records/CallDocument.h"
 #include "records/CloudStore.h"
 #include "records/PersonLinks.h"
+#include "records/RecordsLog.h"
 #include "records/StoredDate.h"
 
 #include <QPointer>
@@ -49,6 +53,13 @@ PlainValue::List linkValues(const std::vector<PersonLink>& links)
 PlainValue::List textValues(const QStringList& texts)
 {
     return PlainValue::List(texts.begin(), texts.end());
+}
+
+// Names the kind of document a failed write was for, never its fields.
+void logSaveFailure(const QString& collection, const std::exception_ptr& failure)
+{
+    qCWarning(lcRecords, "Saving to %s failed: %s", qUtf8Printable(collection),
+              qUtf8Printable(logText(failure)));
 }
 
 } // namespace
@@ -115,8 +126,15 @@ QCoro::Task<void> CloudStore::saveCall(RawCallRow row, QString personId, QString
             mergeFields(callInteractionFields(call.direction, call.address, call.occurredAt,
                                               call.durationSec, now),
                         update);
-        const bool created =
-            co_await m_env.client->createDocumentIfAbsent(kInteractions, id, std::move(document));
+        QCoro::Task<bool> creating =
+            m_env.client->createDocumentIfAbsent(kInteractions, id, std::move(document));
+        bool created = false;
+        try {
+            created = co_await std::move(creating);
+        } catch (...) {
+            logSaveFailure(kInteractions, std::current_exception());
+            throw;
+        }
         if (!self)
             co_return;
         if (created) {
@@ -160,8 +178,14 @@ std::vector<PersonLink> CloudStore::storedLinksAt(qsizetype index) const
 QCoro::Task<void> CloudStore::write(QString collection, QString id, PlainValue::Map fields)
 {
     QPointer<CloudStore> self(this);
-    co_await m_env.client->patchDocument(std::move(collection), std::move(id), std::move(fields),
-                                         std::nullopt, false);
+    QCoro::Task<> patching = m_env.client->patchDocument(collection, std::move(id),
+                                                         std::move(fields), std::nullopt, false);
+    try {
+        co_await std::move(patching);
+    } catch (...) {
+        logSaveFailure(collection, std::current_exception());
+        throw;
+    }
     if (self)
         co_await reload();
 }
@@ -170,14 +194,19 @@ QCoro::Task<void> CloudStore::updateExisting(QString collection, QString id, Pla
                                              QStringList mask, QString goneText)
 {
     QPointer<CloudStore> self(this);
+    QCoro::Task<> patching = m_env.client->patchDocument(collection, std::move(id),
+                                                         std::move(fields), std::move(mask), false);
     bool gone = false;
     try {
-        co_await m_env.client->patchDocument(std::move(collection), std::move(id),
-                                             std::move(fields), std::move(mask), false);
+        co_await std::move(patching);
     } catch (const FirestoreError& error) {
+        logSaveFailure(collection, std::current_exception());
         gone = error.kind() == FirestoreError::Kind::Http && error.status() == 404;
         if (!gone)
             throw;
+    } catch (...) {
+        logSaveFailure(collection, std::current_exception());
+        throw;
     }
     if (self)
         co_await reload();

@@ -1,7 +1,10 @@
 #include "records/MacContacts.h"
 
+#include "account/AccountLog.h"
+#include "platform/RunDetached.h"
 #include "platform/Settings.h"
 #include "records/PhoneKey.h"
+#include "records/RecordsLog.h"
 #include "records/VCardParser.h"
 
 #include <QDir>
@@ -47,6 +50,9 @@ QCoro::Task<void> MacContacts::refresh()
     QPointer<MacContacts> self(this);
     const std::optional<QString> source = m_settings->stringValue(sourceKey);
     if (!source || !isReadableSource(*source)) {
+        // No source, or an empty one (the choice refused), is no failure.
+        if (source && !source->isEmpty())
+            qCWarning(lcRecords, "The contacts at %s cannot be read", qUtf8Printable(*source));
         setDenied(true);
         co_return;
     }
@@ -58,7 +64,7 @@ QCoro::Task<void> MacContacts::refresh()
 
 void MacContacts::openPrivacySettings()
 {
-    chooseAndRefresh(); // runs on by itself; the choice dialog outlives this call
+    runDetached(chooseAndRefresh(), lcRecords); // the choice dialog outlives this call
 }
 
 void MacContacts::setSourceChooser(SourceChooser chooser)
@@ -77,6 +83,8 @@ QCoro::Task<void> MacContacts::chooseAndRefresh()
     try {
         chosen = co_await m_chooser();
     } catch (...) {
+        qCWarning(lcRecords, "The contacts source could not be chosen: %s",
+                  qUtf8Printable(logText(std::current_exception())));
         answered = false; // like a pane that failed to open: nothing changes
     }
     if (!self)
@@ -98,8 +106,11 @@ MacContacts::NameMap MacContacts::loadNames(const QString& source)
     NameMap names;
     for (const QString& path : vcardFiles(source)) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(lcRecords, "The contacts file %s could not be read: %s", qUtf8Printable(path),
+                      qUtf8Printable(file.errorString()));
             break;
+        }
         for (const VCardContact& contact : parseVCards(file.readAll()))
             addContact(contact, names);
     }

@@ -72,6 +72,9 @@ bool isNumber(sqlite3_stmt* statement, int column)
 
 QString errorText(sqlite3* handle)
 {
+    // Only the progress handler interrupts a query.
+    if (handle && sqlite3_errcode(handle) == SQLITE_INTERRUPT)
+        return QStringLiteral("the query ran past its deadline");
     const char* message = handle ? sqlite3_errmsg(handle) : nullptr;
     return message ? QString::fromUtf8(message) : QStringLiteral("unknown");
 }
@@ -112,6 +115,8 @@ ReadRowsResult readRows(sqlite3_stmt* statement)
         result.rows.push_back(std::move(row));
     }
     result.complete = (step == SQLITE_DONE);
+    if (!result.complete)
+        result.stepError = errorText(sqlite3_db_handle(statement));
     return result;
 }
 

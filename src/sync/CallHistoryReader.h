@@ -22,6 +22,7 @@ struct ReadRowsResult {
     std::optional<qint64> highestPk; // over every row stepped, skipped ones included
     int stepped = 0;                 // rows stepped, skipped ones included
     bool complete = true;            // false when a step error ended the rows early
+    QString stepError;               // then that error's text
 };
 
 // The only code that speaks SQL to the call history database: opens it read-only in place,

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "sync/SyncLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +22,16 @@ QueueFile::QueueFile(QString path) : m_path(std::move(path)) {}
 std::vector<PendingCall> QueueFile::load() const
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            qCWarning(lcSync, "The queue file %s could not be read: %s", qUtf8Printable(m_path),
+                      qUtf8Printable(file.errorString()));
         return {};
+    }
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isArray())
+        qCWarning(lcSync, "The queue file %s holds no list of calls: its calls are dropped",
+                  qUtf8Printable(m_path));
     std::vector<PendingCall> calls;
     for (const QJsonValue& entry : doc.array()) {
         if (auto call = PendingCall::fromJson(entry))

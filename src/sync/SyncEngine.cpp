@@ -1,5 +1,6 @@
 #include "sync/SyncEngine.h"
 
+#include "account/AccountLog.h"
 #include "account/AuthError.h"
 #include "account/FirestoreClient.h"
 #include "account/FirestoreError.h"
@@ -7,6 +8,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/LibsecretStore.h"
 #include "platform/LogindWakeMonitor.h"
+#include "platform/RunDetached.h"
 #include "platform/Settings.h"
 #include "records/CallDocument.h"
 #include "records/CloudPerson.h"
@@ -15,7 +17,9 @@
 #include "records/StoredDate.h"
 #include "sync/CallNotifier.h"
 #include "sync/ReaderError.h"
+#include "sync/SyncLog.h"
 
+#include <QFileInfo>
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
@@ -94,7 +98,7 @@ SyncEngine::SyncEngine(Environment env, QObject* parent)
     : QObject(parent), m_env(std::move(env)),
       m_auth(std::make_unique<AuthClient>(*m_env.network, *m_env.secrets, *m_env.settings,
                                           m_env.authEndpoints, m_env.now)),
-      m_queueFile(m_env.queuePath)
+      m_queueFile(m_env.queuePath), m_failures(lcSync)
 {
     m_cursorPK = m_env.settings->int64Value(kLastZPK).value_or(0);
     m_hasCursor = m_cursorPK != 0 || m_env.settings->boolValue(kFirstRunDone).value_or(false);
@@ -110,12 +114,13 @@ void SyncEngine::start()
     if (m_timer.isActive())
         return;
     m_timer.setInterval(m_env.timerIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { syncNow(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { runDetached(syncNow(), lcSync); });
     m_timer.start();
     if (m_env.wake)
-        connect(m_env.wake.get(), &WakeMonitor::woke, this, [this] { syncNow(); });
+        connect(m_env.wake.get(), &WakeMonitor::woke, this,
+                [this] { runDetached(syncNow(), lcSync); });
     if (m_env.notifier)
-        m_env.notifier->requestAuthorization();
+        runDetached(m_env.notifier->requestAuthorization(), lcSync);
 }
 
 void SyncEngine::setStatus(const SyncStatus& status)
@@ -213,13 +218,15 @@ QCoro::Task<void> SyncEngine::runCycle()
         co_return;
     }
     if (!read.access) {
-        setStatus(SyncStatus::needsPermission());
+        fail(SyncStatus::needsPermission(),
+             QStringLiteral("the call history's access probe gave no row"));
         co_return;
     }
     setAccessOK(true);
     m_lastStamp = stamp;
     if (!cursor) {
         recordFirstCursor(read.firstCursor);
+        m_failures.succeeded();
         setStatus(SyncStatus::idle());
         co_return;
     }
@@ -243,8 +250,8 @@ QCoro::Task<void> SyncEngine::runCycle()
     saveQueue();
     setPendingCount(int(m_queue.size()));
     if (!batch.complete) {
-        endWithError(std::make_exception_ptr(
-            ReaderError::query(QStringLiteral("reading stopped before the last row"))));
+        endWithError(std::make_exception_ptr(ReaderError::query(
+            QStringLiteral("reading stopped before the last row: ") + read.rows.stepError)));
         co_return;
     }
 
@@ -263,11 +270,13 @@ QCoro::Task<void> SyncEngine::runCycle()
     }
     const std::optional<QString> saveFailure = saveQueue();
     setPendingCount(int(m_queue.size()));
-    if (saveFailure)
-        setStatus(
-            SyncStatus::error(QStringLiteral("Could not save the queued calls: ") + *saveFailure));
-    else
+    if (saveFailure) {
+        fail(SyncStatus::error(QStringLiteral("Could not save the queued calls: ") + *saveFailure),
+             QStringLiteral("the queue file could not be written: ") + *saveFailure);
+    } else {
+        m_failures.succeeded();
         setStatus(m_queue.empty() ? SyncStatus::idle() : SyncStatus::offline());
+    }
     if (!batch.newCalls.empty()) {
         m_lastSummary = callSummary(batch.newCalls.back());
         emit lastSummaryChanged();
@@ -373,38 +382,54 @@ void SyncEngine::endWithError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const ReaderError&) {
-        setStatus(SyncStatus::needsPermission());
+    } catch (const ReaderError& e) {
+        // A missing file reads as an empty copy without the table.
+        fail(SyncStatus::needsPermission(),
+             QFileInfo::exists(m_env.callHistoryPath)
+                 ? e.description()
+                 : QStringLiteral("there is no call history at ") + m_env.callHistoryPath);
     } catch (const AuthError& e) {
+        const QString cause =
+            QStringLiteral("the session could not be refreshed: ") + logText(error);
         if (e.kind() == AuthError::Kind::InvalidCredentials) {
             m_auth->signOut();
-            setStatus(SyncStatus::signedOut());
+            fail(SyncStatus::signedOut(), cause);
         } else {
-            setStatus(SyncStatus::offline());
+            fail(SyncStatus::offline(), cause);
         }
     } catch (const FirestoreError& e) {
+        const QString cause = QStringLiteral("upload failed: ") + logText(error);
         switch (e.kind()) {
         case FirestoreError::Kind::NotSignedIn:
             m_auth->signOut();
-            setStatus(SyncStatus::signedOut());
+            fail(SyncStatus::signedOut(), cause);
             break;
         case FirestoreError::Kind::Http:
-            setStatus(SyncStatus::error(
-                QStringLiteral("Upload failed (HTTP %1): %2").arg(e.status()).arg(e.message())));
+            fail(
+                SyncStatus::error(
+                    QStringLiteral("Upload failed (HTTP %1): %2").arg(e.status()).arg(e.message())),
+                cause);
             break;
         case FirestoreError::Kind::Denied:
-            setStatus(SyncStatus::error(QStringLiteral("Upload refused: ") + e.message()));
+            fail(SyncStatus::error(QStringLiteral("Upload refused: ") + e.message()), cause);
             break;
         case FirestoreError::Kind::Network:
-            setStatus(SyncStatus::offline());
+            fail(SyncStatus::offline(), cause);
             break;
         }
     } catch (const FileSystemError& e) {
         // On Linux a file the user may not read is exactly the permission case.
-        setStatus(e.isPermissionDenied() ? SyncStatus::needsPermission() : SyncStatus::offline());
+        fail(e.isPermissionDenied() ? SyncStatus::needsPermission() : SyncStatus::offline(),
+             QStringLiteral("the call history could not be copied: ") + e.message());
     } catch (...) {
-        setStatus(SyncStatus::offline());
+        fail(SyncStatus::offline(), logText(error));
     }
+}
+
+void SyncEngine::fail(const SyncStatus& status, const QString& cause)
+{
+    m_failures.failed(QStringLiteral("Sync cycle ended: ") + cause);
+    setStatus(status);
 }
 
 std::optional<QString> SyncEngine::callSummary(const std::optional<PendingCall>& call)

@@ -2,6 +2,7 @@
 
 #include "account/AuthClient.h"
 #include "calls/PendingCall.h"
+#include "platform/FailureLog.h"
 #include "sync/CallHistoryReader.h"
 #include "sync/QueueFile.h"
 #include "sync/SyncStatus.h"
@@ -110,6 +111,8 @@ private:
     // failure's text when the file could not be written.
     std::optional<QString> saveQueue();
     void endWithError(std::exception_ptr error);
+    // Ends the cycle with the status of a failure and logs its cause.
+    void fail(const SyncStatus& status, const QString& cause);
 
     Environment m_env;
     std::unique_ptr<AuthClient> m_auth;
@@ -126,6 +129,7 @@ private:
     bool m_syncing = false;
     std::optional<QDateTime> m_lastStamp;
     QTimer m_timer;
+    FailureLog m_failures; // a cause repeated on every tick is logged once
 };
 
 } // namespace ringlore

@@ -1,6 +1,8 @@
 #include "vault_ui/PresenceAvailability.h"
 
+#include "platform/RunDetached.h"
 #include "platform/UserPresence.h"
+#include "vault_ui/VaultUiLog.h"
 
 namespace ringlore::vaultui {
 
@@ -14,7 +16,7 @@ void PresenceAvailability::refresh()
     if (m_asking)
         return;
     m_asking = true;
-    ask(this, m_presence);
+    runDetached(ask(this, m_presence), lcVaultUi);
 }
 
 // The check is held until it answers; the object may go meanwhile.

@@ -2,6 +2,7 @@
 #include "Failure.h"
 #include "account/AuthError.h"
 #include "platform/LibsecretStore.h"
+#include "support/LogCapture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,6 +125,45 @@ TEST_F(AuthClientTest, FailedSignInKeepsTheOldSession)
         EXPECT_EQ(storedTokens(), before);
         EXPECT_EQ(settings.stringValue(QStringLiteral("accountEmail")),
                   QStringLiteral("old@example.com"));
+    }
+}
+
+TEST_F(AuthClientTest, FailedSignInsAndRefreshesLogStatusAndCodeButNoCredentials)
+{
+    struct Case {
+        FakeFault fault;
+        QString logged; // how the line starts
+    };
+    const std::vector<Case> signIns = {
+        {FakeFault::answer(400, errorMessageBody("INVALID_PASSWORD")),
+         "Sign-in failed: HTTP 400 (INVALID_PASSWORD)"},
+        {FakeFault::answer(400, errorMessageBody("TOO_MANY_ATTEMPTS_TRY_LATER : ada@example.com "
+                                                 "is locked")),
+         "Sign-in failed: HTTP 400 (TOO_MANY_ATTEMPTS_TRY_LATER)"},
+        {FakeFault::answer(503, "<html>down</html>"), "Sign-in failed: HTTP 503"},
+        {FakeFault::answer(200, "{}"), "Sign-in failed: the answer holds no session"},
+        {FakeFault::dropped().repeated(2), "Sign-in failed: network: "},
+    };
+    const FakeBackend::Session session = storeSession(QStringLiteral("U1"), now);
+    auto client = makeClient();
+    const LogCapture log;
+    for (const Case& c : signIns) {
+        backend.scriptFault(backend.requestCount() + 1, c.fault);
+        EXPECT_TRUE(failureOf<AuthError>(client->signIn(email, password)));
+    }
+    backend.scriptFault(backend.requestCount() + 1,
+                        FakeFault::answer(400, errorMessageBody("INVALID_REFRESH_TOKEN")));
+    EXPECT_TRUE(failureOf<AuthError>(client->validIdToken()));
+
+    const QStringList logged = log.messages("ringlore.account");
+    ASSERT_EQ(logged.size(), qsizetype(signIns.size() + 1));
+    for (std::size_t i = 0; i < signIns.size(); ++i)
+        EXPECT_TRUE(logged[qsizetype(i)].startsWith(signIns[i].logged)) << qPrintable(logged[i]);
+    EXPECT_EQ(logged.last(), "Token refresh failed: HTTP 400 (INVALID_REFRESH_TOKEN)");
+    for (const QString& line : log.lines()) {
+        for (const QString& secret : {email, password, session.idToken, session.refreshToken})
+            EXPECT_FALSE(line.contains(secret)) << qPrintable(line);
+        EXPECT_FALSE(line.contains("locked")) << "never the service's prose";
     }
 }
 

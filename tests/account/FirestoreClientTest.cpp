@@ -196,10 +196,13 @@ TEST_F(FirestoreClientTest, StatusesMapToErrors)
         QString description;
     };
     const std::vector<Case> cases = {
-        {403, errorBody("Missing or insufficient permissions."),
-         FirestoreError::denied(QStringLiteral("Missing or insufficient permissions.")),
+        {403,
+         R"({"error":{"code":403,"message":"Missing or insufficient permissions.",)"
+         R"("status":"PERMISSION_DENIED"}})",
+         FirestoreError::denied(403, QStringLiteral("Missing or insufficient permissions."),
+                                QStringLiteral("PERMISSION_DENIED")),
          QStringLiteral("Access denied: Missing or insufficient permissions.")},
-        {401, "<html>", FirestoreError::denied(QStringLiteral("HTTP 401")),
+        {401, "<html>", FirestoreError::denied(401, QStringLiteral("HTTP 401")),
          QStringLiteral("Access denied: HTTP 401")},
         {500, "", FirestoreError::http(500, QStringLiteral("unknown error")),
          QStringLiteral("HTTP 500: unknown error")},

@@ -1,6 +1,7 @@
 #include "CloudStoreFixture.h"
 #include "account/Failure.h"
 #include "support/CallRows.h"
+#include "support/LogCapture.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -132,6 +133,26 @@ TEST_F(CloudStoreEditsTest, AFailedWriteThrowsAndDoesNotReload)
     EXPECT_EQ(store->commitments(), commitments);
     EXPECT_EQ(store->loadedAt(), loadedAt);
     EXPECT_FALSE(store->error());
+}
+
+TEST_F(CloudStoreEditsTest, FailedLoadsAndSavesLogTheKindAndStatusButNoRecordText)
+{
+    const QByteArray internal = R"({"error":{"code":500,"message":"x","status":"INTERNAL"}})";
+    const QByteArray refused =
+        R"({"error":{"code":403,"message":"no","status":"PERMISSION_DENIED"}})";
+    const LogCapture log;
+    backend.scriptFault(backend.requestCount() + 1, FakeFault::answer(500, internal).repeated(3));
+    runTask(store->reload());
+    backend.scriptFault(backend.requestCount() + 1, FakeFault::answer(403, refused));
+    EXPECT_TRUE(failureOf<FirestoreError>(store->addNote("P1", "Owes me 40", "", "other")));
+    backend.scriptFault(backend.requestCount() + 1, FakeFault::answer(500, internal));
+    EXPECT_TRUE(failureOf<FirestoreError>(
+        store->addFollowUp("P1", "Return the keys", std::nullopt, "mine")));
+
+    EXPECT_EQ(log.messages("ringlore.records"),
+              (QStringList{"Loading the people failed: HTTP 500 (INTERNAL)",
+                           "Saving to interactions failed: refused, HTTP 403 (PERMISSION_DENIED)",
+                           "Saving to commitments failed: HTTP 500 (INTERNAL)"}));
 }
 
 TEST_F(CloudStoreEditsTest, AFailedClosingReloadIsNoFailureOfTheEdit)

@@ -530,6 +530,7 @@ TEST_F(CallHistoryReaderTest, AQueryOverSlowRowsEndsAtItsDeadline)
     ASSERT_TRUE(reader.openLive());
     const ReadRowsResult result = reader.newestCalls(250);
     EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.stepError, QStringLiteral("the query ran past its deadline"));
     EXPECT_LT(result.rows.size(), 250u);
     EXPECT_TRUE(reader.probe()) << "the connection stays usable";
 }

@@ -3,6 +3,7 @@
 #include "fakes/SyncEngineHarness.h"
 #include "records/StoredDate.h"
 #include "support/CallHistoryFixture.h"
+#include "support/LogCapture.h"
 #include "support/RunTask.h"
 #include "sync/QueueFile.h"
 
@@ -398,6 +399,69 @@ TEST_F(SyncEngineTest, ErrorEndings)
     sync();
     EXPECT_EQ(h.engine->status(), SyncStatus::idle());
     EXPECT_EQ(uploaded(), QStringList{"mac_X"});
+}
+
+TEST_F(SyncEngineTest, AnEndedCycleLogsItsCauseOnceWhileItRepeats)
+{
+    struct Case {
+        const char* name;
+        FakeFault fault;
+        QString cause;
+        int ticks; // failing alike
+    };
+    const Case cases[] = {
+        {"server error",
+         FakeFault::answer(503, R"({"error":{"code":503,"message":"Try later.",)"
+                                R"("status":"UNAVAILABLE"}})"),
+         "upload failed: HTTP 503 (UNAVAILABLE)", 2},
+        {"refused",
+         FakeFault::answer(403, R"({"error":{"code":403,"message":"Missing permissions.",)"
+                                R"("status":"PERMISSION_DENIED"}})"),
+         "upload failed: refused, HTTP 403 (PERMISSION_DENIED)", 2},
+        // Qt resends a request dropped on a reused connection only: one tick of this.
+        {"unreachable", FakeFault::dropped().repeated(2), "upload failed: network: ", 1},
+    };
+    const LogCapture log;
+    sync();
+    QStringList expected{"Sync cycle ended: there is no call history at " +
+                         h.home.callHistoryPath()};
+    EXPECT_EQ(log.messages("ringlore.sync"), expected);
+
+    startWith({call(1, "OLD")});
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int tick = 0; tick < c.ticks; ++tick) {
+            h.backend.scriptFault(h.backend.requestCount() + 1, c.fault);
+            sync();
+        }
+        const QStringList logged = log.messages("ringlore.sync");
+        ASSERT_EQ(logged.size(), expected.size() + 1) << "one line however many ticks";
+        EXPECT_TRUE(logged.last().startsWith("Sync cycle ended: " + c.cause))
+            << qPrintable(logged.last());
+        expected = logged;
+    }
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(log.messages("ringlore.sync"), expected);
+    for (const QString& line : log.lines()) {
+        // Never a phone number, never the service's prose.
+        EXPECT_FALSE(line.contains("010-4477")) << qPrintable(line);
+        EXPECT_FALSE(line.contains("permissions") || line.contains("Try later"))
+            << qPrintable(line);
+    }
+}
+
+TEST_F(SyncEngineTest, NothingIsLoggedUnderTheDefaultRules)
+{
+    startWith({call(1, "OLD")});
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+    const LogCapture log(QString{});
+    h.backend.scriptFault(h.backend.requestCount() + 1,
+                          FakeFault::answer(503, R"({"error":{"message":"later"}})"));
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::error("Upload failed (HTTP 503): later"));
+    EXPECT_EQ(log.lines(), QStringList());
 }
 
 TEST_F(SyncEngineTest, RefusedTokenSignsOutAndKeepsTheQueueForTheNextSignIn)

@@ -1,10 +1,12 @@
 #include "ui/account/AccountPaneModel.h"
 
 #include "account/AuthClient.h"
+#include "platform/RunDetached.h"
 #include "platform/Settings.h"
 #include "records/CloudStore.h"
 #include "records/StoredDate.h"
 #include "sync/SyncEngine.h"
+#include "ui/UiLog.h"
 
 namespace ringlore {
 
@@ -65,8 +67,7 @@ QString AccountPaneModel::lastRefreshedText(const std::optional<QDateTime>& load
 void AccountPaneModel::signOut()
 {
     m_engine.auth().signOut();
-    QCoro::Task<void> cycle = m_engine.syncNow(); // runs on by itself; not awaited
-    Q_UNUSED(cycle);
+    runDetached(m_engine.syncNow(), lcUi);
 }
 
 } // namespace ringlore

@@ -1,5 +1,7 @@
 #include "ui/common/EditorSheet.h"
 
+#include "platform/RunDetached.h"
+#include "ui/UiLog.h"
 #include "ui/common/EditorForm.h"
 #include "widgets/ViewStyle.h"
 
@@ -10,16 +12,6 @@
 #include <QVBoxLayout>
 
 namespace ringlore {
-
-namespace {
-
-// The save runs on by itself; the form guards against its sheet closing first.
-void start(QCoro::Task<void> save)
-{
-    Q_UNUSED(save);
-}
-
-} // namespace
 
 EditorSheet::EditorSheet(EditorForm* form, const QString& header, int width, int spacing,
                          QWidget* parent)
@@ -64,7 +56,9 @@ void EditorSheet::render()
 
 void EditorSheet::save()
 {
-    start(m_form.save()); // does nothing while Save is disabled
+    // Runs on by itself, the form guarding against its sheet closing first; does nothing
+    // while Save is disabled.
+    runDetached(m_form.save(), lcUi);
 }
 
 } // namespace ringlore

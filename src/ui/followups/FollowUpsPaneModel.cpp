@@ -1,7 +1,9 @@
 #include "ui/followups/FollowUpsPaneModel.h"
 
+#include "platform/RunDetached.h"
 #include "records/CloudStore.h"
 #include "records/StoredDate.h"
+#include "ui/UiLog.h"
 #include "ui/common/SidebarItem.h"
 #include "widgets/Colors.h"
 
@@ -108,8 +110,7 @@ void FollowUpsPaneModel::toggleDone(int row)
 {
     if (row < 0 || std::size_t(row) >= m_rows.size())
         return;
-    QCoro::Task<void> update = setDone(m_store, m_rows[std::size_t(row)], !m_showCompleted, this);
-    Q_UNUSED(update); // runs on by itself
+    runDetached(setDone(m_store, m_rows[std::size_t(row)], !m_showCompleted, this), lcUi);
 }
 
 QCoro::Task<void> FollowUpsPaneModel::setDone(CloudStore& store, CloudCommitment commitment,

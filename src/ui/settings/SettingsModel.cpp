@@ -1,8 +1,10 @@
 #include "ui/settings/SettingsModel.h"
 
 #include "account/AuthClient.h"
+#include "platform/RunDetached.h"
 #include "platform/Settings.h"
 #include "sync/SyncEngine.h"
+#include "ui/UiLog.h"
 
 #include <QPointer>
 
@@ -32,15 +34,13 @@ void SettingsModel::refresh()
 {
     m_form.setEmail(
         m_engine.settings().stringValue(AuthClient::accountEmailKey).value_or(QString()));
-    QCoro::Task<void> probe = m_callReading.recheckAccess(); // runs on by itself; not awaited
-    Q_UNUSED(probe);
+    runDetached(m_callReading.recheckAccess(), lcUi);
 }
 
 void SettingsModel::signOut()
 {
     m_engine.auth().signOut();
-    QCoro::Task<void> cycle = m_engine.syncNow(); // runs on by itself; not awaited
-    Q_UNUSED(cycle);
+    runDetached(m_engine.syncNow(), lcUi);
 }
 
 } // namespace ringlore

@@ -1,5 +1,7 @@
 #include "ui/settings/SettingsPane.h"
 
+#include "platform/RunDetached.h"
+#include "ui/UiLog.h"
 #include "ui/settings/FullDiskAccess.h"
 #include "ui/settings/SettingsPaneModel.h"
 #include "widgets/FormSection.h"
@@ -104,8 +106,7 @@ void SettingsPane::showEvent(QShowEvent* event)
 
 void SettingsPane::recheckAccess()
 {
-    QCoro::Task<void> probe = m_model->callReading().recheckAccess(); // runs on; not awaited
-    Q_UNUSED(probe);
+    runDetached(m_model->callReading().recheckAccess(), lcUi);
 }
 
 void SettingsPane::readSwitches()

@@ -1,7 +1,9 @@
 #include "ui/settings/SettingsView.h"
 
 #include "account/AuthClient.h"
+#include "platform/RunDetached.h"
 #include "sync/SyncEngine.h"
+#include "ui/UiLog.h"
 #include "ui/settings/FullDiskAccess.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
@@ -19,11 +21,6 @@
 namespace ringlore {
 
 namespace {
-
-void start(QCoro::Task<void> flow)
-{
-    Q_UNUSED(flow);
-}
 
 QLabel* captionLabel(const QString& text, QWidget* parent)
 {
@@ -104,17 +101,17 @@ QWidget* SettingsView::buildSignedOutForm()
 
     m_signIn = new QPushButton(page);
     connect(m_signIn, &QPushButton::clicked, this,
-            [this] { start(m_model->form().signInWithEmail()); });
+            [this] { runDetached(m_model->form().signInWithEmail(), lcUi); });
     form->addRow(m_signIn);
     if (signIn.appleAvailable()) {
         m_apple = new QPushButton(QStringLiteral("Sign in with Apple"), page);
         connect(m_apple, &QPushButton::clicked, this,
-                [this] { start(m_model->form().signInWithApple()); });
+                [this] { runDetached(m_model->form().signInWithApple(), lcUi); });
         form->addRow(m_apple);
     }
     m_google = new QPushButton(QStringLiteral("Sign in with Google"), page);
     connect(m_google, &QPushButton::clicked, this,
-            [this] { start(m_model->form().signInWithGoogle()); });
+            [this] { runDetached(m_model->form().signInWithGoogle(), lcUi); });
     form->addRow(m_google);
     m_cancelGoogle = new QPushButton(QStringLiteral("Cancel"), page);
     connect(m_cancelGoogle, &QPushButton::clicked, &signIn, &SignInForm::cancelGoogleSignIn);
@@ -173,7 +170,7 @@ QWidget* SettingsView::buildAccessTab()
     auto* recheck = new QPushButton(QStringLiteral("Re-check"), buttons);
     auto* open = new QPushButton(FullDiskAccess::openSettingsLabel(), buttons);
     connect(recheck, &QPushButton::clicked, this,
-            [this] { start(m_model->callReading().recheckAccess()); });
+            [this] { runDetached(m_model->callReading().recheckAccess(), lcUi); });
     connect(open, &QPushButton::clicked, this, [this] { FullDiskAccess::openSettings(this); });
     row->addWidget(recheck);
     row->addWidget(open);

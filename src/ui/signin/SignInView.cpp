@@ -1,8 +1,10 @@
 #include "ui/signin/SignInView.h"
 
 #include "account/AuthClient.h"
+#include "platform/RunDetached.h"
 #include "platform/Settings.h"
 #include "sync/SyncEngine.h"
+#include "ui/UiLog.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
 
@@ -19,12 +21,6 @@ namespace ringlore {
 namespace {
 
 constexpr int columnWidth = 340;
-
-// A detached flow: it runs on by itself after the click.
-void start(QCoro::Task<void> flow)
-{
-    Q_UNUSED(flow);
-}
 
 QLabel* roundedAppIcon(QWidget* parent)
 {
@@ -150,7 +146,8 @@ QWidget* SignInView::buildProviderBlock()
                                             "border-radius: 6px; }")
                                  .arg(palette.color(QPalette::WindowText).name(),
                                       palette.color(QPalette::Window).name()));
-        connect(apple, &QPushButton::clicked, this, [this] { start(m_form->signInWithApple()); });
+        connect(apple, &QPushButton::clicked, this,
+                [this] { runDetached(m_form->signInWithApple(), lcUi); });
         layout->addWidget(apple);
     } else {
         QLabel* note = ViewStyle::plainLabel(
@@ -165,7 +162,8 @@ QWidget* SignInView::buildProviderBlock()
     }
     QPushButton* google =
         wideButton(QStringLiteral("Sign in with Google"), QStringLiteral("g.circle"), m_providers);
-    connect(google, &QPushButton::clicked, this, [this] { start(m_form->signInWithGoogle()); });
+    connect(google, &QPushButton::clicked, this,
+            [this] { runDetached(m_form->signInWithGoogle(), lcUi); });
     layout->addWidget(google);
     return m_providers;
 }
@@ -205,9 +203,9 @@ QWidget* SignInView::buildEmailForm()
     connect(m_email, &QLineEdit::textEdited, m_form, &SignInForm::setEmail);
     connect(m_password, &QLineEdit::textEdited, m_form, &SignInForm::setPassword);
     connect(m_password, &QLineEdit::returnPressed, this,
-            [this] { start(m_form->signInWithEmail()); });
+            [this] { runDetached(m_form->signInWithEmail(), lcUi); });
     connect(m_emailButton, &QPushButton::clicked, this,
-            [this] { start(m_form->signInWithEmail()); });
+            [this] { runDetached(m_form->signInWithEmail(), lcUi); });
     return form;
 }
 

@@ -1,9 +1,11 @@
 #include "ui/window/MainWindowModel.h"
 
 #include "account/AuthClient.h"
+#include "platform/RunDetached.h"
 #include "records/CloudStore.h"
 #include "records/MacContacts.h"
 #include "sync/SyncEngine.h"
+#include "ui/UiLog.h"
 #include "ui/call_list/RecentCalls.h"
 #include "ui/settings/FullDiskAccess.h"
 
@@ -12,12 +14,6 @@
 namespace ringlore {
 
 namespace {
-
-// Detached work: the task runs to its end without anyone awaiting it.
-void startDetached(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
-}
 
 QCoro::Task<void> syncThenLoad(QPointer<MainWindowModel> model, SyncEngine* engine)
 {
@@ -38,7 +34,7 @@ MainWindowModel::MainWindowModel(SyncEngine& engine, std::unique_ptr<CloudStore>
     connect(&engine, &SyncEngine::accessOKChanged, this, &MainWindowModel::engineChanged);
     connect(&engine, &SyncEngine::lastSummaryChanged, this, &MainWindowModel::engineChanged);
     // Uploaded calls are in the call history: the list shows them now.
-    connect(&engine, &SyncEngine::callsUploaded, this, [this] { startDetached(loadCalls()); });
+    connect(&engine, &SyncEngine::callsUploaded, this, [this] { runDetached(loadCalls(), lcUi); });
     connect(&engine.auth(), &AuthClient::tokensChanged, this, &MainWindowModel::engineChanged);
 
     for (auto signal :
@@ -52,7 +48,7 @@ void MainWindowModel::useCallRefreshTicker(std::unique_ptr<Ticker> ticker)
 {
     const bool active = m_callRefresh && m_callRefresh->isActive();
     m_callRefresh = std::move(ticker);
-    connect(m_callRefresh.get(), &Ticker::fired, this, [this] { startDetached(loadCalls()); });
+    connect(m_callRefresh.get(), &Ticker::fired, this, [this] { runDetached(loadCalls(), lcUi); });
     if (active)
         m_callRefresh->start(callRefresh);
 }
@@ -112,8 +108,8 @@ QCoro::Task<void> MainWindowModel::checkAccessAndLoad()
 
 void MainWindowModel::refreshAll()
 {
-    startDetached(loadCalls());
-    startDetached(m_store->reload());
+    runDetached(loadCalls(), lcUi);
+    runDetached(m_store->reload(), lcUi);
 }
 
 QCoro::Task<void> MainWindowModel::reloadAfterSignIn()
@@ -132,15 +128,15 @@ QCoro::Task<void> MainWindowModel::reloadIfSignedIn()
 
 void MainWindowModel::syncNowAndReload()
 {
-    startDetached(syncThenLoad(this, &m_engine));
+    runDetached(syncThenLoad(this, &m_engine), lcUi);
 }
 
 void MainWindowModel::contentShown()
 {
     m_callRefresh->start(callRefresh);
-    startDetached(checkAccessAndLoad());
-    startDetached(m_macContacts->refresh());
-    startDetached(reloadIfSignedIn());
+    runDetached(checkAccessAndLoad(), lcUi);
+    runDetached(m_macContacts->refresh(), lcUi);
+    runDetached(reloadIfSignedIn(), lcUi);
 }
 
 void MainWindowModel::contentHidden()
@@ -151,7 +147,7 @@ void MainWindowModel::contentHidden()
 void MainWindowModel::contentRestored()
 {
     m_callRefresh->start(callRefresh);
-    startDetached(loadCalls());
+    runDetached(loadCalls(), lcUi);
 }
 
 void MainWindowModel::engineChanged()
@@ -160,7 +156,7 @@ void MainWindowModel::engineChanged()
     if (now != m_signedIn) {
         m_signedIn = now;
         emit signedInChanged();
-        startDetached(reloadIfSignedIn());
+        runDetached(reloadIfSignedIn(), lcUi);
     }
     emit sidebarChanged();
 }

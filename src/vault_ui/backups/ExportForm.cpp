@@ -4,6 +4,7 @@
 #include "platform/Unicode.h"
 #include "vault/VaultStore.h"
 #include "vault/WorkerResult.h"
+#include "vault_ui/VaultUiLog.h"
 
 #include <QPointer>
 #include <QtConcurrent>
@@ -16,7 +17,12 @@ constexpr qsizetype minPassphraseCharacters = 6;
 
 bool writeBackup(const QString& path, const QByteArray& contents)
 {
-    return AtomicFile::write(path, contents);
+    QString failure;
+    if (AtomicFile::write(path, contents, &failure))
+        return true;
+    qCWarning(lcVaultUi, "The backup could not be written to %s: %s", qUtf8Printable(path),
+              qUtf8Printable(failure));
+    return false;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "vault_ui/backups/ExportView.h"
 
+#include "platform/RunDetached.h"
+#include "vault_ui/VaultUiLog.h"
 #include "vault_ui/backups/BackupFileDialogs.h"
 #include "vault_ui/backups/ExportForm.h"
 #include "widgets/SymbolIcons.h"
@@ -53,7 +55,7 @@ ExportView::ExportView(VaultStore& store, QWidget* parent)
     // The backup is sealed off the main thread; the form guards against the sheet going first.
     connect(primary(), &QPushButton::clicked, m_form, [this] {
         if (m_form->canExport())
-            m_form->runExport();
+            runDetached(m_form->runExport(), lcVaultUi);
     });
     connect(m_form, &ExportForm::changed, this, &ExportView::render);
     connect(m_form, &ExportForm::saveLocationRequested, this, &ExportView::chooseSaveLocation);
@@ -85,7 +87,7 @@ void ExportView::chooseSaveLocation()
         if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.first().isEmpty())
             path = chosen.first();
         if (form)
-            form->saveLocationChosen(path);
+            runDetached(form->saveLocationChosen(path), lcVaultUi);
     });
     dialog->open();
 }

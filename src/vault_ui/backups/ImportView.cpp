@@ -1,5 +1,7 @@
 #include "vault_ui/backups/ImportView.h"
 
+#include "platform/RunDetached.h"
+#include "vault_ui/VaultUiLog.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
 
@@ -51,7 +53,7 @@ ImportView::ImportView(VaultStore& store, const QString& path, ImportForm::OnDon
     // The import runs off the main thread; the form guards against the sheet going first.
     connect(primary(), &QPushButton::clicked, m_form, [this] {
         if (m_form->canImport())
-            m_form->runImport();
+            runDetached(m_form->runImport(), lcVaultUi);
     });
     connect(m_form, &ImportForm::changed, this, &ImportView::render);
     connect(m_form, &ImportForm::dismissRequested, this, &QDialog::accept);

@@ -1,5 +1,7 @@
 #include "vault_ui/setup/SetupView.h"
 
+#include "platform/RunDetached.h"
+#include "vault_ui/VaultUiLog.h"
 #include "vault_ui/setup/SetupForm.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
@@ -51,7 +53,8 @@ SetupView::SetupView(VaultStore& store, QWidget* parent)
     connect(m_passphrase, &QLineEdit::textEdited, m_form, &SetupForm::setPassphrase);
     connect(m_confirm, &QLineEdit::textEdited, m_form, &SetupForm::setConfirm);
     // The vault is made off the main thread; the form holds nothing of the view meanwhile.
-    connect(m_create, &QPushButton::clicked, m_form, [this] { m_form->createVault(); });
+    connect(m_create, &QPushButton::clicked, m_form,
+            [this] { runDetached(m_form->createVault(), lcVaultUi); });
     connect(m_form, &SetupForm::changed, this, &SetupView::render);
     render();
 }

@@ -73,8 +73,7 @@ QCoro::Task<void> UnlockForm::unlockWithTouchId()
     if (busy())
         co_return;
     m_store.setError(std::nullopt);
-    const bool unlocked = co_await m_store.unlockWithBiometricsAsync();
-    Q_UNUSED(unlocked);
+    co_await m_store.unlockWithBiometricsAsync();
 }
 
 void UnlockForm::toggleRecoveryMode()

@@ -1,5 +1,7 @@
 #include "vault_ui/setup/UnlockView.h"
 
+#include "platform/RunDetached.h"
+#include "vault_ui/VaultUiLog.h"
 #include "vault_ui/setup/UnlockForm.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
@@ -52,9 +54,11 @@ UnlockView::UnlockView(VaultStore& store, const PresenceAvailability& presence, 
     connect(m_passphrase, &QLineEdit::textEdited, m_form, &UnlockForm::setPassphrase);
     connect(m_recoveryKey, &QLineEdit::textEdited, m_form, &UnlockForm::setRecoveryKey);
     // Unlocks run off the main thread; the form holds nothing of the view meanwhile.
-    connect(m_touchId, &QPushButton::clicked, m_form, [this] { m_form->unlockWithTouchId(); });
+    connect(m_touchId, &QPushButton::clicked, m_form,
+            [this] { runDetached(m_form->unlockWithTouchId(), lcVaultUi); });
     connect(m_mode, &QPushButton::clicked, m_form, &UnlockForm::toggleRecoveryMode);
-    connect(m_unlock, &QPushButton::clicked, m_form, [this] { m_form->unlock(); });
+    connect(m_unlock, &QPushButton::clicked, m_form,
+            [this] { runDetached(m_form->unlock(), lcVaultUi); });
     connect(m_form, &UnlockForm::changed, this, &UnlockView::render);
     render();
 }
@@ -73,7 +77,7 @@ void UnlockView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (focusWidget() == m_passphrase || m_form->canUnlock())
-        m_form->unlock();
+        runDetached(m_form->unlock(), lcVaultUi);
 }
 
 void UnlockView::render()
