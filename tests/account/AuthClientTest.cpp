@@ -135,10 +135,10 @@ TEST_F(AuthClientTest, FailedSignInsAndRefreshesLogStatusAndCodeButNoCredentials
         QString logged; // how the line starts
     };
     const std::vector<Case> signIns = {
-        {FakeFault::answer(400, errorMessageBody("INVALID_PASSWORD")),
+        {FakeFault::answer(400, errorBody("INVALID_PASSWORD")),
          "Sign-in failed: HTTP 400 (INVALID_PASSWORD)"},
-        {FakeFault::answer(400, errorMessageBody("TOO_MANY_ATTEMPTS_TRY_LATER : ada@example.com "
-                                                 "is locked")),
+        {FakeFault::answer(400, errorBody("TOO_MANY_ATTEMPTS_TRY_LATER : ada@example.com "
+                                          "is locked")),
          "Sign-in failed: HTTP 400 (TOO_MANY_ATTEMPTS_TRY_LATER)"},
         {FakeFault::answer(503, "<html>down</html>"), "Sign-in failed: HTTP 503"},
         {FakeFault::answer(200, "{}"), "Sign-in failed: the answer holds no session"},
@@ -152,7 +152,7 @@ TEST_F(AuthClientTest, FailedSignInsAndRefreshesLogStatusAndCodeButNoCredentials
         EXPECT_TRUE(failureOf<AuthError>(client->signIn(email, password)));
     }
     backend.scriptFault(backend.requestCount() + 1,
-                        FakeFault::answer(400, errorMessageBody("INVALID_REFRESH_TOKEN")));
+                        FakeFault::answer(400, errorBody("INVALID_REFRESH_TOKEN")));
     EXPECT_TRUE(failureOf<AuthError>(client->validIdToken()));
 
     const QStringList logged = log.messages("ringlore.account");
