@@ -2,6 +2,7 @@
 
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
+#include "support/RunTask.h"
 #include "support/ScratchHome.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultStore.h"
@@ -61,7 +62,7 @@ protected:
     std::unique_ptr<VaultStore> makeVault()
     {
         std::unique_ptr<VaultStore> store = makeStore();
-        store->setup(passphrase, passphrase);
+        runTask(store->setupAsync(passphrase, passphrase));
         EXPECT_FALSE(store->isLocked());
         return store;
     }

@@ -64,7 +64,7 @@ TEST_F(VaultKeyboardTest, TabFollowsReadingOrderOnTheSetupAndRecoveryKeyScreens)
     ASSERT_EQ(view->screen(), VaultScreen::setup);
     expectReadingOrder("setup");
 
-    view->store().setup(passphrase, passphrase);
+    runTask(view->store().setupAsync(passphrase, passphrase));
     ASSERT_TRUE(waitUntil([&] { return view->screen() == VaultScreen::recoveryKey; }));
     expectReadingOrder("recovery key");
 }

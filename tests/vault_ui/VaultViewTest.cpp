@@ -221,7 +221,7 @@ TEST_F(VaultViewTest, CreateShowTheKeyOnceBrowseLockAndUnlock)
 TEST_F(VaultViewTest, TheRecoveryKeyFieldAndItsButtons)
 {
     std::unique_ptr<VaultStore> first = makeStore();
-    first->setup(passphrase, passphrase);
+    runTask(first->setupAsync(passphrase, passphrase));
     const QString key = first->lastRecoveryKey().value();
     first.reset();
 
@@ -262,7 +262,7 @@ TEST_F(VaultViewTest, TheRecoveryKeyLeavesNoCopyBehind)
         SCOPED_TRACE(ending.how);
         QFile::remove(vaultPath());
         auto view = makeView(makeStore());
-        view->store().setup(passphrase, passphrase);
+        runTask(view->store().setupAsync(passphrase, passphrase));
         ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
         QWidget* screen = view->screenWidget();
         auto* key = findNamed<QLabel>(screen, "Recovery key");
@@ -370,8 +370,9 @@ protected:
                            "\"private_drafts\":[{\"id\":\"D\",\"summary\":\"Draft <b>one</b>\"}],"
                            "\"private_audio\":[{\"id\":\"M\",\"name\":\"\",\"data\":\"%1\"}]}}")
                 .arg(Base64::encode(QByteArray(3072, 'x')));
-        store->importBackup(VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1),
-                            passphrase, false);
+        runTask(store->importBackupAsync(
+            VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1), passphrase,
+            false));
         store->addNote(QStringLiteral("<i>Private</i> note"));
         store->addContact(QStringLiteral("Ada"), QStringLiteral("+44 20 7946 0001"));
         store->addContact(QStringLiteral("Grace"), QString());
@@ -594,8 +595,9 @@ TEST_F(VaultViewTest, OutsideTextShowsAsWrittenInRowsTooltipsAndTheImportSheet)
         const QString payload =
             QString::fromUtf8(QJsonDocument(QJsonObject{{"collections", collections}})
                                   .toJson(QJsonDocument::Compact));
-        store->importBackup(VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1),
-                            passphrase, false);
+        runTask(store->importBackupAsync(
+            VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1), passphrase,
+            false));
         store->addNote(input);
         store->addContact(input, input);
         store->addPromise(input);
