@@ -26,12 +26,16 @@ protected:
         return *view;
     }
 
+    // The screen's layout settles on a later turn of the event loop.
     void expectReadingOrder(const char* screen)
     {
-        QCoreApplication::processEvents();
-        const QList<QWidget*> chain = tabChain(view.get());
-        EXPECT_GE(chain.size(), 2) << screen;
-        EXPECT_EQ(readingOrderBreak(chain).toStdString(), "") << screen;
+        const auto inOrder = [&] {
+            const QList<QWidget*> chain = tabChain(view.get());
+            return chain.size() >= 2 && readingOrderBreak(chain).isEmpty();
+        };
+        EXPECT_TRUE(waitUntil(inOrder, std::chrono::seconds(5)))
+            << screen << ": " << tabChain(view.get()).size() << " in the chain, "
+            << readingOrderBreak(tabChain(view.get())).toStdString();
     }
 
     QAbstractButton* button(const QString& text) const
