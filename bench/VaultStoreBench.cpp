@@ -5,7 +5,8 @@
 //   - changing one record beside a plain durable atomic write of a file of the same size.
 // The ratios are printed after the table. Argon2id runs at its cheapest accepted cost so that
 // the record work shows; the setup at the full cost is measured on its own. Last, an import
-// of a backup of 16,000 empty collections.
+// of a backup of 16,000 empty collections. Each operation runs as the app runs it, as a task
+// with its hop to a worker thread and back.
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "platform/AtomicFile.h"
@@ -80,10 +81,10 @@ struct FilledVault {
     explicit FilledVault(int notes)
     {
         store = makeStore(path(), cheapest);
-        store->setup(passphrase, passphrase);
+        QCoro::waitFor(store->setupAsync(passphrase, passphrase));
         const QString text = payload(notes);
         plaintextBytes = text.toUtf8().size();
-        store->importBackup(backupOf(text), passphrase, false);
+        QCoro::waitFor(store->importBackupAsync(backupOf(text), passphrase, false));
     }
 
     QString path() const { return dir.filePath(QStringLiteral("vault.json")); }
@@ -111,7 +112,7 @@ void BM_SetupAtFullCost(benchmark::State& state)
         QTemporaryDir dir;
         std::unique_ptr<VaultStore> store =
             makeStore(dir.filePath(QStringLiteral("vault.json")), {65536, 3, 4});
-        store->setup(passphrase, passphrase);
+        QCoro::waitFor(store->setupAsync(passphrase, passphrase));
         if (store->isLocked())
             state.SkipWithError("setup failed");
     }
@@ -124,7 +125,7 @@ void BM_Setup(benchmark::State& state)
         QTemporaryDir dir;
         std::unique_ptr<VaultStore> store =
             makeStore(dir.filePath(QStringLiteral("vault.json")), cheapest);
-        store->setup(passphrase, passphrase);
+        QCoro::waitFor(store->setupAsync(passphrase, passphrase));
     }
 }
 BENCHMARK(BM_Setup)->Unit(benchmark::kMillisecond);
@@ -136,7 +137,7 @@ void BM_Unlock(benchmark::State& state)
         state.PauseTiming(); // locking drops what the last unlock read
         vault.store->lock();
         state.ResumeTiming();
-        vault.store->unlock(passphrase);
+        QCoro::waitFor(vault.store->unlockAsync(passphrase));
         if (vault.store->isLocked())
             state.SkipWithError("unlock failed");
     }
@@ -233,14 +234,14 @@ void BM_ImportEmptyCollections(benchmark::State& state)
     QTemporaryDir dir;
     std::unique_ptr<VaultStore> store =
         makeStore(dir.filePath(QStringLiteral("vault.json")), cheapest);
-    store->setup(passphrase, passphrase);
+    QCoro::waitFor(store->setupAsync(passphrase, passphrase));
     QStringList collections;
     for (int i = 0; i < state.range(0); ++i)
         collections.append(QStringLiteral("\"collection %1\":[]").arg(i));
     const QString backup = backupOf(QStringLiteral("{\"collections\":{") + collections.join(u',') +
                                     QStringLiteral("}}"));
     for (auto _ : state)
-        store->importBackup(backup, passphrase, false);
+        QCoro::waitFor(store->importBackupAsync(backup, passphrase, false));
 }
 BENCHMARK(BM_ImportEmptyCollections)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

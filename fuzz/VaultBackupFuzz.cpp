@@ -1,14 +1,17 @@
 // Backup files from outside: the envelope and its cost, the recovery-key normaliser, and the
-// merge of an opened payload into an unlocked vault. None may crash; an envelope that opens
-// must hold what was sealed, and the merge must leave a vault that unlocks again.
-#include "fakes/FakeSecretStore.h"
-#include "fakes/FakeUserPresence.h"
+// merge of an opened payload into a vault. None may crash; an envelope that opens must hold
+// what was sealed, and the merge must leave a vault that opens again and exports a backup
+// that merges again.
 #include "vault/VaultAuthError.h"
+#include "vault/VaultBackupPayload.h"
 #include "vault/VaultCrypto.h"
+#include "vault/VaultFileFormat.h"
 #include "vault/VaultJson.h"
-#include "vault/VaultStore.h"
+#include "vault/VaultSessionOpener.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <cstdlib>
 
 using namespace ringlore;
@@ -49,30 +52,54 @@ void openEnvelope(const VaultCrypto& crypto, const QString& text, bool isRecover
     }
 }
 
-// The text as a payload, sealed and merged into a new vault, which must unlock again.
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Puts the merge's records into the map, as the store does; false when the backup was
+// refused. Any other failure escapes, and the fuzzer reports it.
+bool applyMerge(const VaultBackupPayload::Merge& merge, VaultRecordMap& records)
+{
+    if (merge.failure) {
+        try {
+            std::rethrow_exception(merge.failure);
+        } catch (const VaultAuthError&) {
+            return false;
+        }
+    }
+    for (const VaultBackupPayload::Merge::Record& record : merge.records)
+        records.put(record.collection, record.id, record.stored);
+    return true;
+}
+
+// The text as a payload, sealed and merged into a new vault, which must open again.
 void mergePayload(const VaultCrypto& crypto, const QString& payload)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vault.json"));
-    QFile::remove(path);
-    VaultStore::Environment env;
-    env.secrets = std::make_shared<test::FakeSecretStore>();
-    env.presence = std::make_shared<test::FakeUserPresence>();
-    VaultStore store(path, {8, 1, 1}, env);
-    store.setup(secret, secret);
-    if (store.isLocked())
+    const VaultFile file(dir.filePath(QStringLiteral("vault.json")));
+    QFile::remove(file.path());
+    const VaultKdfParams kdf{8, 1, 1};
+    const VaultSessionOpener opener(file, CryptoBackend::system(), newId, nullptr, nullptr);
+    const VaultBackupPayload backups(CryptoBackend::system(), newId);
+    const std::shared_ptr<NewVaultKeys> keys = opener.makeKeys(secret, kdf);
+    if (!keys)
         std::abort();
+    VaultRecordMap records;
     const QString backup = crypto.makeBackupEnvelope(payload, secret, false, 8, 1, 1);
-    try {
-        store.importBackup(backup, secret, false);
-    } catch (const VaultAuthError&) {
-    }
-    const QString exported = store.exportBackup(secret);
-    store.lock();
-    store.unlock(secret);
-    if (store.isLocked())
+    applyMerge(*backups.prepareImport(keys->masterKey, backup, secret, false), records);
+    std::optional<VaultFile::Version> version;
+    if (!file.write(VaultFileFormat::fileText(keys->keyring, records), version))
         std::abort();
-    store.importBackup(exported, secret, false);
+
+    const std::shared_ptr<VaultSession> session =
+        opener.openSession(VaultSessionOpener::Secret::Passphrase, secret);
+    if (!session)
+        std::abort();
+    const QString exported = backups.sealBackup(session->masterKey, session->records, kdf, secret);
+    if (!applyMerge(*backups.prepareImport(session->masterKey, exported, secret, false),
+                    session->records))
+        std::abort();
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 // The vault file as read at unlock, legacy entries included: a fixed keyring that opens with
 // the passphrase is put first, and the input supplies the rest of the file. None may crash,
-// and whatever unlocks must save, lock and unlock again with the same items.
-#include "fakes/FakeSecretStore.h"
-#include "fakes/FakeUserPresence.h"
+// and whatever opens must be written as the store saves it and open again with the same items.
 #include "vault/JsonText.h"
 #include "vault/VaultCrypto.h"
-#include "vault/VaultStore.h"
+#include "vault/VaultFileFormat.h"
+#include "vault/VaultSessionOpener.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <cstdlib>
 
 using namespace ringlore;
@@ -105,22 +105,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(file);
     out.close();
 
-    VaultStore::Environment env;
-    env.secrets = std::make_shared<test::FakeSecretStore>();
-    env.presence = std::make_shared<test::FakeUserPresence>();
-    VaultStore store(path, {8, 1, 1}, env);
-    store.unlock(passphrase);
-    if (store.isLocked())
+    const VaultFile vaultFile(path);
+    const VaultSessionOpener opener(
+        vaultFile, CryptoBackend::system(),
+        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }, nullptr,
+        nullptr);
+    const std::shared_ptr<VaultSession> session =
+        opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase);
+    if (!session)
         return 0;
-    const auto notes = store.notes();
-    const auto contacts = store.contacts();
-    if (!store.addPromise(QStringLiteral("fuzz")))
+    // Saved as the store saves: a file of the old format is kept aside first.
+    if (session->legacyFile && !vaultFile.keepLegacyCopy(*session->legacyFile))
         return 0;
-    if (!notes.empty())
-        store.updateNote(notes.front().id, QStringLiteral("edited"));
-    store.lock();
-    store.unlock(passphrase);
-    if (store.isLocked() || store.contacts() != contacts || store.notes().size() != notes.size())
+    std::optional<VaultFile::Version> version = session->fileVersion;
+    if (!vaultFile.write(VaultFileFormat::fileText(session->keyring, session->records), version))
+        return 0;
+    const std::shared_ptr<VaultSession> again =
+        opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase);
+    if (!again || again->items.contacts != session->items.contacts ||
+        again->items.notes != session->items.notes ||
+        again->items.promises != session->items.promises ||
+        again->items.drafts != session->items.drafts ||
+        again->items.audios != session->items.audios)
         std::abort();
     return 0;
 }

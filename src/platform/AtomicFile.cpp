@@ -45,19 +45,29 @@ bool write(const QString& path, QByteArrayView contents, QString* error)
 
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(qt_error_string(errno));
+        return fail(QStringLiteral("the temporary file was not created: ") +
+                    qt_error_string(errno));
+    // The step that failed first, and its errno value.
+    const char* step = "written";
     errno = 0;
     int failure = ::fchmod(fd, 0600) != 0 ? errno : writeAll(fd, contents);
     // A flush that fails leaves the data possibly unwritten: the save has failed.
-    if (!failure && sync(fd) != 0)
+    if (!failure && sync(fd) != 0) {
         failure = errno;
-    if (::close(fd) != 0 && !failure)
+        step = "flushed to disk";
+    }
+    if (::close(fd) != 0 && !failure) {
         failure = errno;
-    if (!failure && ::rename(temporary.constData(), target.constData()) != 0)
+        step = "closed";
+    }
+    if (!failure && ::rename(temporary.constData(), target.constData()) != 0) {
         failure = errno;
+        step = "renamed over the file";
+    }
     if (failure) {
         ::unlink(temporary.constData());
-        return fail(qt_error_string(failure));
+        return fail(QStringLiteral("the temporary file was not %1: ").arg(QLatin1StringView(step)) +
+                    qt_error_string(failure));
     }
 
     // Until the folder is flushed, a power cut may bring the old file back.

@@ -1,12 +1,14 @@
 #include "vault/BackupFile.h"
 
 #include "platform/Unicode.h"
+#include "vault/VaultLog.h"
 #include "vault/WorkerResult.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +17,12 @@ namespace ringlore::BackupFile {
 
 namespace {
 
-Contents refused(Contents::Failure failure)
+const QString tooLarge = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+
+Contents refused(const QString& path, Contents::Failure failure, const QString& why)
 {
+    qCWarning(lcVault, "The backup file %s was not read: %s", qUtf8Printable(path),
+              qUtf8Printable(why));
     Contents contents;
     contents.failure = failure;
     return contents;
@@ -27,23 +33,25 @@ Contents readNow(const QString& path)
     // Opening a pipe or a device can wait, or have effects of its own: they are never opened.
     const QFileInfo info(path);
     if (!info.isFile())
-        return refused(Contents::Failure::unreadable);
+        return refused(path, Contents::Failure::unreadable,
+                       QStringLiteral("it is missing or not a regular file"));
     if (info.size() > maxBytes)
-        return refused(Contents::Failure::tooLarge);
+        return refused(path, Contents::Failure::tooLarge, tooLarge);
     // What is opened is checked again, in case another file took the name meanwhile.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return refused(Contents::Failure::unreadable);
+        return refused(path, Contents::Failure::unreadable, qt_error_string(errno));
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return refused(Contents::Failure::unreadable);
+        return refused(path, Contents::Failure::unreadable, file.errorString());
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-        return refused(Contents::Failure::unreadable);
+        return refused(path, Contents::Failure::unreadable,
+                       QStringLiteral("what was opened is not a regular file"));
     if (opened.st_size > maxBytes)
-        return refused(Contents::Failure::tooLarge);
+        return refused(path, Contents::Failure::tooLarge, tooLarge);
     // To the end, which lies beyond the size seen when the file grows meanwhile (or for a
     // file that tells no size), but never past the limit.
     QByteArray bytes(qsizetype(opened.st_size) + 1, Qt::Uninitialized);
@@ -51,19 +59,19 @@ Contents readNow(const QString& path)
     for (;;) {
         const qint64 got = file.read(bytes.data() + length, bytes.size() - length);
         if (got < 0)
-            return refused(Contents::Failure::unreadable);
+            return refused(path, Contents::Failure::unreadable, file.errorString());
         if (got == 0)
             break;
         length += got;
         if (length > maxBytes)
-            return refused(Contents::Failure::tooLarge);
+            return refused(path, Contents::Failure::tooLarge, tooLarge);
         if (length == bytes.size())
             bytes.resize(qsizetype(std::min(2 * length, maxBytes + 1)));
     }
     bytes.truncate(qsizetype(length));
     std::optional<QString> text = decodeUtf8(bytes);
     if (!text)
-        return refused(Contents::Failure::unreadable);
+        return refused(path, Contents::Failure::unreadable, QStringLiteral("it is not UTF-8 text"));
     return {std::move(*text)};
 }
 

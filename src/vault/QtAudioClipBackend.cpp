@@ -1,5 +1,7 @@
 #include "vault/QtAudioClipBackend.h"
 
+#include "vault/VaultLog.h"
+
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -37,8 +39,10 @@ std::unique_ptr<AudioClip> QtAudioClipBackend::play(const QString& path,
                                                     std::function<void()> started,
                                                     std::function<void()> ended)
 {
-    if (QFileInfo(path).size() == 0)
-        return nullptr; // no audio in it
+    if (QFileInfo(path).size() == 0) {
+        qCWarning(lcVault, "The clip was not played: it is empty");
+        return nullptr;
+    }
     auto* player = new QMediaPlayer;
     player->setAudioOutput(new QAudioOutput(player));
     auto clip = std::make_unique<QtAudioClip>(player);
@@ -46,6 +50,8 @@ std::unique_ptr<AudioClip> QtAudioClipBackend::play(const QString& path,
     // loading straight to invalid.
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
                      [started, ended, announced = false](QMediaPlayer::MediaStatus status) mutable {
+                         if (status == QMediaPlayer::InvalidMedia)
+                             qCWarning(lcVault, "The clip is not audio the platform can play");
                          if (status == QMediaPlayer::EndOfMedia ||
                              status == QMediaPlayer::InvalidMedia) {
                              ended();
@@ -56,11 +62,22 @@ std::unique_ptr<AudioClip> QtAudioClipBackend::play(const QString& path,
                              started();
                          }
                      });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player, [ended] { ended(); });
+    // Only the code: the error's text may name the file, whose extension is the clip's own.
+    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
+                     [ended](QMediaPlayer::Error error) {
+                         qCWarning(lcVault,
+                                   "The clip stopped: the platform's player failed "
+                                   "(error %d)",
+                                   int(error));
+                         ended();
+                     });
     player->setSource(QUrl::fromLocalFile(path));
     player->play();
-    if (player->error() != QMediaPlayer::NoError)
+    if (player->error() != QMediaPlayer::NoError) {
+        qCWarning(lcVault, "The clip was not played: the platform's player failed (error %d)",
+                  int(player->error()));
         return nullptr;
+    }
     return clip;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/PrivateTempDir.h"
 #include "vault/QtAudioClipBackend.h"
+#include "vault/VaultLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,9 @@ void VaultAudioPlayer::toggle(const QString& id, const QByteArray& bytes, const 
 
     try {
         m_tempDir = std::make_unique<PrivateTempDir>(directoryPrefix);
-    } catch (const FileSystemError&) {
+    } catch (const FileSystemError& e) {
+        qCWarning(lcVault, "The clip was not played: its private folder was not made: %s",
+                  qUtf8Printable(e.message()));
         return;
     }
     m_tempPath = m_tempDir->path() + QStringLiteral("/ringlore-vault-") +
@@ -97,6 +100,8 @@ void VaultAudioPlayer::toggle(const QString& id, const QByteArray& bytes, const 
     m_started = false;
     if (PrivateTempDir::writePrivateFile(m_tempPath, bytes))
         m_player = m_backend->play(m_tempPath, started, ended);
+    else
+        qCWarning(lcVault, "The clip was not played: its temporary file was not written");
     if (!m_player) {
         deleteTempFile();
         return;

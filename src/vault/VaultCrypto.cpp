@@ -7,6 +7,7 @@
 #include "vault/RecordCipher.h"
 #include "vault/VaultAuthError.h"
 #include "vault/VaultJson.h"
+#include "vault/VaultLog.h"
 
 #include <cmath>
 #include <limits>
@@ -301,26 +302,35 @@ QString VaultCrypto::makeBackupEnvelope(const QString& payload, const QString& s
 QString VaultCrypto::openBackupEnvelope(const QString& envelope, const QString& secret,
                                         bool isRecovery) const
 {
+    const auto refuse = [](const char* why) {
+        qCWarning(lcVault, "The backup did not open: %s", why);
+        return VaultAuthError();
+    };
     const std::optional<QJsonObject> object = VaultJson::parseObject(envelope.toUtf8());
     if (!object)
-        throw VaultAuthError();
+        throw refuse("it is not a JSON object");
     const QJsonValue format = object->value(QLatin1StringView("format"));
     if (!format.isString() || format.toString() != backupFormat)
-        throw VaultAuthError();
+        throw refuse("it is not of the rlvault format");
     const QJsonValue version = object->value(QLatin1StringView("v"));
     if (!version.isDouble() || version.toDouble() != 1.0)
-        throw VaultAuthError();
+        throw refuse("its format version is not 1");
     const QJsonValue kdf = object->value(QLatin1StringView("kdf"));
     const std::optional<QByteArray> salt = base64Member(*object, QLatin1StringView("salt"));
     const std::optional<SealedBox> box = boxMember(*object, QLatin1StringView("box"));
     if (!kdf.isObject() || !salt || !box)
-        throw VaultAuthError();
+        throw refuse("its kdf, salt or box is missing or damaged");
+    const VaultKdfParams cost = decodeKdf(kdf.toObject());
     try {
-        const SecureBytes key =
-            deriveKek(backupSecret(secret, isRecovery), *salt, decodeKdf(kdf.toObject()));
+        const SecureBytes key = deriveKek(backupSecret(secret, isRecovery), *salt, cost);
         return RecordCipher::openedText(open(*box, key));
+    } catch (const VaultAuthError&) {
+        if (!cost.isAccepted() || salt->size() != qsizetype(saltLength))
+            throw refuse("its key derivation cost or salt is out of range");
+        throw refuse(isRecovery ? "a wrong recovery key, or the file was altered"
+                                : "a wrong passphrase, or the file was altered");
     } catch (const Argon2idError&) {
-        throw VaultAuthError();
+        throw refuse("the key derivation failed");
     }
 }
 

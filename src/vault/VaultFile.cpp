@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
+#include "vault/VaultLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,11 +55,17 @@ std::optional<VaultFile::Contents> VaultFile::read() const
 {
     QFile file(m_path);
     struct stat info {};
-    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &info) != 0)
+    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &info) != 0) {
+        qCWarning(lcVault, "The vault file %s could not be opened: %s", qUtf8Printable(m_path),
+                  qUtf8Printable(file.errorString()));
         return std::nullopt;
+    }
     Contents contents{file.readAll(), versionOf(info)};
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(lcVault, "The vault file %s could not be read: %s", qUtf8Printable(m_path),
+                  qUtf8Printable(file.errorString()));
         return std::nullopt;
+    }
     return contents;
 }
 
@@ -67,10 +74,29 @@ bool VaultFile::write(const QByteArray& contents, std::optional<Version>& versio
     // The check and the replace happen under the folder's lock, so no other writer comes in
     // between. A writer holding it is about to change the file: this one is refused anyway.
     const FileLock lock(QFileInfo(m_path).path());
-    const std::optional<std::optional<Version>> current = currentVersion();
-    if (!lock.isHeld() || !current || *current != version)
+    if (!lock.isHeld()) {
+        qCWarning(lcVault, "The vault file %s was not saved: its folder could not be locked: %s",
+                  qUtf8Printable(m_path), qUtf8Printable(qt_error_string(lock.error())));
         return false;
-    const bool written = AtomicFile::write(m_path, contents);
+    }
+    const std::optional<std::optional<Version>> current = currentVersion();
+    if (!current) {
+        qCWarning(lcVault, "The vault file %s was not saved: it could not be examined: %s",
+                  qUtf8Printable(m_path), qUtf8Printable(qt_error_string(errno)));
+        return false;
+    }
+    if (*current != version) {
+        qCWarning(lcVault,
+                  "The vault file %s was not saved: it changed on disk since this program read "
+                  "it (another copy of the program wrote it?)",
+                  qUtf8Printable(m_path));
+        return false;
+    }
+    QString failure;
+    const bool written = AtomicFile::write(m_path, contents, &failure);
+    if (!written)
+        qCWarning(lcVault, "The vault file %s was not saved: %s", qUtf8Printable(m_path),
+                  qUtf8Printable(failure));
     // The file may have been replaced even when its folder could not be flushed.
     version = currentVersion().value_or(std::nullopt);
     return written;
@@ -96,7 +122,13 @@ std::optional<std::optional<VaultFile::Version>> VaultFile::currentVersion() con
 
 bool VaultFile::keepLegacyCopy(const QByteArray& contents) const
 {
-    return AtomicFile::write(m_path + QStringLiteral(".legacy"), contents);
+    const QString path = m_path + QStringLiteral(".legacy");
+    QString failure;
+    if (AtomicFile::write(path, contents, &failure))
+        return true;
+    qCWarning(lcVault, "The copy of the old-format vault file %s was not written: %s",
+              qUtf8Printable(path), qUtf8Printable(failure));
+    return false;
 }
 
 } // namespace ringlore

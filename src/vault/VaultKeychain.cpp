@@ -3,6 +3,9 @@
 #include "platform/SecretStore.h"
 #include "platform/UserPresence.h"
 #include "vault/CryptoBackend.h"
+#include "vault/VaultLog.h"
+
+#include <openssl/sha.h>
 
 namespace ringlore {
 
@@ -12,6 +15,16 @@ const QString VaultKeychain::account = QStringLiteral("master_key");
 VaultKeychain::VaultKeychain(SecretStore& store, UserPresence& presence)
     : m_store(store), m_presence(presence)
 {
+}
+
+QString VaultKeychain::vaultTag(const VaultKeyring& keyring)
+{
+    const QByteArray salts = keyring.passphraseSalt + keyring.recoverySalt;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(salts.constData()), std::size_t(salts.size()),
+           digest);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex());
 }
 
 bool VaultKeychain::saveMasterKey(ByteView key, const QString& vault)
@@ -24,7 +37,9 @@ bool VaultKeychain::saveMasterKey(ByteView key, const QString& vault)
     bool saved = true;
     try {
         m_store.store(service, account, secret, vault);
-    } catch (const SecretStoreError&) {
+    } catch (const SecretStoreError& e) {
+        qCWarning(lcVault, "The copy of the vault key was not saved in the secret store: %s",
+                  qUtf8Printable(e.message()));
         saved = false;
     }
     cleanse(secret);
@@ -34,8 +49,12 @@ bool VaultKeychain::saveMasterKey(ByteView key, const QString& vault)
 std::optional<SecureBytes> VaultKeychain::loadMasterKey(std::stop_token stop)
 {
     std::optional<SecureBytes> key = storedKey();
-    if (!key || !m_presence.confirm(std::move(stop)))
+    if (!key)
         return std::nullopt;
+    if (!m_presence.confirm(std::move(stop))) {
+        qCWarning(lcVault, "The copy of the vault key stays unused: presence was not confirmed");
+        return std::nullopt;
+    }
     return key;
 }
 
@@ -49,7 +68,9 @@ std::optional<QString> VaultKeychain::masterKeyVault()
 {
     try {
         return m_store.tag(service, account);
-    } catch (const SecretStoreError&) {
+    } catch (const SecretStoreError& e) {
+        qCWarning(lcVault, "The secret store could not be asked for a copy of the vault key: %s",
+                  qUtf8Printable(e.message()));
         return std::nullopt;
     }
 }
@@ -58,7 +79,9 @@ void VaultKeychain::deleteMasterKey()
 {
     try {
         m_store.remove(service, account);
-    } catch (const SecretStoreError&) {
+    } catch (const SecretStoreError& e) {
+        qCWarning(lcVault, "The copy of the vault key was not removed from the secret store: %s",
+                  qUtf8Printable(e.message()));
     }
 }
 
@@ -67,15 +90,21 @@ std::optional<SecureBytes> VaultKeychain::storedKey()
     std::optional<QByteArray> secret;
     try {
         secret = m_store.load(service, account);
-    } catch (const SecretStoreError&) {
+    } catch (const SecretStoreError& e) {
+        qCWarning(lcVault, "The copy of the vault key could not be read from the secret store: %s",
+                  qUtf8Printable(e.message()));
         return std::nullopt;
     }
-    if (!secret)
+    if (!secret) {
+        qCWarning(lcVault, "The secret store holds no copy of the vault key");
         return std::nullopt;
+    }
     const ByteView bytes = bytesOf(*secret);
     std::optional<SecureBytes> key;
     if (bytes.size() == CryptoBackend::keyLength)
         key.emplace(bytes.begin(), bytes.end());
+    else
+        qCWarning(lcVault, "The copy of the vault key in the secret store is not a 256-bit key");
     cleanse(*secret);
     return key;
 }

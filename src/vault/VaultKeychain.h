@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vault/SecureBytes.h"
+#include "vault/VaultKeyring.h"
 
 #include <QString>
 #include <optional>
@@ -20,6 +21,10 @@ public:
     static const QString account; // "master_key"
 
     VaultKeychain(SecretStore& store, UserPresence& presence);
+
+    // Names the vault a copy belongs to: the SHA-256 of the keyring's two salts, which a new
+    // vault draws afresh and which are not secret.
+    static QString vaultTag(const VaultKeyring& keyring);
 
     // Replaces any earlier copy with the key, tagged with the vault it belongs to; true when
     // the store now holds it. Only a 32-byte key is stored.

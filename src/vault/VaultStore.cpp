@@ -2,13 +2,11 @@
 
 #include "platform/FprintdPresence.h"
 #include "platform/LibsecretStore.h"
-#include "vault/VaultAuthError.h"
+#include "vault/VaultLog.h"
 #include "vault/WorkerResult.h"
 
-#include <QJsonArray>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-#include <openssl/sha.h>
 
 namespace ringlore {
 
@@ -20,18 +18,6 @@ const QString wrongPassphrase = QStringLiteral("Wrong passphrase");
 const QString wrongRecoveryKey = QStringLiteral("Wrong recovery key");
 const QString couldNotUnlock = QStringLiteral("Could not unlock");
 const QString couldNotEnableTouchId = QStringLiteral("Could not enable Touch ID");
-
-// Names the vault a keychain copy belongs to: the SHA-256 of the keyring's two salts, which
-// a new vault draws afresh and which are not secret.
-QString vaultTag(const VaultKeyring& keyring)
-{
-    const QByteArray salts = keyring.passphraseSalt + keyring.recoverySalt;
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(salts.constData()), std::size_t(salts.size()),
-           digest);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex());
-}
 
 // Canonically equivalent texts are equal; nothing is trimmed or case-folded.
 bool sameText(const QString& a, const QString& b)
@@ -47,33 +33,6 @@ bool sameText(const QString& a, const QString& b)
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-// Whether the key opens one of the file's sealed texts, or the file holds none to try.
-bool opensAnySealedText(RecordCipher& cipher, const VaultCrypto& crypto,
-                        const VaultRecordMap& records, const QJsonArray& entries, ByteView key)
-{
-    bool anyToTry = false;
-    SecureBytes plaintext;
-    for (const auto& [name, collection] : records.collections()) {
-        for (const auto& [id, stored] : collection) {
-            if (cipher.open(stored.view(), plaintext))
-                return true;
-            anyToTry = true;
-        }
-    }
-    for (const QJsonValue entry : entries) {
-        const QJsonValue sealed = entry.toObject().value(QLatin1StringView("sealed"));
-        if (!sealed.isString())
-            continue;
-        anyToTry = true;
-        try {
-            crypto.openString(sealed.toString(), key);
-            return true;
-        } catch (const VaultAuthError&) {
-        }
-    }
-    return !anyToTry;
 }
 
 } // namespace
@@ -151,7 +110,7 @@ void VaultStore::setBusy(bool busy)
     emit busyChanged();
 }
 
-void VaultStore::publishItems(ItemLists items)
+void VaultStore::publishItems(VaultItemLists items)
 {
     m_contacts = std::move(items.contacts);
     emit contactsChanged();
@@ -170,9 +129,14 @@ QString VaultStore::newId() const
     return m_env.newId();
 }
 
-VaultStore::Context VaultStore::context() const
+VaultSessionOpener VaultStore::opener() const
 {
-    return {m_file, m_env.crypto, m_env.newId, m_env.secrets, m_env.presence};
+    return {m_file, *m_env.crypto, m_env.newId, m_env.secrets, m_env.presence};
+}
+
+VaultBackupPayload VaultStore::payload() const
+{
+    return {*m_env.crypto, m_env.newId};
 }
 
 bool VaultStore::setupAllowed(const QString& passphrase, const QString& confirmation)
@@ -183,29 +147,13 @@ bool VaultStore::setupAllowed(const QString& passphrase, const QString& confirma
     }
     // A vault that exists is never replaced: its records would be lost for good.
     if (m_file.exists()) {
+        qCWarning(lcVault, "No vault was made: a vault file exists at %s",
+                  qUtf8Printable(m_file.path()));
         setIsSetup(true);
         setError(couldNotCreate);
         return false;
     }
     return true;
-}
-
-std::shared_ptr<NewVaultKeys> VaultStore::makeKeys(Context context, QString passphrase,
-                                                   VaultKdfParams kdf)
-{
-    const CleansedOnExit wipe(passphrase);
-    try {
-        return std::make_shared<NewVaultKeys>(
-            VaultCrypto(*context.random).createKeyring(passphrase, kdf));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-void VaultStore::setup(const QString& passphrase, const QString& confirmation)
-{
-    if (setupAllowed(passphrase, confirmation))
-        finishSetup(makeKeys(context(), passphrase, m_kdf));
 }
 
 QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmation)
@@ -218,7 +166,7 @@ QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmatio
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
     std::shared_ptr<NewVaultKeys> made = co_await resultLater(
-        QtConcurrent::run(&VaultStore::makeKeys, context(), std::move(passphrase), m_kdf));
+        QtConcurrent::run(&VaultSessionOpener::makeKeys, opener(), std::move(passphrase), m_kdf));
     VaultStore* store = busy.store();
     if (store && store->m_keysEpoch == epoch)
         store->finishSetup(std::move(made));
@@ -227,8 +175,11 @@ QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmatio
 void VaultStore::finishSetup(std::shared_ptr<NewVaultKeys> made)
 {
     // A vault may have appeared while the keys were made.
-    if (m_file.exists())
+    if (m_file.exists()) {
+        qCWarning(lcVault, "No vault was made: a vault file appeared at %s",
+                  qUtf8Printable(m_file.path()));
         setIsSetup(true);
+    }
     if (!made || m_file.exists()) {
         setError(couldNotCreate);
         return;
@@ -245,6 +196,7 @@ void VaultStore::finishSetup(std::shared_ptr<NewVaultKeys> made)
     m_fileVersion.reset(); // no file: one that appeared meanwhile is not replaced
     ++m_keysEpoch;
     if (!save()) {
+        qCWarning(lcVault, "No vault was made: its file could not be written");
         // Without its file the vault does not exist: nothing is kept of it, nor a file that
         // was written but may not survive a power cut, whose recovery key nobody saw.
         if (m_fileVersion)
@@ -261,7 +213,7 @@ void VaultStore::finishSetup(std::shared_ptr<NewVaultKeys> made)
     setLastRecoveryKey(std::move(made->recoveryKey));
 }
 
-void VaultStore::takeSession(Session& session)
+void VaultStore::takeSession(VaultSession& session)
 {
     m_masterKey = std::move(session.masterKey);
     m_keyring = std::move(session.keyring);
@@ -272,36 +224,12 @@ void VaultStore::takeSession(Session& session)
     ++m_keysEpoch;
     // Legacy entries that became records: a failed write leaves them in the file, and the
     // next unlock converts them again.
-    if (session.converted)
-        save();
+    if (session.converted && !save())
+        qCWarning(lcVault, "The entries of the old format were read but not yet written as "
+                           "records; the next unlock reads them again");
 }
 
-VaultStore::SessionResult VaultStore::openSession(Context context, Secret secret, QString text)
-{
-    const CleansedOnExit wipe(text);
-    try {
-        const std::optional<FileContents> file = readFile(context.file);
-        if (!file)
-            return nullptr;
-        auto session = std::make_shared<Session>();
-        session->fileVersion = file->version;
-        session->keyring = readKeyring(*file);
-        const VaultCrypto crypto(*context.random);
-        session->masterKey = secret == Secret::Passphrase
-                                 ? crypto.unwrapWithPassphrase(session->keyring, text)
-                                 : crypto.unwrapWithRecoveryKey(session->keyring, text);
-        session->records =
-            VaultRecordMap::fromText(file->bytes, file->member(QLatin1StringView("records")));
-        loadLegacyEntries(context, *file, *session);
-        RecordCipher cipher(*context.random, session->masterKey);
-        session->items = openItems(session->records, cipher, session->opened);
-        return session;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-void VaultStore::finishUnlock(Secret secret, SessionResult session)
+void VaultStore::finishUnlock(Secret secret, std::shared_ptr<VaultSession> session)
 {
     if (!session) {
         setError(secret == Secret::Passphrase ? wrongPassphrase : wrongRecoveryKey);
@@ -311,16 +239,6 @@ void VaultStore::finishUnlock(Secret secret, SessionResult session)
     publishItems(std::move(session->items));
     setIsLocked(false);
     setError(std::nullopt);
-}
-
-void VaultStore::unlock(const QString& passphrase)
-{
-    finishUnlock(Secret::Passphrase, openSession(context(), Secret::Passphrase, passphrase));
-}
-
-void VaultStore::unlockWithRecoveryKey(const QString& recoveryKey)
-{
-    finishUnlock(Secret::RecoveryKey, openSession(context(), Secret::RecoveryKey, recoveryKey));
 }
 
 QCoro::Task<void> VaultStore::unlockAsync(QString passphrase)
@@ -339,57 +257,14 @@ QCoro::Task<void> VaultStore::unlockTask(Secret secret, QString text)
         co_return;
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    SessionResult session = co_await resultLater(
-        QtConcurrent::run(&VaultStore::openSession, context(), secret, std::move(text)));
+    std::shared_ptr<VaultSession> session = co_await resultLater(
+        QtConcurrent::run(&VaultSessionOpener::openSession, opener(), secret, std::move(text)));
     VaultStore* store = busy.store();
     if (store && store->m_keysEpoch == epoch)
         store->finishUnlock(secret, std::move(session));
 }
 
-VaultStore::KeychainUnlock VaultStore::openWithKeychain(Context context, std::stop_token stop)
-{
-    KeychainUnlock result;
-    VaultKeychain keychain(*context.secrets, *context.presence);
-    std::optional<SecureBytes> key = keychain.loadMasterKey(stop);
-    // Left while the prompt was open: nothing is opened with the key.
-    if (!key || stop.stop_requested())
-        return result;
-    result.hadKey = true;
-    try {
-        const std::optional<FileContents> file = readFile(context.file);
-        if (!file)
-            return result;
-        auto session = std::make_shared<Session>();
-        session->fileVersion = file->version;
-        session->keyring = readKeyring(*file);
-        // Even a vault without records tells its copy of the key from another vault's.
-        if (keychain.masterKeyVault() != vaultTag(session->keyring)) {
-            keychain.deleteMasterKey();
-            result.otherVault = true;
-            return result;
-        }
-        session->masterKey = std::move(*key);
-        session->records =
-            VaultRecordMap::fromText(file->bytes, file->member(QLatin1StringView("records")));
-        const std::optional<JsonParser::RawMember> entries =
-            file->member(QLatin1StringView("entries"));
-        const QJsonArray entryArray =
-            entries ? JsonParser::parse(entries->value).value_or(QJsonValue()).toArray()
-                    : QJsonArray();
-        // The key is confirmed before anything is converted or written.
-        RecordCipher cipher(*context.random, session->masterKey);
-        if (!opensAnySealedText(cipher, VaultCrypto(*context.random), session->records, entryArray,
-                                session->masterKey))
-            return result;
-        loadLegacyEntries(context, *file, *session);
-        session->items = openItems(session->records, cipher, session->opened);
-        result.session = std::move(session);
-    } catch (const std::exception&) {
-    }
-    return result;
-}
-
-bool VaultStore::finishKeychainUnlock(KeychainUnlock result)
+bool VaultStore::finishKeychainUnlock(VaultSessionOpener::KeychainUnlock result)
 {
     if (!result.hadKey)
         return false;
@@ -408,13 +283,6 @@ bool VaultStore::finishKeychainUnlock(KeychainUnlock result)
     return true;
 }
 
-bool VaultStore::unlockWithBiometrics()
-{
-    if (!m_isLocked)
-        return false;
-    return finishKeychainUnlock(openWithKeychain(context(), {}));
-}
-
 QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
 {
     if (!m_isLocked || m_busy)
@@ -422,8 +290,8 @@ QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
     m_promptStop = std::stop_source();
-    KeychainUnlock result = co_await resultLater(
-        QtConcurrent::run(&VaultStore::openWithKeychain, context(), m_promptStop.get_token()));
+    VaultSessionOpener::KeychainUnlock result = co_await resultLater(QtConcurrent::run(
+        &VaultSessionOpener::openWithKeychain, opener(), m_promptStop.get_token()));
     VaultStore* store = busy.store();
     if (!store || store->m_keysEpoch != epoch)
         co_return false;
@@ -434,7 +302,7 @@ void VaultStore::enableBiometrics()
 {
     if (!isUnlocked() || !m_keyring)
         return;
-    if (m_keychain.saveMasterKey(*m_masterKey, vaultTag(*m_keyring)))
+    if (m_keychain.saveMasterKey(*m_masterKey, VaultKeychain::vaultTag(*m_keyring)))
         setBiometricEnabled(true);
     else
         setError(couldNotEnableTouchId);

@@ -1,33 +1,27 @@
 #pragma once
 
 #include "vault/CryptoBackend.h"
-#include "vault/JsonParser.h"
-#include "vault/RecordCipher.h"
 #include "vault/SecureBytes.h"
+#include "vault/VaultBackupPayload.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultFile.h"
+#include "vault/VaultItemLists.h"
 #include "vault/VaultItems.h"
 #include "vault/VaultKdfParams.h"
 #include "vault/VaultKeychain.h"
 #include "vault/VaultKeyring.h"
 #include "vault/VaultRecordMap.h"
+#include "vault/VaultSessionOpener.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <cstdint>
-#include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <stop_token>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 namespace ringlore {
@@ -49,33 +43,28 @@ public:
 };
 
 // The Private Space: the vault's state in memory (locked or not, master key, keyring, sealed
-// records) and every vault operation. Each published field has a change signal that fires on
-// every assignment, equal values included.
+// records), published to the views, and every vault operation. Each published field has a
+// change signal that fires on every assignment, equal values included.
 //
 // Operations report failures through error() only, except the backups, which throw. A change
 // is kept only when the vault file was written: otherwise it is undone, error() reads "Could
 // not save vault" and the operation returns false, so memory and file never disagree.
 //
-// Setup, the three unlocks, the export and the import have two forms: one that runs to
-// completion on the calling thread, and one (…Async) whose heavy part (key derivation,
-// reading, opening and reading every record) runs on a worker thread, the store taking in the
-// result on the main thread afterwards. While such a task runs busy() is true and no other of
-// them starts. Locking the store (or dropping it) while one runs drops its result: nothing
-// that was unlocked, created, sealed or merged meanwhile is taken in or handed out.
+// Setup, the three unlocks, the export and the import are tasks: their heavy part (key
+// derivation, reading, opening and reading every record) runs on a worker thread
+// (VaultSessionOpener, VaultBackupPayload), the store taking in the result on the main thread
+// afterwards. While such a task runs busy() is true and no other of them starts. Locking the
+// store (or dropping it) while one runs drops its result: nothing that was unlocked, created,
+// sealed or merged meanwhile is taken in or handed out.
 class VaultStore : public QObject {
     Q_OBJECT
 
 public:
-    struct RestoreSummary {
-        std::int64_t written = 0;     // records sealed and stored, a repeated id each time
-        std::int64_t collections = 0; // payload collections that stored any
-
-        bool operator==(const RestoreSummary&) const = default;
-    };
+    using RestoreSummary = VaultRestoreSummary;
 
     // What the store reaches outside itself; tests inject fakes and predictable randomness.
     // The secret store, presence check, random generator and newId are used from the worker
-    // thread of a running …Async task, one task at a time.
+    // thread of a running task, one task at a time.
     struct Environment {
         std::shared_ptr<SecretStore> secrets;
         std::shared_ptr<UserPresence> presence;
@@ -113,19 +102,15 @@ public:
 
     // Creates the vault file and unlocks it. Refused, with the file untouched, when the
     // passphrases differ, the passphrase is not accepted or a vault file exists.
-    void setup(const QString& passphrase, const QString& confirmation);
     QCoro::Task<void> setupAsync(QString passphrase, QString confirmation);
-    void unlock(const QString& passphrase);
     QCoro::Task<void> unlockAsync(QString passphrase);
-    void unlockWithRecoveryKey(const QString& recoveryKey);
     QCoro::Task<void> unlockWithRecoveryKeyAsync(QString recoveryKey);
     // Through the copy of the master key in the secret store, after the user proved
     // presence. A copy made for another vault fails and is removed. True when unlocked.
     // Locking the store (or dropping it) ends a prompt the task still waits on, and the key
     // read for it goes unused.
-    bool unlockWithBiometrics();
     QCoro::Task<bool> unlockWithBiometricsAsync();
-    // Saves a copy of the unlocked vault's master key for unlockWithBiometrics.
+    // Saves a copy of the unlocked vault's master key for unlockWithBiometricsAsync.
     void enableBiometrics();
     // Removes that copy.
     void disableBiometrics();
@@ -143,13 +128,11 @@ public:
     // The backup file's text: every record that opens, sealed under the secret with the
     // keyring's cost. Throws VaultAuthError when locked (or locked before the task's end) and
     // VaultBusyError when another task runs; changes nothing.
-    QString exportBackup(const QString& secret) const;
     QCoro::Task<QString> exportBackupAsync(QString secret);
     // Merges a backup's records into the unlocked vault by id. Throws VaultAuthError when
     // locked (or locked before the task's end) or the backup does not open or hold a payload,
     // VaultSaveError (with nothing merged) when the vault file could not be written, and
     // VaultBusyError when another task runs.
-    RestoreSummary importBackup(const QString& backupText, const QString& secret, bool isRecovery);
     QCoro::Task<RestoreSummary> importBackupAsync(QString backupText, QString secret,
                                                   bool isRecovery);
 
@@ -167,68 +150,8 @@ signals:
     void busyChanged();
 
 private:
-    enum class Secret { Passphrase, RecoveryKey };
-    // What the work off the main thread uses of the store, copied for it.
-    struct Context {
-        VaultFile file;
-        CryptoBackend* random;
-        std::function<QString()> newId;
-        std::shared_ptr<SecretStore> secrets;
-        std::shared_ptr<UserPresence> presence;
-    };
-    // By record id: the stored sealed text a record had when it was last opened, and its item.
-    template <typename Item>
-    using Opened = std::map<QString, std::pair<StoredText, std::optional<Item>>>;
-    using OpenedItems =
-        std::tuple<Opened<VaultContactItem>, Opened<VaultPromiseItem>, Opened<VaultNoteItem>,
-                   Opened<VaultDraftItem>, Opened<VaultAudioItem>>;
-    struct ItemLists {
-        std::vector<VaultContactItem> contacts;
-        std::vector<VaultNoteItem> notes;
-        std::vector<VaultPromiseItem> promises;
-        std::vector<VaultDraftItem> drafts;
-        std::vector<VaultAudioItem> audios;
-    };
-    // The vault file read whole, with its top-level members as views into its bytes.
-    struct FileContents {
-        QByteArray bytes;
-        VaultFile::Version version;
-        std::vector<JsonParser::RawMember> members;
+    using Secret = VaultSessionOpener::Secret;
 
-        // The last member of that name (the one JSON readers take).
-        std::optional<JsonParser::RawMember> member(QLatin1StringView name) const;
-    };
-    // An unlocked vault as read from its file, every record opened.
-    struct Session {
-        SecureBytes masterKey;
-        VaultKeyring keyring;
-        VaultRecordMap records;
-        OpenedItems opened;
-        ItemLists items;
-        // A file in the old format: copied beside the vault before the first write replaces
-        // it; `converted` when its entries became records that the file is still to hold.
-        std::optional<QByteArray> legacyFile;
-        bool converted = false;
-        std::optional<VaultFile::Version> fileVersion;
-    };
-    using SessionResult = std::shared_ptr<Session>; // null when the vault did not open
-    struct KeychainUnlock {
-        bool hadKey = false;     // the user released a key of the right size
-        bool otherVault = false; // it was a copy for another vault, now removed
-        SessionResult session;
-    };
-    // The records an import seals, in payload order, with the items of those it opened.
-    struct Merge {
-        struct Record {
-            QString collection;
-            QString id;
-            StoredText stored;
-        };
-        std::vector<Record> records;
-        OpenedItems opened;
-        RestoreSummary summary;
-        std::exception_ptr failure;
-    };
     // Marks the store busy while a task runs; a store gone meanwhile is left alone.
     class BusyScope {
     public:
@@ -247,37 +170,19 @@ private:
     void setIsSetup(bool setup);
     void setBiometricEnabled(bool enabled);
     void setBusy(bool busy);
-    void publishItems(ItemLists items);
+    void publishItems(VaultItemLists items);
 
-    Context context() const;
+    VaultSessionOpener opener() const;
+    VaultBackupPayload payload() const;
     bool setupAllowed(const QString& passphrase, const QString& confirmation);
     void finishSetup(std::shared_ptr<NewVaultKeys> made);
     QCoro::Task<void> unlockTask(Secret secret, QString text);
-    void finishUnlock(Secret secret, SessionResult session);
-    bool finishKeychainUnlock(KeychainUnlock result);
-    RestoreSummary finishImport(std::shared_ptr<Merge> merge);
-    void takeSession(Session& session);
+    void finishUnlock(Secret secret, std::shared_ptr<VaultSession> session);
+    bool finishKeychainUnlock(VaultSessionOpener::KeychainUnlock result);
+    RestoreSummary finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge);
+    void takeSession(VaultSession& session);
     bool isUnlocked() const { return m_masterKey && !m_isLocked; }
     QString newId() const;
-
-    // Work that runs off the main thread; none of it touches the store.
-    static std::shared_ptr<NewVaultKeys> makeKeys(Context context, QString passphrase,
-                                                  VaultKdfParams kdf);
-    static SessionResult openSession(Context context, Secret secret, QString text);
-    static KeychainUnlock openWithKeychain(Context context, std::stop_token stop);
-    static QString sealBackup(Context context, SecureBytes key, VaultRecordMap records,
-                              VaultKdfParams kdf, QString secret);
-    static std::shared_ptr<Merge> prepareImport(Context context, SecureBytes key,
-                                                QString backupText, QString secret,
-                                                bool isRecovery);
-    static std::optional<FileContents> readFile(const VaultFile& file);
-    static VaultKeyring readKeyring(const FileContents& file);
-    static void loadLegacyEntries(const Context& context, const FileContents& file,
-                                  Session& session);
-    static void convertLegacyEntries(const Context& context, const QJsonArray& entries,
-                                     Session& session);
-    static ItemLists openItems(const VaultRecordMap& records, RecordCipher& cipher,
-                               OpenedItems& opened);
 
     // The vault file.
     bool save();

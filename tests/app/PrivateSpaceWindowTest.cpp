@@ -62,7 +62,7 @@ TEST_F(PrivateSpaceWindowTest, ClosingTheWindowAndSigningOutLockThePrivateSpace)
     QClipboard& clipboard = *QGuiApplication::clipboard();
 
     // A new vault, its recovery key on screen and copied; the window closes to the tray.
-    store.setup(passphrase, passphrase);
+    runTask(store.setupAsync(passphrase, passphrase));
     ASSERT_TRUE(vaultShows(VaultScreen::recoveryKey));
     findNamed<QPushButton>(vault->screenWidget(), "Copy")->click();
     ASSERT_EQ(clipboard.text(), store.lastRecoveryKey());
@@ -74,7 +74,7 @@ TEST_F(PrivateSpaceWindowTest, ClosingTheWindowAndSigningOutLockThePrivateSpace)
     EXPECT_EQ(vault->screen(), VaultScreen::unlock);
 
     // Unlocked with a note, then signed out from elsewhere (the tray, the settings window).
-    store.unlock(passphrase);
+    runTask(store.unlockAsync(passphrase));
     ASSERT_TRUE(store.addNote(QStringLiteral("private")));
     ASSERT_TRUE(vaultShows(VaultScreen::browser));
     harness.engine->auth().signOut();

@@ -45,7 +45,7 @@ protected:
     void reopen()
     {
         store->lock();
-        store->unlock(passphrase);
+        runTask(store->unlockAsync(passphrase));
         ASSERT_FALSE(store->isLocked());
     }
 
@@ -60,8 +60,8 @@ TEST_F(VaultBackupTest, EmptyVaultExportsAnEmptyPayloadWithTheKeyringsCost)
     // A store made with another cost: the export follows the vault's keyring.
     store.reset();
     std::unique_ptr<VaultStore> other = makeStore({128, 2, 2});
-    other->unlock(passphrase);
-    const QString backup = other->exportBackup(backupSecret);
+    runTask(other->unlockAsync(passphrase));
+    const QString backup = runTask(other->exportBackupAsync(backupSecret));
     EXPECT_EQ(payloadOf(backup), QStringLiteral("{\"collections\":{}}"));
     EXPECT_EQ(QJsonDocument::fromJson(backup.toUtf8()).object().value(QStringLiteral("kdf")),
               QJsonValue(VaultCrypto::kdfObject(64, 1, 1)));
@@ -77,13 +77,13 @@ TEST_F(VaultBackupTest, ExportCarriesEveryRecordThatOpensExactlyAsStored)
     injectRecord(QStringLiteral("private_notes"), QStringLiteral("arr"), QStringLiteral("[1]"));
     setFileRecord(QStringLiteral("private_notes"), QStringLiteral("damaged"),
                   QStringLiteral("{\"n\":\"x\",\"c\":\"y\"}"));
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     const QString noteId = store->notes().at(0).id;
     const QString contactId = store->contacts().at(0).id;
     const QByteArray fileBefore = fileBytes();
 
     const std::map<QString, QStringList> exported =
-        collectionsOf(payloadOf(store->exportBackup(backupSecret)));
+        collectionsOf(payloadOf(runTask(store->exportBackupAsync(backupSecret))));
     EXPECT_EQ(
         exported,
         (std::map<QString, QStringList>{
@@ -105,9 +105,10 @@ TEST_F(VaultBackupTest, ImportingTheVaultsOwnExportChangesNothingButCountsEveryt
     ASSERT_TRUE(store->addPromise(QStringLiteral("p")));
     const auto notes = store->notes();
     const auto promises = store->promises();
-    const QString backup = store->exportBackup(backupSecret);
+    const QString backup = runTask(store->exportBackupAsync(backupSecret));
 
-    const VaultStore::RestoreSummary summary = store->importBackup(backup, backupSecret, false);
+    const VaultStore::RestoreSummary summary =
+        runTask(store->importBackupAsync(backup, backupSecret, false));
     EXPECT_EQ(summary, (VaultStore::RestoreSummary{3, 2}));
     EXPECT_EQ(store->notes(), notes);
     EXPECT_EQ(store->promises(), promises);
@@ -122,14 +123,15 @@ TEST_F(VaultBackupTest, ImportMergesByIdIntoAVaultWithRecordsOfItsOwn)
     store->lock();
     injectRecord(QStringLiteral("private_notes"), QStringLiteral("shared"),
                  QStringLiteral("{\"id\":\"shared\",\"text\":\"old\"}"));
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
 
     const QString backup = backupOf(QStringLiteral(
         "{\"collections\":{\"private_notes\":[{\"id\":\"shared\",\"text\":\"new\"},"
         "{\"id\":\"theirs\",\"text\":\"from phone\",\"audioRef\":\"A1\"}],"
         "\"private_drafts\":[{\"id\":\"D1\",\"summary\":\"\",\"text\":\"draft text\"}],"
         "\"private_audio\":[{\"id\":\"A1\",\"name\":\"memo.m4a\",\"data\":\"AAEC\"}]}}"));
-    EXPECT_EQ(store->importBackup(backup, backupSecret, false), (VaultStore::RestoreSummary{4, 3}));
+    EXPECT_EQ(runTask(store->importBackupAsync(backup, backupSecret, false)),
+              (VaultStore::RestoreSummary{4, 3}));
 
     const auto notesById = [&] {
         std::map<QString, QString> notes;
@@ -163,7 +165,8 @@ TEST_F(VaultBackupTest, PayloadRecordsAreTakenAsTheyCome)
         "\"private_drafts\":[\"not an object\"],"
         "\"private_audio\":{\"id\":\"x\"},"
         "\"phone_only\":[{\"id\":\"F\",\"big\":123456789012345678901234}]}}"));
-    EXPECT_EQ(store->importBackup(backup, backupSecret, false), (VaultStore::RestoreSummary{6, 3}));
+    EXPECT_EQ(runTask(store->importBackupAsync(backup, backupSecret, false)),
+              (VaultStore::RestoreSummary{6, 3}));
 
     // Records without a usable id get a new one, written into the stored object.
     const QRegularExpression uuid(QStringLiteral("^[0-9A-F-]{36}$"));
@@ -186,9 +189,9 @@ TEST_F(VaultBackupTest, PayloadRecordsAreTakenAsTheyCome)
     // A collection unknown here is kept, never listed, and exported again as it came.
     EXPECT_EQ(openedRecord(QStringLiteral("phone_only"), QStringLiteral("F")),
               QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}"));
-    EXPECT_EQ(
-        collectionsOf(payloadOf(store->exportBackup(backupSecret)))[QStringLiteral("phone_only")],
-        QStringList{QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}")});
+    EXPECT_EQ(collectionsOf(payloadOf(
+                  runTask(store->exportBackupAsync(backupSecret))))[QStringLiteral("phone_only")],
+              QStringList{QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}")});
 }
 
 // Readers take the last of a repeated name; the merge finds it once per name, however many
@@ -204,7 +207,8 @@ TEST_F(VaultBackupTest, ARepeatedCollectionCountsOnceWithItsLastValue)
     collections.append(QStringLiteral("\"phone_only\":\"not an array\""));
     const QString backup = backupOf(QStringLiteral("{\"collections\":{") + collections.join(u',') +
                                     QStringLiteral("}}"));
-    EXPECT_EQ(store->importBackup(backup, backupSecret, false), (VaultStore::RestoreSummary{1, 1}));
+    EXPECT_EQ(runTask(store->importBackupAsync(backup, backupSecret, false)),
+              (VaultStore::RestoreSummary{1, 1}));
     ASSERT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(store->notes()[0].text, QStringLiteral("last"));
     EXPECT_TRUE(fileRecords(QStringLiteral("phone_only")).isEmpty());
@@ -216,12 +220,13 @@ TEST_F(VaultBackupTest, PayloadsWithoutCollectionsAreRefusedAndChangeNothing)
     const QByteArray before = fileBytes();
     for (const char* payload : {"", "not json", "[]", "{}", "{\"collections\":[]}",
                                 "{\"collections\":\"x\"}", "{\"Collections\":{}}"}) {
-        EXPECT_THROW(store->importBackup(backupOf(QString::fromUtf8(payload)), backupSecret, false),
+        EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QString::fromUtf8(payload)),
+                                                      backupSecret, false)),
                      VaultAuthError)
             << payload;
     }
-    EXPECT_THROW(store->importBackup(backupOf(QStringLiteral("{\"collections\":{}}")),
-                                     QStringLiteral("wrong"), false),
+    EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QStringLiteral("{\"collections\":{}}")),
+                                                  QStringLiteral("wrong"), false)),
                  VaultAuthError);
     EXPECT_EQ(fileBytes(), before);
     EXPECT_EQ(store->notes().size(), 1u);
@@ -230,10 +235,10 @@ TEST_F(VaultBackupTest, PayloadsWithoutCollectionsAreRefusedAndChangeNothing)
 
 TEST_F(VaultBackupTest, BackupsNeedAnUnlockedVault)
 {
-    const QString backup = store->exportBackup(backupSecret);
+    const QString backup = runTask(store->exportBackupAsync(backupSecret));
     store->lock();
-    EXPECT_THROW(store->exportBackup(backupSecret), VaultAuthError);
-    EXPECT_THROW(store->importBackup(backup, backupSecret, false), VaultAuthError);
+    EXPECT_THROW(runTask(store->exportBackupAsync(backupSecret)), VaultAuthError);
+    EXPECT_THROW(runTask(store->importBackupAsync(backup, backupSecret, false)), VaultAuthError);
 }
 
 TEST_F(VaultBackupTest, RecoveryKeyBackupImportsWithTheKeyInAnyForm)
@@ -242,8 +247,8 @@ TEST_F(VaultBackupTest, RecoveryKeyBackupImportsWithTheKeyInAnyForm)
     const QString backup = crypto.makeBackupEnvelope(
         QStringLiteral("{\"collections\":{\"private_notes\":[{\"id\":\"R\",\"text\":\"r\"}]}}"),
         key, true, 64, 1, 1);
-    EXPECT_THROW(store->importBackup(backup, key, false), VaultAuthError);
-    EXPECT_EQ(store->importBackup(backup, key.toLower().remove(u'-'), true),
+    EXPECT_THROW(runTask(store->importBackupAsync(backup, key, false)), VaultAuthError);
+    EXPECT_EQ(runTask(store->importBackupAsync(backup, key.toLower().remove(u'-'), true)),
               (VaultStore::RestoreSummary{1, 1}));
     EXPECT_EQ(store->notes().at(0).text, QStringLiteral("r"));
 }
@@ -257,12 +262,12 @@ TEST_F(VaultBackupTest, ImportThatCannotBeSavedIsUndone)
     const QString backup = backupOf(
         QStringLiteral("{\"collections\":{\"private_notes\":[{\"id\":\"N\",\"text\":\"new\"}]}}"));
     const QByteArray saved = blockWrites();
-    EXPECT_THROW(store->importBackup(backup, backupSecret, false), VaultSaveError);
+    EXPECT_THROW(runTask(store->importBackupAsync(backup, backupSecret, false)), VaultSaveError);
     EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
     EXPECT_EQ(store->notes(), notes);
     unblockWrites(saved);
-    EXPECT_EQ(
-        collectionsOf(payloadOf(store->exportBackup(backupSecret)))[QStringLiteral("private_notes")]
-            .size(),
-        1);
+    EXPECT_EQ(collectionsOf(payloadOf(
+                  runTask(store->exportBackupAsync(backupSecret))))[QStringLiteral("private_notes")]
+                  .size(),
+              1);
 }

@@ -100,7 +100,7 @@ TEST_F(VaultFileTest, ValuesThatAreNotRecordsOfTheFiveAreKeptThroughSaves)
     const QJsonObject before = fileObject().value(QStringLiteral("records")).toObject();
 
     std::unique_ptr<VaultStore> store = makeStore();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     ASSERT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(store->notes()[0].text, QStringLiteral("readable"));
 
@@ -135,7 +135,7 @@ TEST_F(VaultFileTest, LegacyEntriesBecomeNotesOnceAndTheOldFileIsKept)
     const QByteArray legacyBytes = fileBytes();
 
     std::unique_ptr<VaultStore> store = makeStore();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     const std::map<QString, QString> expected{
         {QStringLiteral("E1"), QStringLiteral("Title\n\nBody")},
         {QStringLiteral("E2"), QStringLiteral("Only title")},
@@ -164,7 +164,7 @@ TEST_F(VaultFileTest, LegacyEntriesBecomeNotesOnceAndTheOldFileIsKept)
     // Converted once: the next unlock finds plain records.
     const QByteArray converted = fileBytes();
     store->lock();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     EXPECT_EQ(notesById(*store), expected);
     EXPECT_EQ(fileBytes(), converted);
 }
@@ -174,7 +174,7 @@ TEST_F(VaultFileTest, LegacyEntryWithoutAnyIdGetsANewOne)
     makeVault();
     writeLegacyFile({legacyEntry(QStringLiteral("{\"title\":\"t\"}"))});
     std::unique_ptr<VaultStore> store = makeStore();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     ASSERT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(store->notes()[0].id.size(), 36);
     EXPECT_EQ(store->notes()[0].id, store->notes()[0].id.toUpper());
@@ -190,7 +190,7 @@ TEST_F(VaultFileTest, LegacyFileIsNeverRewrittenWithoutItsCopy)
     QDir().mkpath(legacyPath() + QStringLiteral("/blocked"));
 
     std::unique_ptr<VaultStore> store = makeStore();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     ASSERT_FALSE(store->isLocked());
     EXPECT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(fileBytes(), legacyBytes);
@@ -215,7 +215,7 @@ TEST_F(VaultFileTest, EntriesOfAnotherFormAreNotConvertedButStillKeptAside)
     const QByteArray original = fileBytes();
 
     std::unique_ptr<VaultStore> store = makeStore();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     EXPECT_TRUE(store->notes().empty());
     EXPECT_EQ(fileBytes(), original);
     ASSERT_TRUE(store->addNote(QStringLiteral("n")));
@@ -271,7 +271,7 @@ TEST_F(VaultFileTest, FailedSaveUndoesTheChange)
             // The next save writes what the lists showed, nothing of the failed change.
             ASSERT_TRUE(store->addContact(QStringLiteral("Next"), QString()));
             store->lock();
-            store->unlock(passphrase);
+            runTask(store->unlockAsync(passphrase));
             EXPECT_EQ(store->notes(), notes);
             EXPECT_EQ(store->promises(), promises);
             ASSERT_EQ(store->contacts().size(), 1u);
@@ -290,7 +290,7 @@ TEST_F(VaultFileTest, ANewVaultWhoseFileDidNotReachTheDiskIsNotCreated)
         std::unique_ptr<VaultStore> store = makeStore();
         {
             const FailingSync disk(failing);
-            store->setup(passphrase, passphrase);
+            runTask(store->setupAsync(passphrase, passphrase));
         }
         EXPECT_EQ(store->error(), QStringLiteral("Could not create vault"));
         EXPECT_TRUE(store->isLocked());
@@ -298,7 +298,7 @@ TEST_F(VaultFileTest, ANewVaultWhoseFileDidNotReachTheDiskIsNotCreated)
         EXPECT_FALSE(store->lastRecoveryKey());
         EXPECT_FALSE(QFile::exists(vaultPath()));
 
-        store->setup(passphrase, passphrase);
+        runTask(store->setupAsync(passphrase, passphrase));
         EXPECT_FALSE(store->isLocked());
         EXPECT_TRUE(store->lastRecoveryKey());
         QFile::remove(vaultPath());
@@ -311,7 +311,7 @@ TEST_F(VaultFileTest, AStoreNeverWritesOverWhatAnotherWroteSinceItRead)
 {
     std::unique_ptr<VaultStore> first = makeVault();
     std::unique_ptr<VaultStore> second = makeStore();
-    second->unlock(passphrase);
+    runTask(second->unlockAsync(passphrase));
     ASSERT_FALSE(second->isLocked());
 
     ASSERT_TRUE(first->addNote(QStringLiteral("first's note")));
@@ -325,7 +325,7 @@ TEST_F(VaultFileTest, AStoreNeverWritesOverWhatAnotherWroteSinceItRead)
 
     // Having read the file again, the second store writes; now the first one is behind.
     second->lock();
-    second->unlock(passphrase);
+    runTask(second->unlockAsync(passphrase));
     ASSERT_TRUE(second->addNote(QStringLiteral("second's note")));
     EXPECT_EQ(second->notes().size(), 2u);
     EXPECT_FALSE(first->addNote(QStringLiteral("lost")));

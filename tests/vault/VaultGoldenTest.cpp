@@ -58,7 +58,7 @@ protected:
                 .arg(++next, 12, 10, QLatin1Char('0'));
         };
         VaultStore store(vaultPath(), cheapKdf, env);
-        store.setup(goldenPassphrase, goldenPassphrase);
+        runTask(store.setupAsync(goldenPassphrase, goldenPassphrase));
         EXPECT_EQ(store.lastRecoveryKey(), goldenRecoveryKey)
             << store.lastRecoveryKey().value_or(QString()).toStdString();
         store.addNote(QStringLiteral("A note with \"quotes\", a / slash and\na second line"));
@@ -67,10 +67,10 @@ protected:
         store.addPromise(QStringLiteral("Send the draft"));
         store.togglePromise(store.promises().at(0).id);
         const VaultCrypto crypto(random);
-        store.importBackup(
+        runTask(store.importBackupAsync(
             crypto.makeBackupEnvelope(phonePayload, backupPassphrase, false, 64, 1, 1),
-            backupPassphrase, false);
-        const QString exported = store.exportBackup(backupPassphrase);
+            backupPassphrase, false));
+        const QString exported = runTask(store.exportBackupAsync(backupPassphrase));
         const QString payload = crypto.openBackupEnvelope(exported, backupPassphrase, false);
         const QString byRecoveryKey =
             crypto.makeBackupEnvelope(payload, goldenRecoveryKey, true, 64, 1, 1);
@@ -114,11 +114,11 @@ TEST_F(VaultGoldenTest, GoldenVaultOpensWithItsPassphraseAndRecoveryKey)
     writeFile(fileContents(dataDir + QStringLiteral("/vault.json")));
     std::unique_ptr<VaultStore> store = makeStore();
     ASSERT_TRUE(store->isSetup());
-    store->unlock(goldenPassphrase);
+    runTask(store->unlockAsync(goldenPassphrase));
     ASSERT_FALSE(store->isLocked());
     expectGoldenItems(*store);
     store->lock();
-    store->unlockWithRecoveryKey(goldenRecoveryKey.toLower());
+    runTask(store->unlockWithRecoveryKeyAsync(goldenRecoveryKey.toLower()));
     ASSERT_FALSE(store->isLocked());
     expectGoldenItems(*store);
     // The record the Mac does not read is still as the phone wrote it.
@@ -136,8 +136,9 @@ TEST_F(VaultGoldenTest, GoldenBackupsImportIntoAnotherVault)
         QFile::remove(vaultPath());
         std::unique_ptr<VaultStore> store = makeVault();
         const QString text = QString::fromUtf8(fileContents(dataDir + QString::fromUtf8(file)));
-        EXPECT_THROW(store->importBackup(text, secret + u'x', isRecovery), VaultAuthError);
-        EXPECT_EQ(store->importBackup(text, secret, isRecovery),
+        EXPECT_THROW(runTask(store->importBackupAsync(text, secret + u'x', isRecovery)),
+                     VaultAuthError);
+        EXPECT_EQ(runTask(store->importBackupAsync(text, secret, isRecovery)),
                   (VaultStore::RestoreSummary{8, 6}));
         expectGoldenItems(*store);
     }

@@ -16,7 +16,7 @@ protected:
     {
         store->lock();
         injectRecord(collection, id, text);
-        store->unlock(passphrase);
+        runTask(store->unlockAsync(passphrase));
         ASSERT_FALSE(store->isLocked());
     }
 
@@ -70,7 +70,7 @@ TEST_F(VaultRecordsTest, AwkwardTextsReadBackUnchanged)
     EXPECT_TRUE(openedRecord(QStringLiteral("private_notes"), store->notes().at(0).id)
                     .contains(QStringLiteral("a\\/b")));
     store->lock();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     EXPECT_EQ(store->notes().at(0).text, text);
 }
 
@@ -172,7 +172,7 @@ TEST_F(VaultRecordsTest, DeleteNeedsAnUnlockedStore)
     EXPECT_FALSE(store->deleteRecord(QStringLiteral("private_notes"), id));
     EXPECT_EQ(fileBytes(), before);
 
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     EXPECT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), QStringLiteral("no such")));
     EXPECT_EQ(store->notes().size(), 1u);
     EXPECT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), id));

@@ -3,6 +3,7 @@
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "support/FileModes.h"
+#include "support/RunTask.h"
 #include "support/ScratchHome.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultStore.h"
@@ -39,7 +40,7 @@ protected:
     std::unique_ptr<VaultStore> makeVault()
     {
         std::unique_ptr<VaultStore> store = makeStore();
-        store->setup(passphrase, passphrase);
+        runTask(store->setupAsync(passphrase, passphrase));
         EXPECT_FALSE(store->isLocked());
         return store;
     }

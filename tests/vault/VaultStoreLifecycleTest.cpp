@@ -52,7 +52,7 @@ TEST_F(VaultLifecycleTest, SetupCreatesAnUnlockedVaultAndShowsTheRecoveryKeyUnti
     std::unique_ptr<VaultStore> store = makeStore();
     ASSERT_TRUE(store->biometricEnabled());
 
-    store->setup(passphrase, passphrase);
+    runTask(store->setupAsync(passphrase, passphrase));
     EXPECT_FALSE(store->isLocked());
     EXPECT_TRUE(store->isSetup());
     EXPECT_EQ(store->error(), std::nullopt);
@@ -90,7 +90,7 @@ TEST_F(VaultLifecycleTest, SetupRefusalsChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<VaultStore> store = makeStore();
-        store->setup(c.passphrase, c.confirmation);
+        runTask(store->setupAsync(c.passphrase, c.confirmation));
         EXPECT_EQ(store->error(), QString::fromUtf8(c.error));
         EXPECT_TRUE(store->isLocked());
         EXPECT_FALSE(store->isSetup());
@@ -100,7 +100,8 @@ TEST_F(VaultLifecycleTest, SetupRefusalsChangeNothing)
 
     // Canonically equivalent texts match: "é" precomposed and as e with a combining accent.
     std::unique_ptr<VaultStore> store = makeStore();
-    store->setup(QStringLiteral("caf\u00e9 au lait"), QStringLiteral("cafe\u0301 au lait"));
+    runTask(store->setupAsync(QStringLiteral("caf\u00e9 au lait"),
+                              QStringLiteral("cafe\u0301 au lait")));
     EXPECT_FALSE(store->isLocked());
 }
 
@@ -110,7 +111,8 @@ TEST_F(VaultLifecycleTest, SetupNeverReplacesAnExistingVault)
     const QByteArray before = fileBytes();
     // A store made before the vault existed still believes there is none.
     std::unique_ptr<VaultStore> store = makeStore();
-    store->setup(QStringLiteral("another passphrase"), QStringLiteral("another passphrase"));
+    runTask(store->setupAsync(QStringLiteral("another passphrase"),
+                              QStringLiteral("another passphrase")));
     EXPECT_EQ(store->error(), QStringLiteral("Could not create vault"));
     EXPECT_TRUE(store->isLocked());
     EXPECT_TRUE(store->isSetup());
@@ -141,7 +143,7 @@ TEST_F(VaultLifecycleTest, SetupRemovesTheEarlierKeyCopyBeforeTheNewVaultExists)
     env.presence = presence;
     VaultStore store(vaultPath(), cheapKdf, env);
 
-    store.setup(passphrase, passphrase);
+    runTask(store.setupAsync(passphrase, passphrase));
     ASSERT_FALSE(store.isLocked());
     EXPECT_EQ(watching->vaultExistedAtRemoval, std::vector<bool>{false});
     EXPECT_FALSE(watching->peek(VaultKeychain::service, VaultKeychain::account));
@@ -158,7 +160,7 @@ TEST_F(VaultLifecycleTest, SetupThatCannotWriteTheFileLeavesNoVaultBehind)
     env.presence = presence;
     VaultStore store(home.path() + QStringLiteral("/blocker/vault.json"), cheapKdf, env);
 
-    store.setup(passphrase, passphrase);
+    runTask(store.setupAsync(passphrase, passphrase));
     EXPECT_EQ(store.error(), QStringLiteral("Could not create vault"));
     EXPECT_TRUE(store.isLocked());
     EXPECT_FALSE(store.isSetup());
@@ -180,9 +182,9 @@ TEST_F(VaultLifecycleTest, UnlocksByPassphraseAndEveryFormOfTheRecoveryKey)
         std::unique_ptr<VaultStore> store = makeStore();
         store->setError(QStringLiteral("earlier failure"));
         if (isRecovery)
-            store->unlockWithRecoveryKey(secret);
+            runTask(store->unlockWithRecoveryKeyAsync(secret));
         else
-            store->unlock(secret);
+            runTask(store->unlockAsync(secret));
         EXPECT_FALSE(store->isLocked());
         EXPECT_EQ(store->error(), std::nullopt);
         ASSERT_EQ(store->notes().size(), 1u);
@@ -199,14 +201,14 @@ TEST_F(VaultLifecycleTest, FailedUnlocksStayLockedWithTheirOwnText)
 
     std::unique_ptr<VaultStore> store = makeStore();
     for (const QString& wrong : {passphrase + u' ', QStringLiteral(" correct horse"), QString()}) {
-        store->unlock(wrong);
+        runTask(store->unlockAsync(wrong));
         EXPECT_EQ(store->error(), QStringLiteral("Wrong passphrase"));
         EXPECT_TRUE(store->isLocked());
         EXPECT_TRUE(store->notes().empty());
     }
-    store->unlockWithRecoveryKey(zeroForO);
+    runTask(store->unlockWithRecoveryKeyAsync(zeroForO));
     EXPECT_EQ(store->error(), QStringLiteral("Wrong recovery key"));
-    store->unlockWithRecoveryKey(passphrase);
+    runTask(store->unlockWithRecoveryKeyAsync(passphrase));
     EXPECT_EQ(store->error(), QStringLiteral("Wrong recovery key"));
     EXPECT_TRUE(store->isLocked());
 
@@ -215,13 +217,13 @@ TEST_F(VaultLifecycleTest, FailedUnlocksStayLockedWithTheirOwnText)
          {QByteArray("{"), QByteArray("[]"), QByteArray("{\"keyring\":5}"),
           QByteArray("{\"keyring\":\"{}\"}")}) {
         writeFile(damaged);
-        store->unlock(passphrase);
+        runTask(store->unlockAsync(passphrase));
         EXPECT_EQ(store->error(), QStringLiteral("Wrong passphrase"));
-        store->unlockWithRecoveryKey(recoveryKey);
+        runTask(store->unlockWithRecoveryKeyAsync(recoveryKey));
         EXPECT_EQ(store->error(), QStringLiteral("Wrong recovery key"));
     }
     QFile::remove(vaultPath());
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     EXPECT_EQ(store->error(), QStringLiteral("Wrong passphrase"));
     EXPECT_TRUE(store->isLocked());
     EXPECT_TRUE(store->isSetup());
@@ -239,7 +241,7 @@ TEST_F(VaultLifecycleTest, KeyringCostOutOfRangeIsAWrongPassphrase)
     writeFile(QJsonDocument(file).toJson());
 
     std::unique_ptr<VaultStore> store = makeStore();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     EXPECT_EQ(store->error(), QStringLiteral("Wrong passphrase"));
     EXPECT_TRUE(store->isLocked());
 }
@@ -274,24 +276,24 @@ TEST_F(VaultLifecycleTest, KeychainCopyUnlocksAfterPresenceAndIsRemovedWhenSwitc
 {
     makeLockedVaultWithNote();
     std::unique_ptr<VaultStore> store = makeStore();
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     store->enableBiometrics();
     EXPECT_TRUE(store->biometricEnabled());
     ASSERT_EQ(keychainCopy().value_or(QByteArray()).size(), 32);
     // Already unlocked: no prompt, nothing changes.
-    EXPECT_FALSE(store->unlockWithBiometrics());
+    EXPECT_FALSE(runTask(store->unlockWithBiometricsAsync()));
     EXPECT_EQ(presence->prompts, 0);
 
     std::unique_ptr<VaultStore> next = makeStore();
     EXPECT_TRUE(next->biometricEnabled());
     next->setError(QStringLiteral("left alone"));
     presence->confirms = false;
-    EXPECT_FALSE(next->unlockWithBiometrics());
+    EXPECT_FALSE(runTask(next->unlockWithBiometricsAsync()));
     EXPECT_EQ(next->error(), QStringLiteral("left alone"));
     EXPECT_TRUE(next->isLocked());
 
     presence->confirms = true;
-    EXPECT_TRUE(next->unlockWithBiometrics());
+    EXPECT_TRUE(runTask(next->unlockWithBiometricsAsync()));
     EXPECT_FALSE(next->isLocked());
     EXPECT_EQ(next->error(), std::nullopt);
     EXPECT_EQ(next->notes().size(), 1u);
@@ -301,7 +303,7 @@ TEST_F(VaultLifecycleTest, KeychainCopyUnlocksAfterPresenceAndIsRemovedWhenSwitc
     EXPECT_FALSE(next->biometricEnabled());
     EXPECT_EQ(keychainCopy(), std::nullopt);
     next->lock();
-    EXPECT_FALSE(next->unlockWithBiometrics());
+    EXPECT_FALSE(runTask(next->unlockWithBiometricsAsync()));
     EXPECT_EQ(next->error(), std::nullopt);
 }
 
@@ -313,7 +315,7 @@ TEST_F(VaultLifecycleTest, EnableBiometricsNeedsAnUnlockedVaultAndAWorkingSecret
     EXPECT_FALSE(store->biometricEnabled());
     EXPECT_EQ(keychainCopy(), std::nullopt);
 
-    store->unlock(passphrase);
+    runTask(store->unlockAsync(passphrase));
     secrets->setAvailable(false);
     store->enableBiometrics();
     EXPECT_EQ(store->error(), QStringLiteral("Could not enable Touch ID"));
@@ -345,7 +347,7 @@ TEST_F(VaultLifecycleTest, KeychainCopyOfAnotherVaultFailsAndIsRemoved)
         const QByteArray file = fileBytes();
 
         std::unique_ptr<VaultStore> store = makeStore();
-        EXPECT_FALSE(store->unlockWithBiometrics());
+        EXPECT_FALSE(runTask(store->unlockWithBiometricsAsync()));
         EXPECT_EQ(store->error(), QStringLiteral("Could not unlock"));
         EXPECT_TRUE(store->isLocked());
         EXPECT_FALSE(store->biometricEnabled());
@@ -367,7 +369,7 @@ TEST_F(VaultLifecycleTest, KeychainKeyThatOpensNoRecordFails)
                    tag.value_or(QString()));
     store->lock();
 
-    EXPECT_FALSE(store->unlockWithBiometrics());
+    EXPECT_FALSE(runTask(store->unlockWithBiometricsAsync()));
     EXPECT_EQ(store->error(), QStringLiteral("Could not unlock"));
     EXPECT_TRUE(store->isLocked());
     EXPECT_TRUE(store->notes().empty());
@@ -389,7 +391,7 @@ TEST(VaultStoreDefaultTest, MakeDefaultUsesTheDataDirectoryAndTheFullCost)
     const QString path = home.path() + QStringLiteral("/.local/share/Ringlore/vault/vault.json");
     EXPECT_EQ(permissionBits(QFileInfo(path).path()), 0700);
 
-    store->setup(passphrase, passphrase);
+    runTask(store->setupAsync(passphrase, passphrase));
     EXPECT_FALSE(store->isLocked());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -353,7 +353,7 @@ TEST_F(BackupFormsTest, AnExportIsSealedOnAWorkerThreadOneAtATime)
     env.presence = presence;
     env.crypto = &random;
     VaultStore noting(vaultPath(), cheapKdf, std::move(env));
-    noting.unlock(passphrase);
+    runTask(noting.unlockAsync(passphrase));
     ASSERT_FALSE(noting.isLocked());
 
     ExportForm form(noting);

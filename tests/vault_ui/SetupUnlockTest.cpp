@@ -106,7 +106,7 @@ TEST_F(VaultUiTest, TheRecoveryKeyIsShownOnceThenTheBrowser)
 {
     std::unique_ptr<VaultStore> store = makeStore();
     EXPECT_EQ(vaultScreen(*store), VaultScreen::setup);
-    store->setup(passphrase, passphrase);
+    runTask(store->setupAsync(passphrase, passphrase));
     ASSERT_EQ(vaultScreen(*store), VaultScreen::recoveryKey);
 
     RecoveryKeyForm form(*store, *QGuiApplication::clipboard());
@@ -123,7 +123,7 @@ TEST_F(VaultUiTest, TheRecoveryKeyIsShownOnceThenTheBrowser)
 TEST_F(VaultUiTest, ANewStoreOverAnExistingVaultOpensLockedWithoutTheKey)
 {
     std::unique_ptr<VaultStore> first = makeStore();
-    first->setup(passphrase, passphrase);
+    runTask(first->setupAsync(passphrase, passphrase));
     ASSERT_TRUE(first->lastRecoveryKey());
     std::unique_ptr<VaultStore> again = makeStore();
     EXPECT_EQ(vaultScreen(*again), VaultScreen::unlock);
@@ -133,7 +133,7 @@ TEST_F(VaultUiTest, ANewStoreOverAnExistingVaultOpensLockedWithoutTheKey)
 TEST_F(VaultUiTest, CopyPutsTheKeyOnTheClipboardMarkedSecretAndISavedItTakesItOff)
 {
     std::unique_ptr<VaultStore> store = makeStore();
-    store->setup(passphrase, passphrase);
+    runTask(store->setupAsync(passphrase, passphrase));
     const QString key = store->lastRecoveryKey().value();
     QClipboard& clipboard = *QGuiApplication::clipboard();
     clipboard.setText(QStringLiteral("something else"));
@@ -159,7 +159,7 @@ TEST_F(VaultUiTest, CopyPutsTheKeyOnTheClipboardMarkedSecretAndISavedItTakesItOf
 TEST_F(VaultUiTest, ISavedItLeavesTheClipboardAloneOnceItHoldsSomethingElse)
 {
     std::unique_ptr<VaultStore> store = makeStore();
-    store->setup(passphrase, passphrase);
+    runTask(store->setupAsync(passphrase, passphrase));
     QClipboard& clipboard = *QGuiApplication::clipboard();
     RecoveryKeyForm form(*store, clipboard);
     form.copyKey();
@@ -175,7 +175,7 @@ protected:
     void SetUp() override
     {
         std::unique_ptr<VaultStore> setup = makeStore();
-        setup->setup(passphrase, passphrase);
+        runTask(setup->setupAsync(passphrase, passphrase));
         recoveryKey = setup->lastRecoveryKey().value();
         setup->enableBiometrics();
         ASSERT_TRUE(keychainHoldsKey());

@@ -27,12 +27,16 @@ protected:
         return *view;
     }
 
+    // The screen's layout settles on a later turn of the event loop.
     void expectReadingOrder(const char* screen)
     {
-        QCoreApplication::processEvents();
-        const QList<QWidget*> chain = tabChain(view.get());
-        EXPECT_GE(chain.size(), 2) << screen;
-        EXPECT_EQ(readingOrderBreak(chain).toStdString(), "") << screen;
+        const auto inOrder = [&] {
+            const QList<QWidget*> chain = tabChain(view.get());
+            return chain.size() >= 2 && readingOrderBreak(chain).isEmpty();
+        };
+        EXPECT_TRUE(waitUntil(inOrder, std::chrono::seconds(5)))
+            << screen << ": " << tabChain(view.get()).size() << " in the chain, "
+            << readingOrderBreak(tabChain(view.get())).toStdString();
     }
 
     QAbstractButton* button(const QString& text) const
@@ -56,7 +60,7 @@ TEST_F(VaultKeyboardTest, TabFollowsReadingOrderOnTheSetupAndRecoveryKeyScreens)
     ASSERT_EQ(view->screen(), VaultScreen::setup);
     expectReadingOrder("setup");
 
-    view->store().setup(passphrase, passphrase);
+    runTask(view->store().setupAsync(passphrase, passphrase));
     ASSERT_TRUE(waitUntil([&] { return view->screen() == VaultScreen::recoveryKey; }));
     expectReadingOrder("recovery key");
 }

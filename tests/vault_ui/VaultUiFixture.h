@@ -4,6 +4,7 @@
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "support/FailingSync.h"
+#include "support/RunTask.h"
 #include "support/ScratchHome.h"
 #include "vault/VaultAudioPlayer.h"
 #include "vault/VaultKeychain.h"
@@ -45,7 +46,7 @@ protected:
     std::unique_ptr<VaultStore> makeVault()
     {
         std::unique_ptr<VaultStore> store = makeStore();
-        store->setup(passphrase, passphrase);
+        runTask(store->setupAsync(passphrase, passphrase));
         EXPECT_FALSE(store->isLocked());
         store->setLastRecoveryKey(std::nullopt);
         return store;

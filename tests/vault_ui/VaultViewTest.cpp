@@ -67,6 +67,19 @@ QStringList accessibleNames(QWidget* root)
     return names;
 }
 
+// Whether root comes to show a label of that text, or a row or control of that accessible
+// name, however many turns of the event loop that takes (a widget added to a shown one is
+// shown on a later turn).
+bool comesToShow(QWidget* root, const QString& text)
+{
+    return waitUntil([&] { return showsText(root, text); }, std::chrono::seconds(5));
+}
+
+bool comesToName(QWidget* root, const QString& name)
+{
+    return waitUntil([&] { return accessibleNames(root).contains(name); }, std::chrono::seconds(5));
+}
+
 // Labels that would read outside text as markup.
 int richLabels(QWidget* root)
 {
@@ -166,7 +179,7 @@ TEST_F(VaultViewTest, CreateShowTheKeyOnceBrowseLockAndUnlock)
 TEST_F(VaultViewTest, TheRecoveryKeyFieldAndItsButtons)
 {
     std::unique_ptr<VaultStore> first = makeStore();
-    first->setup(passphrase, passphrase);
+    runTask(first->setupAsync(passphrase, passphrase));
     const QString key = first->lastRecoveryKey().value();
     first.reset();
 
@@ -207,7 +220,7 @@ TEST_F(VaultViewTest, TheRecoveryKeyLeavesNoCopyBehind)
         SCOPED_TRACE(ending.how);
         QFile::remove(vaultPath());
         auto view = makeView(makeStore());
-        view->store().setup(passphrase, passphrase);
+        runTask(view->store().setupAsync(passphrase, passphrase));
         ASSERT_TRUE(turnsTo(*view, VaultScreen::recoveryKey));
         QWidget* screen = view->screenWidget();
         auto* key = findNamed<QLabel>(screen, "Recovery key");
@@ -315,8 +328,9 @@ protected:
                            "\"private_drafts\":[{\"id\":\"D\",\"summary\":\"Draft <b>one</b>\"}],"
                            "\"private_audio\":[{\"id\":\"M\",\"name\":\"\",\"data\":\"%1\"}]}}")
                 .arg(Base64::encode(QByteArray(3072, 'x')));
-        store->importBackup(VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1),
-                            passphrase, false);
+        runTask(store->importBackupAsync(
+            VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1), passphrase,
+            false));
         store->addNote(QStringLiteral("<i>Private</i> note"));
         store->addContact(QStringLiteral("Ada"), QStringLiteral("+44 20 7946 0001"));
         store->addContact(QStringLiteral("Grace"), QString());
@@ -327,10 +341,12 @@ protected:
         ASSERT_TRUE(list);
     }
 
-    void showSection(const QString& name)
+    void showSection(const QString& name) { findNamed<QPushButton>(list, name)->click(); }
+
+    bool sheetCloses()
     {
-        findNamed<QPushButton>(list, name)->click();
-        QCoreApplication::processEvents();
+        return waitUntil([&] { return list->browser().sheet() == VaultBrowser::Sheet::none; },
+                         std::chrono::seconds(5));
     }
 
     std::unique_ptr<VaultView> view;
@@ -343,37 +359,37 @@ TEST_F(BrowserViewTest, EverySectionListsItsItemsAsPlainText)
 {
     EXPECT_TRUE(showsText(list, "<i>Private</i> note"));
     showSection("Contacts");
-    EXPECT_TRUE(showsText(list, "Ada"));
+    EXPECT_TRUE(comesToShow(list, "Ada"));
     EXPECT_TRUE(showsText(list, "+44 20 7946 0001"));
     EXPECT_TRUE(showsText(list, "Grace"));
     showSection("Promises");
-    EXPECT_TRUE(showsText(list, "Send the photos"));
+    EXPECT_TRUE(comesToShow(list, "Send the photos"));
     showSection("Drafts");
-    EXPECT_TRUE(showsText(list, "Draft <b>one</b>"));
+    EXPECT_TRUE(comesToShow(list, "Draft <b>one</b>"));
     showSection("Audio");
-    EXPECT_TRUE(showsText(list, "Voice memo"));
+    EXPECT_TRUE(comesToShow(list, "Voice memo"));
     EXPECT_TRUE(showsText(list, "4 KB"));
     EXPECT_EQ(richLabels(list), 0);
     EXPECT_TRUE(unnamedControls(list).isEmpty()) << unnamedControls(list).join(u',').toStdString();
 
     findNamed<QToolButton>(list, "Play Voice memo")->click();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(comesToName(list, "Stop Voice memo"));
     EXPECT_TRUE(findNamed<QToolButton>(list, "Stop Voice memo"));
 }
 
 TEST_F(BrowserViewTest, APromiseRowTogglesAndEmptySectionsShowTheirPlaceholder)
 {
     showSection("Promises");
+    ASSERT_TRUE(comesToShow(list, "Send the photos"));
     auto* row = findNamed<QAbstractButton>(list, "Send the photos");
     row->click();
-    QCoreApplication::processEvents();
     EXPECT_TRUE(view->store().promises().at(0).done);
+    ASSERT_TRUE(comesToName(list, "Send the photos")); // the list rebuilt
     EXPECT_TRUE(findNamed<QAbstractButton>(list, "Send the photos")->isChecked());
 
     view->store().deleteRecord(QStringLiteral("private_promises"),
                                view->store().promises().at(0).id);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(showsText(list, "No private promises"));
+    EXPECT_TRUE(comesToShow(list, "No private promises"));
     EXPECT_TRUE(findNamed<QToolButton>(list, "Add promise"));
 }
 
@@ -388,9 +404,9 @@ TEST_F(BrowserViewTest, TheEditorsOpenAsSheetsAndSave)
     EXPECT_FALSE(save->isEnabled());
     QTest::keyClicks(editor->textEdit(), QStringLiteral("second"));
     save->click();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheetCloses());
     EXPECT_EQ(view->store().notes().size(), 2u);
-    EXPECT_EQ(list->browser().sheet(), VaultBrowser::Sheet::none);
+    ASSERT_TRUE(comesToShow(list, "second"));
 
     findNamed<QAbstractButton>(list, "<i>Private</i> note")->click();
     auto* edit = qobject_cast<NoteEditor*>(list->presented());
@@ -398,8 +414,7 @@ TEST_F(BrowserViewTest, TheEditorsOpenAsSheetsAndSave)
     EXPECT_EQ(edit->windowTitle(), QStringLiteral("Edit private note"));
     EXPECT_EQ(edit->textEdit()->toPlainText(), QStringLiteral("<i>Private</i> note"));
     findNamed<QPushButton>(edit, "Cancel")->click();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list->browser().sheet(), VaultBrowser::Sheet::none);
+    EXPECT_TRUE(sheetCloses());
 }
 
 // Typing at once after a sheet opens lands in its first field, spaces included; Return in a
@@ -487,7 +502,7 @@ TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
     type(exportView, "Confirm passphrase", QStringLiteral("secret"));
     EXPECT_TRUE(exportButton->isEnabled());
     findNamed<QPushButton>(exportView, "Cancel")->click();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheetCloses());
 
     list->browser().startImport();
     list->browser().importPicked(home.path() + QStringLiteral("/a-long-backup-name.rlvault"));
@@ -516,9 +531,9 @@ TEST_F(BrowserViewTest, TheNoticeAndTheStoresErrorShowAndReadTheirTexts)
 
     blockWrites();
     showSection("Promises");
+    ASSERT_TRUE(comesToShow(list, "Send the photos"));
     findNamed<QAbstractButton>(list, "Send the photos")->click();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(showsText(list, "Could not save vault"));
+    EXPECT_TRUE(comesToShow(list, "Could not save vault"));
     EXPECT_EQ(findNamed<QLabel>(list, "Error")->accessibleDescription(),
               QStringLiteral("Could not save vault"));
 }
@@ -539,8 +554,9 @@ TEST_F(VaultViewTest, OutsideTextShowsAsWrittenInRowsTooltipsAndTheImportSheet)
         const QString payload =
             QString::fromUtf8(QJsonDocument(QJsonObject{{"collections", collections}})
                                   .toJson(QJsonDocument::Compact));
-        store->importBackup(VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1),
-                            passphrase, false);
+        runTask(store->importBackupAsync(
+            VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1), passphrase,
+            false));
         store->addNote(input);
         store->addContact(input, input);
         store->addPromise(input);
@@ -550,7 +566,7 @@ TEST_F(VaultViewTest, OutsideTextShowsAsWrittenInRowsTooltipsAndTheImportSheet)
 
         for (const char* section : {"Notes", "Contacts", "Promises", "Drafts", "Audio"}) {
             findNamed<QPushButton>(list, section)->click();
-            QCoreApplication::processEvents();
+            EXPECT_TRUE(comesToName(list, input)) << section;
             EXPECT_TRUE(shownLabels(list).contains(input)) << section;
             EXPECT_TRUE(accessibleNames(list).contains(input)) << section;
             EXPECT_EQ(loadedBy(list), QStringList()) << section;
@@ -564,7 +580,10 @@ TEST_F(VaultViewTest, OutsideTextShowsAsWrittenInRowsTooltipsAndTheImportSheet)
             EXPECT_EQ(tip.text, verb + input);
             EXPECT_EQ(tip.loaded, QStringList());
             button->click();
-            QCoreApplication::processEvents();
+            EXPECT_TRUE(
+                comesToName(list, (verb == QStringLiteral("Play ") ? QStringLiteral("Stop ")
+                                                                   : QStringLiteral("Play ")) +
+                                      input));
         }
 
         const QString name = QString(input).remove(u'/'); // a file's name holds no slash
@@ -578,6 +597,7 @@ TEST_F(VaultViewTest, OutsideTextShowsAsWrittenInRowsTooltipsAndTheImportSheet)
         EXPECT_EQ(shown(fileName->toolTip()).text, name);
         EXPECT_EQ(loadedBy(importView), QStringList());
         importView->reject();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return list->browser().sheet() == VaultBrowser::Sheet::none; },
+                              std::chrono::seconds(5)));
     }
 }

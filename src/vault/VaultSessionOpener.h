@@ -1,0 +1,55 @@
+#pragma once
+
+#include "vault/CryptoBackend.h"
+#include "vault/VaultCrypto.h"
+#include "vault/VaultFile.h"
+#include "vault/VaultKdfParams.h"
+#include "vault/VaultSession.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+namespace ringlore {
+
+class SecretStore;
+class UserPresence;
+
+// The heavy part of setup and of the unlocks, run off the main thread: making a new vault's
+// keys, and opening the vault file into a session by a secret or by the copy of the master
+// key in the secret store. A copy of the opener goes to each task; the random generator,
+// secret store and presence check are used from its thread, one task at a time.
+class VaultSessionOpener {
+public:
+    enum class Secret { Passphrase, RecoveryKey };
+    struct KeychainUnlock {
+        bool hadKey = false;                   // the user released a key of the right size
+        bool otherVault = false;               // it was a copy for another vault, now removed
+        std::shared_ptr<VaultSession> session; // null when the vault did not open
+    };
+
+    // newId: ids for legacy entries without one.
+    VaultSessionOpener(VaultFile file, CryptoBackend& random, std::function<QString()> newId,
+                       std::shared_ptr<SecretStore> secrets,
+                       std::shared_ptr<UserPresence> presence);
+
+    // A new vault's keys; null when the passphrase is not accepted or the keys could not be
+    // made.
+    std::shared_ptr<NewVaultKeys> makeKeys(QString passphrase, VaultKdfParams kdf) const;
+    // The vault file opened with the secret, its old-format entries converted; null when it
+    // did not open.
+    std::shared_ptr<VaultSession> openSession(Secret secret, QString text) const;
+    // The vault file opened with the key copy, once the user proved presence; a copy made for
+    // another vault is removed. `stop` ends the prompt, and the key read for it goes unused.
+    KeychainUnlock openWithKeychain(std::stop_token stop) const;
+
+private:
+    VaultFile m_file;
+    CryptoBackend* m_random;
+    std::function<QString()> m_newId;
+    std::shared_ptr<SecretStore> m_secrets;
+    std::shared_ptr<UserPresence> m_presence;
+};
+
+} // namespace ringlore
