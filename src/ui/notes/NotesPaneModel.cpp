@@ -5,6 +5,7 @@
 #include "ui/common/PersonNames.h"
 #include "ui/common/SearchQuery.h"
 #include "ui/common/SidebarItem.h"
+#include "ui/notes/NoteDetailContent.h"
 #include "widgets/Colors.h"
 
 #include <numeric>
@@ -38,23 +39,6 @@ const ChannelLook& lookOf(const QString& channel)
             return look;
     }
     return other;
-}
-
-// Each whitespace-separated word with its first character upper case and the rest lower.
-QString capitalized(const QString& text)
-{
-    QString out = text.toLower();
-    bool wordStart = true;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i].isSpace()) {
-            wordStart = true;
-        } else if (wordStart) {
-            const qsizetype length = out[i].isHighSurrogate() && i + 1 < out.size() ? 2 : 1;
-            out.replace(i, length, out.mid(i, length).toUpper());
-            wordStart = false;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -136,7 +120,7 @@ QString NotesPaneModel::rowTitle(const CloudInteraction& interaction)
     if (!interaction.sourceNote.isEmpty())
         return interaction.sourceNote;
     if (!interaction.channel.isEmpty())
-        return capitalized(interaction.channel);
+        return capitalizedWords(interaction.channel);
     return QStringLiteral("Note");
 }
 
