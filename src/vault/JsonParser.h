@@ -19,8 +19,6 @@ namespace ringlore::JsonParser {
 
 // The value of the text; nothing when it is not valid JSON.
 std::optional<QJsonValue> parse(QByteArrayView utf8);
-// Whether the text is valid JSON, without building its value.
-bool isValid(QByteArrayView utf8);
 
 // One member of an object as it stands in the text.
 struct RawMember {
@@ -41,6 +39,11 @@ std::optional<std::vector<RawMember>> objectMembers(QByteArrayView utf8);
 // The same as they are written, into `members` (cleared first, so that one vector serves many
 // texts); false when the text is not one valid JSON object.
 bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members);
+// The elements of the JSON array that the text holds, as they are written (views into the
+// text), into `elements` (cleared first); false when the text is not one valid JSON array.
+bool elementTexts(QByteArrayView utf8, std::vector<QByteArrayView>& elements);
+// A value as written in a text already checked, without the white space outside its strings.
+QByteArray compact(QByteArrayView valueText);
 // The name of a member as written in a text already read, decoded.
 QString memberName(QByteArrayView nameText);
 // Whether the name as written is that name.
