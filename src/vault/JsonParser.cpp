@@ -116,64 +116,35 @@ public:
     bool checkedMembers(std::vector<MemberText>& members)
     {
         members.clear();
-        skipSpace();
-        if (!take('{'))
-            return false;
-        skipSpace();
-        if (!take('}')) {
-            do {
-                skipSpace();
-                MemberText member;
-                if (m_at == m_end || *m_at != '"')
-                    return false;
-                const char* nameStart = m_at + 1;
-                QString unusedName;
-                if (!string(unusedName))
-                    return false;
-                member.name = QByteArrayView(nameStart, m_at - 1);
-                skipSpace();
-                if (!take(':'))
-                    return false;
-                skipSpace();
-                const char* start = m_at;
-                QJsonValue unused;
-                if (!value(unused, 1))
-                    return false;
-                member.value = QByteArrayView(start, m_at);
-                members.push_back(member);
-                skipSpace();
-            } while (take(','));
-            if (!take('}'))
+        return wholeText('{', '}', [&] {
+            if (m_at == m_end || *m_at != '"')
                 return false;
-        }
-        skipSpace();
-        return m_at == m_end;
+            const char* nameStart = m_at + 1;
+            QString unusedName;
+            if (!string(unusedName))
+                return false;
+            const QByteArrayView name(nameStart, m_at - 1);
+            skipSpace();
+            if (!take(':'))
+                return false;
+            skipSpace();
+            const std::optional<QByteArrayView> value = checkedValue();
+            if (value)
+                members.push_back({name, *value});
+            return value.has_value();
+        });
     }
 
-    // Replaces `elements` with the elements of the array that the whole text holds, as they
-    // stand in the text, checked on the way; false when the text is not one valid JSON array.
+    // The same for the elements of an array.
     bool checkedElements(std::vector<QByteArrayView>& elements)
     {
         elements.clear();
-        skipSpace();
-        if (!take('['))
-            return false;
-        skipSpace();
-        if (!take(']')) {
-            do {
-                skipSpace();
-                const char* start = m_at;
-                QJsonValue unused;
-                if (!value(unused, 1))
-                    return false;
-                elements.emplace_back(start, m_at);
-                skipSpace();
-            } while (take(','));
-            if (!take(']'))
-                return false;
-        }
-        skipSpace();
-        return m_at == m_end;
+        return wholeText('[', ']', [&] {
+            const std::optional<QByteArrayView> value = checkedValue();
+            if (value)
+                elements.push_back(*value);
+            return value.has_value();
+        });
     }
 
     // The members of the object that starts here in text already checked, each value as it
@@ -267,6 +238,39 @@ public:
 
 private:
     template <bool> friend class Parser;
+
+    // Whether the whole text is one object or array between `open` and `close`, with `item`
+    // checking each of its members or elements, white space skipped around it.
+    template <typename Item> bool wholeText(char open, char close, Item item)
+    {
+        skipSpace();
+        if (!take(open))
+            return false;
+        skipSpace();
+        if (!take(close)) {
+            do {
+                skipSpace();
+                if (!item())
+                    return false;
+                skipSpace();
+            } while (take(','));
+            if (!take(close))
+                return false;
+        }
+        skipSpace();
+        return m_at == m_end;
+    }
+
+    // The text of the value that starts here, checked; nothing when it is not valid. The
+    // value is inside the object or array of the whole text.
+    std::optional<QByteArrayView> checkedValue()
+    {
+        const char* start = m_at;
+        QJsonValue unused;
+        if (!value(unused, 1))
+            return std::nullopt;
+        return QByteArrayView(start, m_at);
+    }
 
     void skipSpace()
     {
