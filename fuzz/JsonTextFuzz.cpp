@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const std::optional<QJsonValue> value = JsonParser::parse(bytes);
-    if (value.has_value() != JsonParser::isValid(bytes))
+    // The walk that only checks the text takes exactly the objects and arrays that parse.
+    std::vector<JsonParser::MemberText> members;
+    std::vector<QByteArrayView> elements;
+    if ((JsonParser::memberTexts(bytes, members) || JsonParser::elementTexts(bytes, elements)) !=
+        (value && (value->isObject() || value->isArray())))
         std::abort();
     // On text as QJsonDocument writes it, the two readers agree.
     if (value && (value->isObject() || value->isArray())) {
@@ -52,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (const auto elements = JsonText::arrayElements(text))
         for (const QString& element : *elements)
-            if (!JsonParser::isValid(element.toUtf8()))
+            if (!JsonParser::parse(element.toUtf8()))
                 std::abort();
     return 0;
 }

@@ -9,6 +9,17 @@
 
 namespace ringlore::Base64 {
 
+// Why not QByteArray::fromBase64Encoding and toBase64: bench/Base64Bench, 2026-12-17,
+// Debian 12, gcc 12 Release, medians of 5 repetitions in one run, times against Qt doing the same:
+//   - Qt branches on the class of each character, which random bytes (ciphertext, audio)
+//     mispredict: a 1 MB clip decodes 12.1x faster;
+//   - the sealed texts of 2,000 records decode where they stand in the vault file, escaped
+//     slashes included, 9.7x faster than taking the escapes out and decoding with Qt;
+//   - their ciphertexts are encoded with the escapes in one pass, 5.2x faster than toBase64
+//     and a replace.
+// It is also strict where Qt is not: Qt takes missing padding and stray bits in the last group
+// (Base64Test.DecodesOnlyCanonicalStandardText). encode() is Qt's own.
+
 // Standard alphabet, with padding, without line breaks.
 QString encode(const QByteArray& bytes);
 // The same appended to `out`, with `slashEscape` before every '/': the escape a JSON writer

@@ -64,6 +64,24 @@ int decodeUtf8(const char* p, const char* end, char32_t& cp)
     return length;
 }
 
+// The unescaped quotation mark that ends the string whose content starts at `content`, or
+// null.
+const char* closingQuote(const char* content, const char* end)
+{
+    for (const char* at = content;;) {
+        const auto* quote = static_cast<const char*>(std::memchr(at, '"', end - at));
+        if (!quote)
+            return nullptr;
+        // Escaped when an odd number of backslashes stands before it.
+        const char* slashes = quote;
+        while (slashes > content && slashes[-1] == '\\')
+            --slashes;
+        if ((quote - slashes) % 2 == 0)
+            return quote;
+        at = quote + 1;
+    }
+}
+
 using Members = std::vector<std::pair<QString, QJsonValue>>;
 
 // Inserted in name order, the last of a repeated name only, each insertion appends.
@@ -98,38 +116,35 @@ public:
     bool checkedMembers(std::vector<MemberText>& members)
     {
         members.clear();
-        skipSpace();
-        if (!take('{'))
-            return false;
-        skipSpace();
-        if (!take('}')) {
-            do {
-                skipSpace();
-                MemberText member;
-                if (m_at == m_end || *m_at != '"')
-                    return false;
-                const char* nameStart = m_at + 1;
-                QString unusedName;
-                if (!string(unusedName))
-                    return false;
-                member.name = QByteArrayView(nameStart, m_at - 1);
-                skipSpace();
-                if (!take(':'))
-                    return false;
-                skipSpace();
-                const char* start = m_at;
-                QJsonValue unused;
-                if (!value(unused, 1))
-                    return false;
-                member.value = QByteArrayView(start, m_at);
-                members.push_back(member);
-                skipSpace();
-            } while (take(','));
-            if (!take('}'))
+        return wholeText('{', '}', [&] {
+            if (m_at == m_end || *m_at != '"')
                 return false;
-        }
-        skipSpace();
-        return m_at == m_end;
+            const char* nameStart = m_at + 1;
+            QString unusedName;
+            if (!string(unusedName))
+                return false;
+            const QByteArrayView name(nameStart, m_at - 1);
+            skipSpace();
+            if (!take(':'))
+                return false;
+            skipSpace();
+            const std::optional<QByteArrayView> value = checkedValue();
+            if (value)
+                members.push_back({name, *value});
+            return value.has_value();
+        });
+    }
+
+    // The same for the elements of an array.
+    bool checkedElements(std::vector<QByteArrayView>& elements)
+    {
+        elements.clear();
+        return wholeText('[', ']', [&] {
+            const std::optional<QByteArrayView> value = checkedValue();
+            if (value)
+                elements.push_back(*value);
+            return value.has_value();
+        });
     }
 
     // The members of the object that starts here in text already checked, each value as it
@@ -146,7 +161,7 @@ public:
         do {
             skipSpace();
             const char* nameStart = ++m_at;
-            m_at = closingQuote() + 1;
+            m_at = closingQuote(m_at, m_end) + 1;
             RawMember member{memberName(QByteArrayView(nameStart, m_at - 1)), {}};
             skipSpace();
             take(':');
@@ -188,7 +203,7 @@ public:
             }
         }
         // The closing mark first: the text has at most one UTF-16 unit per byte.
-        const char* close = closingQuote();
+        const char* close = closingQuote(m_at, m_end);
         if (!close)
             return false;
         char16_t* write = nullptr;
@@ -224,6 +239,39 @@ public:
 private:
     template <bool> friend class Parser;
 
+    // Whether the whole text is one object or array between `open` and `close`, with `item`
+    // checking each of its members or elements, white space skipped around it.
+    template <typename Item> bool wholeText(char open, char close, Item item)
+    {
+        skipSpace();
+        if (!take(open))
+            return false;
+        skipSpace();
+        if (!take(close)) {
+            do {
+                skipSpace();
+                if (!item())
+                    return false;
+                skipSpace();
+            } while (take(','));
+            if (!take(close))
+                return false;
+        }
+        skipSpace();
+        return m_at == m_end;
+    }
+
+    // The text of the value that starts here, checked; nothing when it is not valid. The
+    // value is inside the object or array of the whole text.
+    std::optional<QByteArrayView> checkedValue()
+    {
+        const char* start = m_at;
+        QJsonValue unused;
+        if (!value(unused, 1))
+            return std::nullopt;
+        return QByteArrayView(start, m_at);
+    }
+
     void skipSpace()
     {
         while (m_at < m_end && isSpace(*m_at))
@@ -246,7 +294,7 @@ private:
         do {
             const char c = *m_at++;
             if (c == '"') {
-                m_at = closingQuote() + 1;
+                m_at = closingQuote(m_at, m_end) + 1;
             } else if (c == '{' || c == '[') {
                 ++depth;
             } else if (c == '}' || c == ']') {
@@ -353,23 +401,6 @@ private:
         if constexpr (Build)
             out = elements;
         return true;
-    }
-
-    // The unescaped quotation mark that ends the string starting at m_at, or null.
-    const char* closingQuote() const
-    {
-        for (const char* at = m_at;;) {
-            const auto* quote = static_cast<const char*>(std::memchr(at, '"', m_end - at));
-            if (!quote)
-                return nullptr;
-            // Escaped when an odd number of backslashes stands before it.
-            const char* slashes = quote;
-            while (slashes > m_at && slashes[-1] == '\\')
-                --slashes;
-            if ((quote - slashes) % 2 == 0)
-                return quote;
-            at = quote + 1;
-        }
     }
 
     static bool isPlainAscii(char c)
@@ -533,15 +564,35 @@ std::optional<QJsonValue> parse(QByteArrayView utf8)
     return value;
 }
 
-bool isValid(QByteArrayView utf8)
-{
-    QJsonValue unused;
-    return Parser<false>(utf8).document(unused);
-}
-
 bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members)
 {
     return Parser<false>(utf8).checkedMembers(members);
+}
+
+bool elementTexts(QByteArrayView utf8, std::vector<QByteArrayView>& elements)
+{
+    return Parser<false>(utf8).checkedElements(elements);
+}
+
+QByteArray compact(QByteArrayView valueText)
+{
+    QByteArray out;
+    out.reserve(valueText.size());
+    const char* at = valueText.data();
+    const char* const end = at + valueText.size();
+    while (at < end) {
+        if (*at == '"') {
+            // A string goes whole, from quotation mark to quotation mark.
+            const char* next = closingQuote(at + 1, end) + 1;
+            out.append(at, next - at);
+            at = next;
+        } else {
+            if (!isSpace(*at))
+                out += *at;
+            ++at;
+        }
+    }
+    return out;
 }
 
 QString memberName(QByteArrayView nameText)

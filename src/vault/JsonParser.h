@@ -14,13 +14,19 @@ namespace ringlore::JsonParser {
 // fits 64 bits stays an integer, others become doubles; one beyond the double range is
 // refused), at most 1024 levels of nesting. A repeated member name keeps its last value.
 //
-// The vault's records hold large Base64 texts with escaped slashes, which QJsonDocument reads
-// one character at a time; this reader copies the runs between escapes.
+// Why not QJsonDocument: bench/VaultJsonBench, 2026-12-17, Debian 12, gcc 12 Release, medians
+// of 5 repetitions in one run, times against QJsonDocument doing the same:
+//   - the unlock reads a vault file of 2,000 records into views of its bytes, which
+//     QJsonDocument cannot give: 10.3x faster (1.1 ms against 11.3 ms);
+//   - the record readers read those 2,000 records into items 2.9x faster;
+//   - long Base64 strings are copied in runs between escapes, where QJsonDocument goes one
+//     character at a time: an audio record of 1 MB reads 11.3x faster and a backup envelope of
+//     7 MB parses 8.1x faster (a payload of small records, 1.06x).
+// It is also strict where QJsonDocument is not, which takes ".5", "5.", control characters and
+// unknown escapes in strings, and a byte order mark (JsonParserTest.RefusesWhatIsNotStrictJson).
 
 // The value of the text; nothing when it is not valid JSON.
 std::optional<QJsonValue> parse(QByteArrayView utf8);
-// Whether the text is valid JSON, without building its value.
-bool isValid(QByteArrayView utf8);
 
 // One member of an object as it stands in the text.
 struct RawMember {
@@ -41,6 +47,11 @@ std::optional<std::vector<RawMember>> objectMembers(QByteArrayView utf8);
 // The same as they are written, into `members` (cleared first, so that one vector serves many
 // texts); false when the text is not one valid JSON object.
 bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members);
+// The elements of the JSON array that the text holds, as they are written (views into the
+// text), into `elements` (cleared first); false when the text is not one valid JSON array.
+bool elementTexts(QByteArrayView utf8, std::vector<QByteArrayView>& elements);
+// A value as written in a text already checked, without the white space outside its strings.
+QByteArray compact(QByteArrayView valueText);
 // The name of a member as written in a text already read, decoded.
 QString memberName(QByteArrayView nameText);
 // Whether the name as written is that name.

@@ -11,137 +11,40 @@ namespace ringlore::JsonText {
 
 namespace {
 
-bool isSpace(QChar c)
+QString compactText(QByteArrayView valueText)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-// The text without white space outside strings.
-QString compact(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    bool inString = false;
-    bool escaped = false;
-    for (const QChar c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == u'\\')
-                escaped = true;
-            else if (c == u'"')
-                inString = false;
-        } else if (isSpace(c)) {
-            continue;
-        } else {
-            inString = c == u'"';
-        }
-        out += c;
-    }
-    return out;
-}
-
-// Steps through text that is known to be valid JSON.
-class Scanner {
-public:
-    explicit Scanner(const QString& text) : m_text(text) {}
-
-    // Steps over the character c, after any white space; false when another one stands there.
-    bool take(QChar c)
-    {
-        while (m_at < m_text.size() && isSpace(m_text[m_at]))
-            ++m_at;
-        if (m_at >= m_text.size() || m_text[m_at] != c)
-            return false;
-        ++m_at;
-        return true;
-    }
-
-    // The string literal that starts here, after any white space.
-    QString string()
-    {
-        take(u'"');
-        const qsizetype start = m_at - 1;
-        for (; m_at < m_text.size() && m_text[m_at] != u'"'; ++m_at)
-            if (m_text[m_at] == u'\\')
-                ++m_at;
-        ++m_at;
-        return m_text.mid(start, m_at - start);
-    }
-
-    // The text of the value that starts here, compact. It ends before the comma or the
-    // closing bracket that follows it.
-    QString value()
-    {
-        const qsizetype start = m_at;
-        int depth = 0;
-        bool inString = false;
-        for (; m_at < m_text.size(); ++m_at) {
-            const QChar c = m_text[m_at];
-            if (inString) {
-                if (c == u'\\')
-                    ++m_at;
-                else if (c == u'"')
-                    inString = false;
-            } else if (c == u'"') {
-                inString = true;
-            } else if (c == u'{' || c == u'[') {
-                ++depth;
-            } else if (c == u'}' || c == u']') {
-                if (depth-- == 0)
-                    break;
-            } else if (c == u',' && depth == 0) {
-                break;
-            }
-        }
-        return compact(QStringView(m_text).mid(start, m_at - start));
-    }
-
-private:
-    const QString& m_text;
-    qsizetype m_at = 0;
-};
-
-// Valid JSON text whose value starts with the given bracket.
-bool isValid(const QString& text, QChar bracket)
-{
-    const qsizetype first = std::find_if_not(text.begin(), text.end(), isSpace) - text.begin();
-    return first < text.size() && text[first] == bracket && JsonParser::isValid(text.toUtf8());
+    return QString::fromUtf8(JsonParser::compact(valueText));
 }
 
 } // namespace
 
 std::optional<std::vector<Member>> objectMembers(const QString& text)
 {
-    if (!isValid(text, u'{'))
+    const QByteArray utf8 = text.toUtf8();
+    std::vector<JsonParser::MemberText> texts;
+    if (!JsonParser::memberTexts(utf8, texts))
         return std::nullopt;
-    Scanner scan(text);
     std::vector<Member> members;
-    scan.take(u'{');
-    if (scan.take(u'}'))
-        return members;
-    do {
-        QString nameText = scan.string();
-        scan.take(u':');
-        QString value = scan.value();
-        QString name = stringValue(nameText).value_or(QString());
-        members.push_back({std::move(name), std::move(nameText), std::move(value)});
-    } while (scan.take(u','));
+    members.reserve(texts.size());
+    for (const JsonParser::MemberText& member : texts) {
+        // The name with the quotation marks that stand around it in the text.
+        const QByteArrayView literal(member.name.data() - 1, member.name.size() + 2);
+        members.push_back({JsonParser::memberName(member.name), QString::fromUtf8(literal),
+                           compactText(member.value)});
+    }
     return members;
 }
 
 std::optional<std::vector<QString>> arrayElements(const QString& text)
 {
-    if (!isValid(text, u'['))
+    const QByteArray utf8 = text.toUtf8();
+    std::vector<QByteArrayView> texts;
+    if (!JsonParser::elementTexts(utf8, texts))
         return std::nullopt;
-    Scanner scan(text);
     std::vector<QString> elements;
-    scan.take(u'[');
-    if (scan.take(u']'))
-        return elements;
-    do
-        elements.push_back(scan.value());
-    while (scan.take(u','));
+    elements.reserve(texts.size());
+    for (const QByteArrayView element : texts)
+        elements.push_back(compactText(element));
     return elements;
 }
 

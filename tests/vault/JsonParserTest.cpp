@@ -17,6 +17,15 @@ QJsonValue qtValue(const QByteArray& text)
     return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
 }
 
+// Whether the walk that only checks the text, as the record readers and the rewriting of
+// records read it, takes it as one object or one array.
+bool checks(QByteArrayView text)
+{
+    std::vector<JsonParser::MemberText> members;
+    std::vector<QByteArrayView> elements;
+    return JsonParser::memberTexts(text, members) || JsonParser::elementTexts(text, elements);
+}
+
 } // namespace
 
 // Where both read a text, they read the same value.
@@ -38,7 +47,7 @@ TEST(JsonParserTest, ReadsWhatQtReads)
         const std::optional<QJsonValue> ours = JsonParser::parse(QByteArray(text));
         ASSERT_TRUE(ours) << text;
         EXPECT_EQ(*ours, qtValue(QByteArray(text))) << text;
-        EXPECT_TRUE(JsonParser::isValid(QByteArray(text))) << text;
+        EXPECT_TRUE(checks(text)) << text;
     }
     const auto ints = JsonParser::parse("{\"i\":9007199254740993}")->toObject();
     EXPECT_EQ(ints.value(QStringLiteral("i")).toInteger(), 9007199254740993);
@@ -83,16 +92,21 @@ TEST(JsonParserTest, RefusesWhatIsNotStrictJson)
     for (const char* text : texts) {
         const QByteArray bytes(text);
         EXPECT_FALSE(JsonParser::parse(bytes)) << text;
-        EXPECT_FALSE(JsonParser::isValid(bytes)) << text;
+        EXPECT_FALSE(checks(bytes)) << text;
     }
     EXPECT_FALSE(JsonParser::parse(QByteArray("{\"a\":1}\0", 8)));
 }
 
 TEST(JsonParserTest, NestingIsLimitedTo1024Levels)
 {
-    EXPECT_TRUE(JsonParser::isValid(QByteArray(1024, '[') + QByteArray(1024, ']')));
-    EXPECT_FALSE(JsonParser::isValid(QByteArray(1025, '[') + QByteArray(1025, ']')));
-    EXPECT_FALSE(JsonParser::isValid(QByteArray(100000, '[')));
+    const QByteArray deepest = QByteArray(1024, '[') + QByteArray(1024, ']');
+    const QByteArray tooDeep = QByteArray(1025, '[') + QByteArray(1025, ']');
+    EXPECT_TRUE(JsonParser::parse(deepest));
+    EXPECT_TRUE(checks(deepest));
+    EXPECT_FALSE(JsonParser::parse(tooDeep));
+    EXPECT_FALSE(checks(tooDeep));
+    EXPECT_FALSE(JsonParser::parse(QByteArray(100000, '[')));
+    EXPECT_FALSE(checks(QByteArray(100000, '[')));
 }
 
 TEST(JsonParserTest, MembersAreViewsOfTheirValuesText)

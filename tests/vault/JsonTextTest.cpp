@@ -22,7 +22,8 @@ TEST(JsonTextTest, MembersKeepTheirValuesAsWrittenWithoutWhiteSpace)
 {
     const auto members = JsonText::objectMembers(QStringLiteral(
         " {\n \"a\" : 1.50 , \"b\\u0022\":\"x, }] \\\" y\",\"c\": [ 1 , {\"d\" : null} ],"
-        "\"e\":{ },\"big\" :-12345678901234567890123e-2 } "));
+        "\"e\":{ },\"big\" :-12345678901234567890123e-2 , \"f\" : [ \"a\\\\\" , \"\u00e9 / x\" ] "
+        "} "));
     ASSERT_TRUE(members);
     EXPECT_EQ(pairs(*members),
               (std::vector<std::pair<QString, QString>>{
@@ -31,11 +32,13 @@ TEST(JsonTextTest, MembersKeepTheirValuesAsWrittenWithoutWhiteSpace)
                   {QStringLiteral("c"), QStringLiteral("[1,{\"d\":null}]")},
                   {QStringLiteral("e"), QStringLiteral("{}")},
                   {QStringLiteral("big"), QStringLiteral("-12345678901234567890123e-2")},
+                  {QStringLiteral("f"), QStringLiteral("[\"a\\\\\",\"\u00e9 / x\"]")},
               }));
     EXPECT_EQ((*members)[1].nameText, QStringLiteral("\"b\\u0022\""));
     EXPECT_EQ(JsonText::objectText(*members),
               QStringLiteral("{\"a\":1.50,\"b\\u0022\":\"x, }] \\\" y\",\"c\":[1,{\"d\":null}],"
-                             "\"e\":{},\"big\":-12345678901234567890123e-2}"));
+                             "\"e\":{},\"big\":-12345678901234567890123e-2,"
+                             "\"f\":[\"a\\\\\",\"\u00e9 / x\"]}"));
     EXPECT_TRUE(JsonText::objectMembers(QStringLiteral("{}"))->empty());
 }
 
