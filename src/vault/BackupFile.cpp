@@ -1,6 +1,5 @@
 #include "vault/BackupFile.h"
 
-#include "platform/Unicode.h"
 #include "vault/VaultLog.h"
 #include "vault/WorkerResult.h"
 
@@ -69,10 +68,7 @@ Contents readNow(const QString& path)
             bytes.resize(qsizetype(std::min(2 * length, maxBytes + 1)));
     }
     bytes.truncate(qsizetype(length));
-    std::optional<QString> text = decodeUtf8(bytes);
-    if (!text)
-        return refused(path, Contents::Failure::unreadable, QStringLiteral("it is not UTF-8 text"));
-    return {std::move(*text)};
+    return {std::move(bytes)};
 }
 
 } // namespace

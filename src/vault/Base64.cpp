@@ -160,14 +160,31 @@ std::optional<QByteArray> decodeStrict(QByteArrayView text)
     return out;
 }
 
-bool decodeInto(QByteArrayView text, QByteArrayView slash, QByteArray& out)
+namespace {
+
+// Into a buffer of either kind, resized to fit.
+template <typename Buffer>
+bool decodeIntoBuffer(QByteArrayView text, QByteArrayView slash, Buffer& out)
 {
     out.resize(text.size() / 4 * 3);
-    const qsizetype written = decode(text.data(), text.data() + text.size(), slash, out.data());
+    const qsizetype written =
+        decode(text.data(), text.data() + text.size(), slash, reinterpret_cast<char*>(out.data()));
     if (written < 0)
         return false;
-    out.truncate(written);
+    out.resize(written);
     return true;
+}
+
+} // namespace
+
+bool decodeInto(QByteArrayView text, QByteArrayView slash, QByteArray& out)
+{
+    return decodeIntoBuffer(text, slash, out);
+}
+
+bool decodeInto(QByteArrayView text, QByteArrayView slash, SecureBytes& out)
+{
+    return decodeIntoBuffer(text, slash, out);
 }
 
 } // namespace ringlore::Base64

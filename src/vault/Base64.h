@@ -34,5 +34,7 @@ std::optional<QByteArray> decodeStrict(QByteArrayView text);
 // `out` (resized to fit); false for any other text. Reads the text where it stands, so that
 // Base64 inside escaped JSON decodes without being unescaped first.
 bool decodeInto(QByteArrayView text, QByteArrayView slashEscape, QByteArray& out);
+// The same into secret bytes: a buffer that is to hold plaintext once opened in place.
+bool decodeInto(QByteArrayView text, QByteArrayView slashEscape, SecureBytes& out);
 
 } // namespace ringlore::Base64

@@ -46,39 +46,66 @@ bool AesGcm::start(ByteView nonce, bool encrypt)
                              encrypt ? 1 : 0) == 1;
 }
 
-QByteArray AesGcm::seal(ByteView nonce, ByteView plaintext)
+bool AesGcm::encrypt(ByteView nonce, ByteView plaintext, std::uint8_t* out)
 {
     if (!start(nonce, true) || !fitsInt(plaintext.size() + CryptoBackend::tagLength))
-        throw CryptoError("AES-GCM could not be set up");
-    QByteArray sealed(qsizetype(plaintext.size() + CryptoBackend::tagLength), Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(sealed.data());
+        return false;
     int written = 0;
     int finalWritten = 0;
-    const bool ok =
-        (plaintext.empty() || EVP_EncryptUpdate(m_context.get(), out, &written, plaintext.data(),
-                                                int(plaintext.size())) == 1) &&
-        EVP_EncryptFinal_ex(m_context.get(), out + written, &finalWritten) == 1 &&
-        EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_GET_TAG, int(CryptoBackend::tagLength),
-                            out + plaintext.size()) == 1;
-    if (!ok)
-        throw CryptoError("AES-GCM sealing failed");
-    return sealed;
+    return (plaintext.empty() || EVP_EncryptUpdate(m_context.get(), out, &written, plaintext.data(),
+                                                   int(plaintext.size())) == 1) &&
+           EVP_EncryptFinal_ex(m_context.get(), out + written, &finalWritten) == 1 &&
+           EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_GET_TAG, int(CryptoBackend::tagLength),
+                               out + plaintext.size()) == 1;
 }
 
-bool AesGcm::open(ByteView nonce, ByteView cipherText, ByteView tag, SecureBytes& out)
+bool AesGcm::decrypt(ByteView nonce, ByteView cipherText, ByteView tag, std::uint8_t* out)
 {
     if (tag.size() != CryptoBackend::tagLength || !fitsInt(cipherText.size()) ||
         !start(nonce, false))
         return false;
-    out.resize(cipherText.size());
     int written = 0;
     int finalWritten = 0;
     return (cipherText.empty() ||
-            EVP_DecryptUpdate(m_context.get(), out.data(), &written, cipherText.data(),
+            EVP_DecryptUpdate(m_context.get(), out, &written, cipherText.data(),
                               int(cipherText.size())) == 1) &&
            EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_SET_TAG, int(CryptoBackend::tagLength),
                                const_cast<std::uint8_t*>(tag.data())) == 1 &&
-           EVP_DecryptFinal_ex(m_context.get(), out.data() + written, &finalWritten) == 1;
+           EVP_DecryptFinal_ex(m_context.get(), out + written, &finalWritten) == 1;
+}
+
+QByteArray AesGcm::seal(ByteView nonce, ByteView plaintext)
+{
+    QByteArray sealed(qsizetype(plaintext.size() + CryptoBackend::tagLength), Qt::Uninitialized);
+    if (!encrypt(nonce, plaintext, reinterpret_cast<std::uint8_t*>(sealed.data())))
+        throw CryptoError("AES-GCM sealing failed");
+    return sealed;
+}
+
+void AesGcm::sealInPlace(ByteView nonce, SecureBytes& text)
+{
+    const std::size_t length = text.size();
+    text.resize(length + CryptoBackend::tagLength);
+    if (!encrypt(nonce, ByteView(text).first(length), text.data()))
+        throw CryptoError("AES-GCM sealing failed");
+}
+
+bool AesGcm::open(ByteView nonce, ByteView cipherText, ByteView tag, SecureBytes& out)
+{
+    out.resize(cipherText.size());
+    return decrypt(nonce, cipherText, tag, out.data());
+}
+
+bool AesGcm::openInPlace(ByteView nonce, SecureBytes& sealed)
+{
+    if (sealed.size() < CryptoBackend::tagLength)
+        return false;
+    const std::size_t length = sealed.size() - CryptoBackend::tagLength;
+    const ByteView all(sealed);
+    if (!decrypt(nonce, all.first(length), all.subspan(length), sealed.data()))
+        return false;
+    sealed.resize(length);
+    return true;
 }
 
 } // namespace ringlore

@@ -52,12 +52,20 @@ public:
     // The ciphertext followed by the 16-byte tag; throws CryptoError when the cipher fails or
     // the nonce is not 12 bytes.
     QByteArray seal(ByteView nonce, ByteView plaintext);
+    // The same where the text stands: the ciphertext replaces it and the tag follows.
+    void sealInPlace(ByteView nonce, SecureBytes& text);
     // Writes the plaintext (as long as the ciphertext) into `out`, resized to it; false when
     // the nonce is not 12 bytes or the key, nonce or tag do not authenticate the bytes.
     bool open(ByteView nonce, ByteView cipherText, ByteView tag, SecureBytes& out);
+    // The same where the ciphertext and its tag stand: on success `sealed` is the plaintext.
+    bool openInPlace(ByteView nonce, SecureBytes& sealed);
 
 private:
     bool start(ByteView nonce, bool encrypt);
+    // Writes the ciphertext and tag, or the plaintext, to `out`, which may be where the input
+    // stands; false when the cipher fails or the bytes do not authenticate.
+    bool encrypt(ByteView nonce, ByteView plaintext, std::uint8_t* out);
+    bool decrypt(ByteView nonce, ByteView cipherText, ByteView tag, std::uint8_t* out);
 
     std::unique_ptr<evp_cipher_ctx_st, void (*)(evp_cipher_ctx_st*)> m_context;
 };

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -574,24 +575,26 @@ bool elementTexts(QByteArrayView utf8, std::vector<QByteArrayView>& elements)
     return Parser<false>(utf8).checkedElements(elements);
 }
 
+void compactStretches(QByteArrayView valueText, const std::function<void(QByteArrayView)>& put)
+{
+    const char* at = valueText.data();
+    const char* const end = at + valueText.size();
+    while (at < end) {
+        const char* const stretch = at;
+        while (at < end && !isSpace(*at))
+            at = *at == '"' ? closingQuote(at + 1, end) + 1 : at + 1;
+        if (at > stretch)
+            put(QByteArrayView(stretch, at));
+        while (at < end && isSpace(*at))
+            ++at;
+    }
+}
+
 QByteArray compact(QByteArrayView valueText)
 {
     QByteArray out;
     out.reserve(valueText.size());
-    const char* at = valueText.data();
-    const char* const end = at + valueText.size();
-    while (at < end) {
-        if (*at == '"') {
-            // A string goes whole, from quotation mark to quotation mark.
-            const char* next = closingQuote(at + 1, end) + 1;
-            out.append(at, next - at);
-            at = next;
-        } else {
-            if (!isSpace(*at))
-                out += *at;
-            ++at;
-        }
-    }
+    compactStretches(valueText, [&out](QByteArrayView stretch) { out += stretch; });
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QLatin1StringView>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,9 @@ bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members);
 bool elementTexts(QByteArrayView utf8, std::vector<QByteArrayView>& elements);
 // A value as written in a text already checked, without the white space outside its strings.
 QByteArray compact(QByteArrayView valueText);
+// The same handed to `put` stretch by stretch, the runs between that white space (one for a
+// value written compact), so that a large value is copied once, to where it goes.
+void compactStretches(QByteArrayView valueText, const std::function<void(QByteArrayView)>& put);
 // The name of a member as written in a text already read, decoded.
 QString memberName(QByteArrayView nameText);
 // Whether the name as written is that name.

@@ -3,6 +3,7 @@
 #include "argon2id/WipingAllocator.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <openssl/crypto.h>
@@ -26,6 +27,12 @@ inline ByteView bytesOf(const QByteArray& bytes)
 inline QByteArray toByteArray(ByteView bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+inline void append(SecureBytes& out, QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    out.insert(out.end(), data, data + bytes.size());
 }
 
 // Overwrites the bytes of a byte array that held a secret (it must not be shared).

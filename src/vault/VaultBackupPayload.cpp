@@ -1,5 +1,6 @@
 #include "vault/VaultBackupPayload.h"
 
+#include "vault/JsonParser.h"
 #include "vault/JsonText.h"
 #include "vault/RecordCipher.h"
 #include "vault/VaultAuthError.h"
@@ -8,40 +9,86 @@
 #include "vault/VaultRecordReaders.h"
 
 #include <QHash>
-#include <QStringList>
 #include <algorithm>
 
 namespace ringlore {
 
 namespace {
 
-using Members = std::vector<JsonText::Member>;
+using Members = std::vector<JsonParser::MemberText>;
 
-bool isObjectText(const QString& text)
+constexpr QLatin1StringView idName("id");
+
+// The member's name with the quotation marks that stand around it in the text.
+QByteArrayView nameLiteral(const JsonParser::MemberText& member)
 {
-    return text.startsWith(u'{');
+    return {member.name.data() - 1, member.name.size() + 2};
+}
+
+void appendCompact(SecureBytes& out, QByteArrayView valueText)
+{
+    JsonParser::compactStretches(valueText,
+                                 [&out](QByteArrayView stretch) { append(out, stretch); });
+}
+
+// The index of the last member named "id" (the one readers take), or -1.
+qsizetype lastIdMember(const Members& record)
+{
+    for (qsizetype i = qsizetype(record.size()) - 1; i >= 0; --i)
+        if (JsonParser::nameIs(record[std::size_t(i)].name, idName))
+            return i;
+    return -1;
 }
 
 // The id of a payload record: its "id" when that is a non-empty string.
-std::optional<QString> ownId(const Members& record)
+std::optional<QString> ownId(const Members& record, qsizetype idMember)
 {
-    const JsonText::Member* id = JsonText::find(record, u"id");
-    std::optional<QString> text = id ? JsonText::stringValue(id->value) : std::nullopt;
+    std::optional<QString> text =
+        idMember >= 0 ? JsonParser::stringValue(record[std::size_t(idMember)].value) : std::nullopt;
     if (!text || text->isEmpty())
         return std::nullopt;
     return text;
 }
 
+// The record's compact text with its id: each member as written, white space outside strings
+// dropped; the last "id" takes the id where it stands (earlier ones go), or the id is appended.
+void writeRecord(const Members& record, qsizetype idMember, const QString& id, SecureBytes& out)
+{
+    const QByteArray idValue = JsonText::quote(id).toUtf8();
+    out.clear();
+    out.push_back('{');
+    auto next = [&out](QByteArrayView name) {
+        if (out.size() > 1)
+            out.push_back(',');
+        append(out, name);
+        out.push_back(':');
+    };
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (qsizetype(i) == idMember) {
+            next(nameLiteral(record[i]));
+            append(out, idValue);
+        } else if (!JsonParser::nameIs(record[i].name, idName)) {
+            next(nameLiteral(record[i]));
+            appendCompact(out, record[i].value);
+        }
+    }
+    if (idMember < 0) {
+        next("\"id\"");
+        append(out, idValue);
+    }
+    out.push_back('}');
+}
+
 // For each member, whether a later one has the same name: readers take the last one.
-std::vector<bool> hiddenMembers(const Members& members)
+std::vector<bool> hiddenMembers(const std::vector<QString>& names)
 {
     QHash<QString, std::size_t> last;
-    last.reserve(qsizetype(members.size()));
-    for (std::size_t i = 0; i < members.size(); ++i)
-        last.insert(members[i].name, i);
-    std::vector<bool> hidden(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i)
-        hidden[i] = last.value(members[i].name) != i;
+    last.reserve(qsizetype(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        last.insert(names[i], i);
+    std::vector<bool> hidden(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        hidden[i] = last.value(names[i]) != i;
     return hidden;
 }
 
@@ -74,19 +121,37 @@ void keepOpened(OpenedItems& opened, const QString& collection, const QString& i
                    &VaultRecordReaders::decodeAudio);
 }
 
-// The payload's collections object; throws VaultAuthError when there is none.
-Members payloadCollections(const QString& payload)
+// The members of the payload's collections object, views into the payload; throws
+// VaultAuthError when there is none (a payload that is not strict UTF-8 JSON included).
+Members payloadCollections(QByteArrayView payload)
 {
-    const std::optional<Members> top = JsonText::objectMembers(payload);
-    const JsonText::Member* collections = top ? JsonText::find(*top, u"collections") : nullptr;
-    std::optional<Members> members = collections && isObjectText(collections->value)
-                                         ? JsonText::objectMembers(collections->value)
-                                         : std::nullopt;
-    if (!members) {
+    Members top;
+    Members collections;
+    const JsonParser::MemberText* found = nullptr;
+    if (JsonParser::memberTexts(payload, top))
+        for (auto it = top.rbegin(); it != top.rend() && !found; ++it)
+            if (JsonParser::nameIs(it->name, QLatin1StringView("collections")))
+                found = &*it;
+    if (!found || !found->value.startsWith('{') ||
+        !JsonParser::memberTexts(found->value, collections)) {
         qCWarning(lcVault, "The backup opened but its payload holds no \"collections\" object");
         throw VaultAuthError();
     }
-    return std::move(*members);
+    return collections;
+}
+
+// An upper bound of the payload's size: a record's stored form is the Base64 of its sealed
+// text, which is longer than the record. Reserved at once, with room for the tag that
+// sealing adds, so that the payload is never copied while it grows or is sealed.
+std::size_t payloadRoom(const VaultRecordMap& records)
+{
+    std::size_t room = 64 + CryptoBackend::tagLength;
+    for (const auto& [name, collection] : records.collections()) {
+        room += std::size_t(name.size()) * 6 + 8;
+        for (const auto& [id, stored] : collection)
+            room += std::size_t(stored.view().size()) * 3 / 4 + 1;
+    }
+    return room;
 }
 
 } // namespace
@@ -96,40 +161,50 @@ VaultBackupPayload::VaultBackupPayload(CryptoBackend& random, std::function<QStr
 {
 }
 
-QString VaultBackupPayload::sealBackup(SecureBytes key, VaultRecordMap records, VaultKdfParams kdf,
-                                       QString secret) const
+QByteArray VaultBackupPayload::sealBackup(SecureBytes key, VaultRecordMap records,
+                                          VaultKdfParams kdf, QString secret) const
 {
     const CleansedOnExit wipe(secret);
     try {
         RecordCipher cipher(*m_random, key);
+        SecureBytes payload;
+        payload.reserve(payloadRoom(records));
+        append(payload, "{\"collections\":{");
         SecureBytes plaintext;
-        QStringList collections;
+        Members members;
         std::int64_t leftOut = 0;
         for (const auto& [name, collection] : records.collections()) {
-            QStringList objects;
+            // A collection none of whose records opens is left out whole.
+            const std::size_t start = payload.size();
+            if (payload.back() != '{')
+                payload.push_back(',');
+            append(payload, JsonText::quote(name).toUtf8());
+            append(payload, ":[");
+            bool empty = true;
             for (const auto& [id, stored] : collection) {
-                const std::optional<Members> members =
-                    cipher.open(stored.view(), plaintext)
-                        ? JsonText::objectMembers(RecordCipher::openedText(plaintext))
-                        : std::nullopt;
-                if (members)
-                    objects.append(JsonText::objectText(*members));
-                else
+                if (!cipher.open(stored.view(), plaintext) ||
+                    !JsonParser::memberTexts(RecordCipher::bytesView(plaintext), members)) {
                     ++leftOut;
+                    continue;
+                }
+                if (!empty)
+                    payload.push_back(',');
+                appendCompact(payload, RecordCipher::bytesView(plaintext));
+                empty = false;
             }
-            if (!objects.isEmpty())
-                collections.append(JsonText::quote(name) + QStringLiteral(":[") +
-                                   objects.join(u',') + u']');
+            if (empty)
+                payload.resize(start);
+            else
+                payload.push_back(']');
         }
+        append(payload, "}}");
         if (leftOut > 0)
             qCWarning(lcVault,
                       "%lld records left out of the backup: they do not open with the vault's "
                       "key or are not JSON objects",
                       static_cast<long long>(leftOut));
-        const QString payload =
-            QStringLiteral("{\"collections\":{") + collections.join(u',') + QStringLiteral("}}");
-        return VaultCrypto(*m_random).makeBackupEnvelope(payload, secret, false, kdf.memoryKiB,
-                                                         kdf.iterations, kdf.parallelism);
+        return VaultCrypto(*m_random).makeBackupEnvelope(
+            std::move(payload), secret, false, kdf.memoryKiB, kdf.iterations, kdf.parallelism);
     } catch (const std::exception& e) {
         qCWarning(lcVault, "The backup was not made: %s", e.what());
         throw;
@@ -137,42 +212,47 @@ QString VaultBackupPayload::sealBackup(SecureBytes key, VaultRecordMap records, 
 }
 
 std::shared_ptr<VaultBackupPayload::Merge> VaultBackupPayload::prepareImport(SecureBytes key,
-                                                                             QString backupText,
+                                                                             QByteArray backup,
                                                                              QString secret,
                                                                              bool isRecovery) const
 {
     const CleansedOnExit wipe(secret);
     auto merge = std::make_shared<Merge>();
     try {
-        const Members collections = payloadCollections(
-            VaultCrypto(*m_random).openBackupEnvelope(backupText, secret, isRecovery));
+        const SecureBytes payload =
+            VaultCrypto(*m_random).openBackupEnvelope(std::move(backup), secret, isRecovery);
+        const Members collections = payloadCollections(RecordCipher::bytesView(payload));
+        std::vector<QString> names;
+        names.reserve(collections.size());
+        for (const JsonParser::MemberText& collection : collections)
+            names.push_back(JsonParser::memberName(collection.name));
+        const std::vector<bool> hidden = hiddenMembers(names);
         RecordCipher cipher(*m_random, key);
-        const std::vector<bool> hidden = hiddenMembers(collections);
+        std::vector<QByteArrayView> elements;
+        Members members;
+        SecureBytes text;
         for (std::size_t i = 0; i < collections.size(); ++i) {
-            const JsonText::Member& collection = collections[i];
-            const std::optional<std::vector<QString>> elements =
-                JsonText::arrayElements(collection.value);
-            if (hidden[i] || !elements ||
-                !std::all_of(elements->begin(), elements->end(), isObjectText))
+            if (hidden[i] || !JsonParser::elementTexts(collections[i].value, elements) ||
+                !std::all_of(elements.begin(), elements.end(),
+                             [](QByteArrayView element) { return element.startsWith('{'); }))
                 continue;
             std::int64_t stored = 0;
-            for (const QString& element : *elements) {
-                std::optional<Members> record = JsonText::objectMembers(element);
-                if (!record)
+            for (const QByteArrayView element : elements) {
+                if (!JsonParser::memberTexts(element, members))
                     continue;
-                const std::optional<QString> own = ownId(*record);
+                const qsizetype idMember = lastIdMember(members);
+                const std::optional<QString> own = ownId(members, idMember);
                 const QString id = own ? *own : m_newId();
-                JsonText::set(*record, QStringLiteral("id"), JsonText::quote(id));
-                const QByteArray text = JsonText::objectText(*record).toUtf8();
+                writeRecord(members, idMember, id, text);
                 StoredText sealed;
                 try {
-                    sealed = StoredText(cipher.seal(bytesOf(text)));
+                    sealed = StoredText(cipher.seal(text));
                 } catch (const std::exception& e) {
                     qCWarning(lcVault, "A record of the backup was not sealed: %s", e.what());
                     continue;
                 }
-                keepOpened(merge->opened, collection.name, id, sealed, text);
-                merge->records.push_back({collection.name, id, std::move(sealed)});
+                keepOpened(merge->opened, names[i], id, sealed, RecordCipher::bytesView(text));
+                merge->records.push_back({names[i], id, std::move(sealed)});
                 ++stored;
             }
             if (stored > 0) {

@@ -6,6 +6,7 @@
 #include "vault/VaultKdfParams.h"
 #include "vault/VaultRecordMap.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -26,7 +27,8 @@ struct VaultRestoreSummary {
 // The payload of a backup file, {"collections": {name: [record, ...]}}, sealed in its
 // envelope: made from the vault's records for an export, and read into sealed records for an
 // import to merge. Records travel as their JSON text, so members this program does not read
-// reach the other side exactly as they were written. The heavy part of the backups, run off
+// reach the other side exactly as they were written. The payload is built and read as UTF-8
+// bytes, each stage let go once the next has taken it. The heavy part of the backups, run off
 // the main thread; a copy goes to each task.
 class VaultBackupPayload {
 public:
@@ -47,12 +49,13 @@ public:
     // newId: ids for payload records without one.
     VaultBackupPayload(CryptoBackend& random, std::function<QString()> newId);
 
-    // The backup file's text: every record that opens with the key, sealed under the secret
+    // The backup file's bytes: every record that opens with the key, sealed under the secret
     // with the given cost.
-    QString sealBackup(SecureBytes key, VaultRecordMap records, VaultKdfParams kdf,
-                       QString secret) const;
-    // The backup's records sealed with the key, to be merged by id.
-    std::shared_ptr<Merge> prepareImport(SecureBytes key, QString backupText, QString secret,
+    QByteArray sealBackup(SecureBytes key, VaultRecordMap records, VaultKdfParams kdf,
+                          QString secret) const;
+    // The backup's records sealed with the key, to be merged by id. The file's bytes are let
+    // go once the payload is decoded, and the opened payload once its records are sealed.
+    std::shared_ptr<Merge> prepareImport(SecureBytes key, QByteArray backup, QString secret,
                                          bool isRecovery) const;
 
 private:

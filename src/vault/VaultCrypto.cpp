@@ -4,6 +4,7 @@
 #include "argon2id/Argon2idError.h"
 #include "platform/Unicode.h"
 #include "vault/Base64.h"
+#include "vault/JsonParser.h"
 #include "vault/RecordCipher.h"
 #include "vault/VaultAuthError.h"
 #include "vault/VaultJson.h"
@@ -97,6 +98,50 @@ SecureBytes normalizedKeyBytes(const QString& typed)
 SecureBytes backupSecret(const QString& secret, bool isRecovery)
 {
     return isRecovery ? normalizedKeyBytes(secret) : utf8Bytes(secret);
+}
+
+// A slash in a JSON string as the phone app's writer escapes it.
+constexpr QByteArrayView jsonSlashEscape("\\");
+
+// The value of the last member of that name (the one JSON readers take).
+std::optional<QByteArrayView> lastValue(const std::vector<JsonParser::MemberText>& members,
+                                        QLatin1StringView name)
+{
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (JsonParser::nameIs(it->name, name))
+            return it->value;
+    return std::nullopt;
+}
+
+// The same read as a JSON value, for the envelope's small members.
+std::optional<QJsonValue> parsedValue(const std::vector<JsonParser::MemberText>& members,
+                                      QLatin1StringView name)
+{
+    const std::optional<QByteArrayView> value = lastValue(members, name);
+    return value ? JsonParser::parse(*value) : std::nullopt;
+}
+
+// The bytes of a JSON string of strict Base64, decoded where it stands: its escaped slashes
+// are read as they are written, and only a string with other escapes is unescaped first.
+bool base64Value(std::optional<QByteArrayView> valueText, SecureBytes& out)
+{
+    if (!valueText || !valueText->startsWith('"'))
+        return false;
+    const QByteArrayView content = valueText->sliced(1, valueText->size() - 2);
+    if (Base64::decodeInto(content, jsonSlashEscape, out))
+        return true;
+    return content.contains('\\') &&
+           Base64::decodeInto(JsonParser::utf8StringValue(*valueText).value_or(QByteArray()), {},
+                              out);
+}
+
+// A box object {"n", "c"}; any other member is ignored.
+bool boxValue(std::optional<QByteArrayView> valueText, SecureBytes& nonce, SecureBytes& sealed)
+{
+    std::vector<JsonParser::MemberText> members;
+    return valueText && JsonParser::memberTexts(*valueText, members) &&
+           base64Value(lastValue(members, QLatin1StringView("n")), nonce) &&
+           base64Value(lastValue(members, QLatin1StringView("c")), sealed);
 }
 
 } // namespace
@@ -281,51 +326,71 @@ VaultKeyring VaultCrypto::decodeKeyring(const QString& text)
     return {decodeKdf(kdf.toObject()), *passphraseSalt, *recoverySalt, *byPassphrase, *byRecovery};
 }
 
-QString VaultCrypto::makeBackupEnvelope(const QString& payload, const QString& secret,
-                                        bool isRecovery, std::int64_t memoryKiB,
-                                        std::int64_t iterations, std::int64_t parallelism) const
+QByteArray VaultCrypto::makeBackupEnvelope(SecureBytes payload, const QString& secret,
+                                           bool isRecovery, std::int64_t memoryKiB,
+                                           std::int64_t iterations, std::int64_t parallelism) const
 {
     const QByteArray salt = toByteArray(randomBytes(saltLength));
     const SecureBytes key =
         deriveKek(backupSecret(secret, isRecovery), salt, {memoryKiB, iterations, parallelism});
-    const SecureBytes plaintext = utf8Bytes(payload);
-    const QJsonObject envelope{
-        {QStringLiteral("format"), backupFormat},
-        {QStringLiteral("v"), 1},
-        {QStringLiteral("kdf"), kdfObject(memoryKiB, iterations, parallelism)},
-        {QStringLiteral("salt"), Base64::encode(salt)},
-        {QStringLiteral("box"), boxObject(seal(plaintext, key))},
-    };
-    return QString::fromUtf8(VaultJson::compact(envelope));
+    const SecureBytes nonce = randomBytes(nonceLength);
+    AesGcm(key).sealInPlace(nonce, payload);
+    // The members as the JSON writer orders and escapes them: by name, a backslash before
+    // every slash.
+    const QByteArray kdf = VaultJson::compact(kdfObject(memoryKiB, iterations, parallelism));
+    QByteArray envelope;
+    envelope.reserve(qsizetype(payload.size()) / 3 * 4 + kdf.size() + 128);
+    envelope += "{\"box\":{\"c\":\"";
+    Base64::append(envelope, payload, jsonSlashEscape);
+    payload = SecureBytes();
+    envelope += "\",\"n\":\"";
+    Base64::append(envelope, nonce, jsonSlashEscape);
+    envelope += "\"},\"format\":\"";
+    envelope += backupFormat.latin1();
+    envelope += "\",\"kdf\":";
+    envelope += kdf;
+    envelope += ",\"salt\":\"";
+    Base64::append(envelope, bytesOf(salt), jsonSlashEscape);
+    envelope += "\",\"v\":1}";
+    return envelope;
 }
 
-QString VaultCrypto::openBackupEnvelope(const QString& envelope, const QString& secret,
-                                        bool isRecovery) const
+SecureBytes VaultCrypto::openBackupEnvelope(QByteArray envelope, const QString& secret,
+                                            bool isRecovery) const
 {
     const auto refuse = [](const char* why) {
         qCWarning(lcVault, "The backup did not open: %s", why);
         return VaultAuthError();
     };
-    const std::optional<QJsonObject> object = VaultJson::parseObject(envelope.toUtf8());
-    if (!object)
+    std::vector<JsonParser::MemberText> members;
+    if (!JsonParser::memberTexts(envelope, members))
         throw refuse("it is not a JSON object");
-    const QJsonValue format = object->value(QLatin1StringView("format"));
-    if (!format.isString() || format.toString() != backupFormat)
+    const std::optional<QByteArrayView> format = lastValue(members, QLatin1StringView("format"));
+    if (!format || JsonParser::stringValue(*format) != backupFormat)
         throw refuse("it is not of the rlvault format");
-    const QJsonValue version = object->value(QLatin1StringView("v"));
-    if (!version.isDouble() || version.toDouble() != 1.0)
+    const std::optional<QJsonValue> version = parsedValue(members, QLatin1StringView("v"));
+    if (!version || !version->isDouble() || version->toDouble() != 1.0)
         throw refuse("its format version is not 1");
-    const QJsonValue kdf = object->value(QLatin1StringView("kdf"));
-    const std::optional<QByteArray> salt = base64Member(*object, QLatin1StringView("salt"));
-    const std::optional<SealedBox> box = boxMember(*object, QLatin1StringView("box"));
-    if (!kdf.isObject() || !salt || !box)
+    const std::optional<QJsonValue> kdf = parsedValue(members, QLatin1StringView("kdf"));
+    SecureBytes salt;
+    SecureBytes nonce;
+    SecureBytes sealed;
+    const bool found = kdf && kdf->isObject() &&
+                       base64Value(lastValue(members, QLatin1StringView("salt")), salt) &&
+                       boxValue(lastValue(members, QLatin1StringView("box")), nonce, sealed);
+    // Only the sealed bytes are needed from here on.
+    envelope = QByteArray();
+    if (!found)
         throw refuse("its kdf, salt or box is missing or damaged");
-    const VaultKdfParams cost = decodeKdf(kdf.toObject());
+    const VaultKdfParams cost = decodeKdf(kdf->toObject());
     try {
-        const SecureBytes key = deriveKek(backupSecret(secret, isRecovery), *salt, cost);
-        return RecordCipher::openedText(open(*box, key));
+        const SecureBytes key =
+            deriveKek(backupSecret(secret, isRecovery), toByteArray(salt), cost);
+        if (nonce.size() != nonceLength || !AesGcm(key).openInPlace(nonce, sealed))
+            throw VaultAuthError();
+        return sealed;
     } catch (const VaultAuthError&) {
-        if (!cost.isAccepted() || salt->size() != qsizetype(saltLength))
+        if (!cost.isAccepted() || salt.size() != saltLength)
             throw refuse("its key derivation cost or salt is out of range");
         throw refuse(isRecovery ? "a wrong recovery key, or the file was altered"
                                 : "a wrong passphrase, or the file was altered");

@@ -79,18 +79,22 @@ public:
     static QString encodeKeyring(const VaultKeyring& keyring);
     static VaultKeyring decodeKeyring(const QString& text);
 
-    // A backup file's text: the payload sealed under the key derived from the secret (the
-    // normalised recovery key when isRecovery) with a fresh salt and the given cost, in the
-    // compact envelope {"format": "rlvault", "v": 1, "kdf", "salt", "box"}. Throws
-    // VaultAuthError when the cost is out of range.
-    QString makeBackupEnvelope(const QString& payload, const QString& secret, bool isRecovery,
-                               std::int64_t memoryKiB, std::int64_t iterations,
-                               std::int64_t parallelism) const;
-    // The payload of a backup file's text. Throws VaultAuthError for every failure: not an
-    // envelope, another format or version, a member missing or mistyped, a cost out of
-    // range, a wrong secret, altered bytes.
-    QString openBackupEnvelope(const QString& envelope, const QString& secret,
-                               bool isRecovery) const;
+    // A backup file's bytes: the payload (UTF-8 JSON) sealed where it stands under the key
+    // derived from the secret (the normalised recovery key when isRecovery) with a fresh salt
+    // and the given cost, then Base64-encoded once into the compact envelope
+    // {"box", "format": "rlvault", "kdf", "salt", "v": 1}. Throws VaultAuthError when the
+    // cost is out of range.
+    QByteArray makeBackupEnvelope(SecureBytes payload, const QString& secret, bool isRecovery,
+                                  std::int64_t memoryKiB, std::int64_t iterations,
+                                  std::int64_t parallelism) const;
+    // The payload of a backup file's bytes, as sealed (whether it is UTF-8 JSON is for its
+    // reader to find). The file's bytes are let go once the box is decoded, and the box is
+    // opened where it stands. Throws VaultAuthError for every failure: not an envelope of
+    // strict UTF-8 JSON, another format or version, a member missing or mistyped, a cost out
+    // of range, a wrong secret, altered bytes; members may come in any order, unknown ones are
+    // ignored, and the format and version are checked before any key derivation.
+    SecureBytes openBackupEnvelope(QByteArray envelope, const QString& secret,
+                                   bool isRecovery) const;
 
 private:
     SecureBytes randomBytes(std::size_t count) const;

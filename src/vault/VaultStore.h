@@ -125,15 +125,16 @@ public:
     bool addContact(const QString& name, const QString& phone);
     bool deleteRecord(const QString& collection, const QString& id);
 
-    // The backup file's text: every record that opens, sealed under the secret with the
+    // The backup file's bytes: every record that opens, sealed under the secret with the
     // keyring's cost. Throws VaultAuthError when locked (or locked before the task's end) and
     // VaultBusyError when another task runs; changes nothing.
-    QCoro::Task<QString> exportBackupAsync(QString secret);
-    // Merges a backup's records into the unlocked vault by id. Throws VaultAuthError when
-    // locked (or locked before the task's end) or the backup does not open or hold a payload,
-    // VaultSaveError (with nothing merged) when the vault file could not be written, and
-    // VaultBusyError when another task runs.
-    QCoro::Task<RestoreSummary> importBackupAsync(QString backupText, QString secret,
+    QCoro::Task<QByteArray> exportBackupAsync(QString secret);
+    // Merges the records of a backup file's bytes into the unlocked vault by id; the bytes are
+    // let go as soon as they are decoded. Throws VaultAuthError when locked (or locked before
+    // the task's end) or the backup does not open or hold a payload, VaultSaveError (with
+    // nothing merged) when the vault file could not be written, and VaultBusyError when
+    // another task runs.
+    QCoro::Task<RestoreSummary> importBackupAsync(QByteArray backup, QString secret,
                                                   bool isRecovery);
 
 signals:

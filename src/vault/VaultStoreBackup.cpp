@@ -8,7 +8,27 @@
 
 namespace ringlore {
 
-QCoro::Task<QString> VaultStore::exportBackupAsync(QString secret)
+namespace {
+
+// The import's heavy part on a worker. The arguments are moved into the call rather than
+// copied (as QtConcurrent::run copies a function's arguments, keeping its own until the call
+// returns), so that the import can let the file's bytes go once it has decoded them.
+QFuture<std::shared_ptr<VaultBackupPayload::Merge>> prepareOnWorker(VaultBackupPayload backups,
+                                                                    SecureBytes key,
+                                                                    QByteArray backup,
+                                                                    QString secret, bool isRecovery)
+{
+    return QtConcurrent::run([backups = std::move(backups), key = std::move(key),
+                              backup = std::move(backup), secret = std::move(secret),
+                              isRecovery]() mutable {
+        return backups.prepareImport(std::move(key), std::move(backup), std::move(secret),
+                                     isRecovery);
+    });
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> VaultStore::exportBackupAsync(QString secret)
 {
     if (m_busy)
         throw VaultBusyError();
@@ -16,9 +36,9 @@ QCoro::Task<QString> VaultStore::exportBackupAsync(QString secret)
         throw VaultAuthError();
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
-    QString backup = co_await resultLater(QtConcurrent::run(&VaultBackupPayload::sealBackup,
-                                                            payload(), *m_masterKey, m_records,
-                                                            m_keyring->kdf, std::move(secret)));
+    QByteArray backup = co_await resultLater(QtConcurrent::run(&VaultBackupPayload::sealBackup,
+                                                               payload(), *m_masterKey, m_records,
+                                                               m_keyring->kdf, std::move(secret)));
     VaultStore* store = busy.store();
     // Locked meanwhile: the user has left the vault, and its backup goes with it.
     if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())
@@ -42,7 +62,7 @@ VaultStore::finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge)
 }
 
 QCoro::Task<VaultStore::RestoreSummary>
-VaultStore::importBackupAsync(QString backupText, QString secret, bool isRecovery)
+VaultStore::importBackupAsync(QByteArray backup, QString secret, bool isRecovery)
 {
     if (m_busy)
         throw VaultBusyError();
@@ -51,8 +71,7 @@ VaultStore::importBackupAsync(QString backupText, QString secret, bool isRecover
     const BusyScope busy(this);
     const quint64 epoch = m_keysEpoch;
     std::shared_ptr<VaultBackupPayload::Merge> merge = co_await resultLater(
-        QtConcurrent::run(&VaultBackupPayload::prepareImport, payload(), *m_masterKey,
-                          std::move(backupText), std::move(secret), isRecovery));
+        prepareOnWorker(payload(), *m_masterKey, std::move(backup), std::move(secret), isRecovery));
     VaultStore* store = busy.store();
     // Locked meanwhile: the records were sealed with a key the store no longer holds.
     if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())

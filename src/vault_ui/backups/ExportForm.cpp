@@ -68,7 +68,7 @@ QCoro::Task<void> ExportForm::runExport()
     emit changed();
     // The sheet may close while the backup is sealed: after the wait, only the guarded pointer.
     const QPointer<ExportForm> form(this);
-    std::optional<QString> backup;
+    std::optional<QByteArray> backup;
     try {
         backup = co_await m_store.exportBackupAsync(m_secret);
     } catch (const std::exception&) {
@@ -87,7 +87,7 @@ QCoro::Task<void> ExportForm::saveLocationChosen(std::optional<QString> path)
 {
     if (!m_backup)
         co_return;
-    const QString backup = std::exchange(m_backup, std::nullopt).value();
+    QByteArray backup = std::exchange(m_backup, std::nullopt).value();
     if (!path) {
         m_busy = false;
         emit changed();
@@ -97,7 +97,7 @@ QCoro::Task<void> ExportForm::saveLocationChosen(std::optional<QString> path)
     // flush to the disk may take a while, so it runs on a worker.
     const QPointer<ExportForm> form(this);
     const bool written =
-        co_await resultLater(QtConcurrent::run(&writeBackup, std::move(*path), backup.toUtf8()));
+        co_await resultLater(QtConcurrent::run(&writeBackup, std::move(*path), std::move(backup)));
     if (!form)
         co_return;
     if (!written) {

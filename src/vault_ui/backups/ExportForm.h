@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -40,8 +41,8 @@ public:
     // the main thread, then asks where to save it. Does nothing while an export runs.
     QCoro::Task<void> runExport();
     // The save dialog's answer: nothing (cancelled) drops the backup and clears busy with no
-    // message; a path gets the backup written atomically as UTF-8 off the main thread, then
-    // the sheet dismissed.
+    // message; a path gets the backup written atomically off the main thread, then the sheet
+    // dismissed.
     QCoro::Task<void> saveLocationChosen(std::optional<QString> path);
 
 signals:
@@ -57,7 +58,7 @@ private:
     QString m_confirm;
     std::optional<QString> m_error;
     bool m_busy = false;
-    std::optional<QString> m_backup; // sealed text waiting for its place
+    std::optional<QByteArray> m_backup; // the sealed backup waiting for its place
 };
 
 } // namespace ringlore::vaultui

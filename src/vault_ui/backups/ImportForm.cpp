@@ -73,7 +73,7 @@ QCoro::Task<void> ImportForm::runImport()
     BackupFile::Contents file = co_await BackupFile::read(m_path);
     if (!form)
         co_return;
-    if (!file.text) {
+    if (!file.bytes) {
         form->fail(file.failure == BackupFile::Contents::Failure::tooLarge ? tooLargeText
                                                                            : failureText);
         co_return;
@@ -83,7 +83,7 @@ QCoro::Task<void> ImportForm::runImport()
     bool imported = true;
     try {
         summary =
-            co_await form->m_store.importBackupAsync(std::move(*file.text), secret, isRecovery);
+            co_await form->m_store.importBackupAsync(std::move(*file.bytes), secret, isRecovery);
     } catch (const VaultSaveError&) {
         saveFailed = true;
     } catch (const std::exception&) {

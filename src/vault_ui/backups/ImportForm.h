@@ -39,8 +39,8 @@ public:
 
     // Switches between passphrase and recovery key; keeps the secret, clears the error.
     void toggleRecoveryMode();
-    // Reads the file as UTF-8 (BackupFile::read) and merges it into the vault with the secret
-    // as typed, the reading, the key derivation and the sealing off the main thread. On
+    // Reads the file (BackupFile::read) and merges it into the vault with the secret as typed,
+    // the reading, the key derivation and the sealing off the main thread. On
     // success asks for the sheet to be dismissed, then hands the summary to onDone (busy
     // stays set). On failure clears busy and shows failureText, tooLargeText for a file
     // above BackupFile::maxBytes, or the store's error when the backup opened but the vault
