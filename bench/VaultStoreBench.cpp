@@ -10,6 +10,7 @@
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "platform/AtomicFile.h"
+#include "support/BackupPayloads.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultStore.h"
@@ -45,10 +46,11 @@ std::unique_ptr<VaultStore> makeStore(const QString& path, VaultKdfParams kdf)
     return std::make_unique<VaultStore>(path, kdf, std::move(env));
 }
 
-QString backupOf(const QString& payload)
+QByteArray backupOf(const QString& payload)
 {
-    return VaultCrypto().makeBackupEnvelope(payload, passphrase, false, cheapest.memoryKiB,
-                                            cheapest.iterations, cheapest.parallelism);
+    return VaultCrypto().makeBackupEnvelope(test::payloadBytes(payload), passphrase, false,
+                                            cheapest.memoryKiB, cheapest.iterations,
+                                            cheapest.parallelism);
 }
 
 // A payload of `notes` notes, or of the audio clips when notes is 0.
@@ -238,8 +240,8 @@ void BM_ImportEmptyCollections(benchmark::State& state)
     QStringList collections;
     for (int i = 0; i < state.range(0); ++i)
         collections.append(QStringLiteral("\"collection %1\":[]").arg(i));
-    const QString backup = backupOf(QStringLiteral("{\"collections\":{") + collections.join(u',') +
-                                    QStringLiteral("}}"));
+    const QByteArray backup = backupOf(QStringLiteral("{\"collections\":{") +
+                                       collections.join(u',') + QStringLiteral("}}"));
     for (auto _ : state)
         QCoro::waitFor(store->importBackupAsync(backup, passphrase, false));
 }

@@ -21,9 +21,9 @@ namespace {
 const QString secret = QStringLiteral("fuzz secret");
 
 // Opening runs Argon2id with the envelope's own cost; keep the accepted ones cheap.
-bool isCheapEnvelope(const QString& text)
+bool isCheapEnvelope(const QByteArray& bytes)
 {
-    const std::optional<QJsonObject> envelope = VaultJson::parseObject(text.toUtf8());
+    const std::optional<QJsonObject> envelope = VaultJson::parseObject(bytes);
     if (!envelope)
         return true;
     const VaultKdfParams kdf =
@@ -42,12 +42,12 @@ void checkNormaliser(const QString& text)
         std::abort();
 }
 
-void openEnvelope(const VaultCrypto& crypto, const QString& text, bool isRecovery)
+void openEnvelope(const VaultCrypto& crypto, const QByteArray& bytes, bool isRecovery)
 {
-    if (!isCheapEnvelope(text))
+    if (!isCheapEnvelope(bytes))
         return;
     try {
-        crypto.openBackupEnvelope(text, secret, isRecovery);
+        crypto.openBackupEnvelope(bytes, secret, isRecovery);
     } catch (const VaultAuthError&) {
     }
 }
@@ -73,8 +73,15 @@ bool applyMerge(const VaultBackupPayload::Merge& merge, VaultRecordMap& records)
     return true;
 }
 
-// The text as a payload, sealed and merged into a new vault, which must open again.
-void mergePayload(const VaultCrypto& crypto, const QString& payload)
+SecureBytes secureCopy(const QByteArray& bytes)
+{
+    SecureBytes copy;
+    append(copy, bytes);
+    return copy;
+}
+
+// The bytes as a payload, sealed and merged into a new vault, which must open again.
+void mergePayload(const VaultCrypto& crypto, const QByteArray& payload)
 {
     static QTemporaryDir dir;
     const VaultFile file(dir.filePath(QStringLiteral("vault.json")));
@@ -86,7 +93,8 @@ void mergePayload(const VaultCrypto& crypto, const QString& payload)
     if (!keys)
         std::abort();
     VaultRecordMap records;
-    const QString backup = crypto.makeBackupEnvelope(payload, secret, false, 8, 1, 1);
+    const QByteArray backup =
+        crypto.makeBackupEnvelope(secureCopy(payload), secret, false, 8, 1, 1);
     applyMerge(*backups.prepareImport(keys->masterKey, backup, secret, false), records);
     std::optional<VaultFile::Version> version;
     if (!file.write(VaultFileFormat::fileText(keys->keyring, records), version))
@@ -96,7 +104,8 @@ void mergePayload(const VaultCrypto& crypto, const QString& payload)
         opener.openSession(VaultSessionOpener::Secret::Passphrase, secret);
     if (!session)
         std::abort();
-    const QString exported = backups.sealBackup(session->masterKey, session->records, kdf, secret);
+    const QByteArray exported =
+        backups.sealBackup(session->masterKey, session->records, kdf, secret);
     if (!applyMerge(*backups.prepareImport(session->masterKey, exported, secret, false),
                     session->records))
         std::abort();
@@ -109,27 +118,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     // The first byte chooses what the rest is.
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1),
-                                           static_cast<qsizetype>(size - 1));
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1),
+                           static_cast<qsizetype>(size - 1));
+    const QString text = QString::fromUtf8(bytes);
     static const VaultCrypto crypto;
     switch (data[0] % 4) {
     case 0:
-        openEnvelope(crypto, text, false);
+        openEnvelope(crypto, bytes, false);
         break;
     case 1:
-        openEnvelope(crypto, text, true);
+        openEnvelope(crypto, bytes, true);
         checkNormaliser(text);
         break;
     case 2: {
-        const QString payload = QStringLiteral("{\"collections\":") + text + u'}';
-        const QString envelope = crypto.makeBackupEnvelope(payload, secret, false, 8, 1, 1);
-        if (crypto.openBackupEnvelope(envelope, secret, false) != payload)
+        const QByteArray payload = "{\"collections\":" + bytes + '}';
+        const QByteArray envelope =
+            crypto.makeBackupEnvelope(secureCopy(payload), secret, false, 8, 1, 1);
+        if (toByteArray(crypto.openBackupEnvelope(envelope, secret, false)) != payload)
             std::abort();
         mergePayload(crypto, payload);
         break;
     }
     default:
-        mergePayload(crypto, text);
+        mergePayload(crypto, bytes);
         break;
     }
     return 0;

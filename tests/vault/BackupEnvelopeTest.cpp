@@ -1,3 +1,5 @@
+#include "fakes/RandomBackends.h"
+#include "support/BackupPayloads.h"
 #include "vault/Base64.h"
 #include "vault/VaultAuthError.h"
 #include "vault/VaultCrypto.h"
@@ -8,27 +10,34 @@
 #include <gtest/gtest.h>
 
 using namespace ringlore;
+using namespace ringlore::test;
 
 namespace {
 
 const QString payload = QStringLiteral("{\"collections\":{\"private_notes\":[{\"id\":\"a/b\"}]}}");
 const QString secret = QStringLiteral("backup secret ");
 
-QJsonObject parse(const QString& text)
+QJsonObject parse(const QByteArray& bytes)
 {
-    return QJsonDocument::fromJson(text.toUtf8()).object();
+    return QJsonDocument::fromJson(bytes).object();
 }
 
-QString write(const QJsonObject& object)
+QByteArray write(const QJsonObject& object)
 {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 class BackupEnvelopeTest : public testing::Test {
 protected:
-    QString makeEnvelope(const QString& secretText = secret, bool isRecovery = false) const
+    QByteArray makeEnvelope(const QString& secretText = secret, bool isRecovery = false) const
     {
-        return crypto.makeBackupEnvelope(payload, secretText, isRecovery, 64, 1, 1);
+        return crypto.makeBackupEnvelope(payloadBytes(payload), secretText, isRecovery, 64, 1, 1);
+    }
+
+    QString opened(const QByteArray& envelope, const QString& secretText = secret,
+                   bool isRecovery = false) const
+    {
+        return payloadText(crypto.openBackupEnvelope(envelope, secretText, isRecovery));
     }
 
     VaultCrypto crypto;
@@ -38,9 +47,9 @@ protected:
 
 TEST_F(BackupEnvelopeTest, EnvelopeHasExactlyTheMembersInCompactJson)
 {
-    const QString envelope = makeEnvelope();
-    EXPECT_FALSE(envelope.contains(u' '));
-    EXPECT_FALSE(envelope.contains(u'\n'));
+    const QByteArray envelope = makeEnvelope();
+    EXPECT_FALSE(envelope.contains(' '));
+    EXPECT_FALSE(envelope.contains('\n'));
     const QJsonObject object = parse(envelope);
     EXPECT_EQ(object.keys(),
               (QStringList{QStringLiteral("box"), QStringLiteral("format"), QStringLiteral("kdf"),
@@ -55,16 +64,16 @@ TEST_F(BackupEnvelopeTest, EnvelopeHasExactlyTheMembersInCompactJson)
     EXPECT_EQ(Base64::decodeStrict(box.value(QStringLiteral("c")).toString())->size(),
               payload.toUtf8().size() + 16);
     // Slashes are escaped as the phone app's writer escapes them.
-    EXPECT_EQ(envelope.count(u'/'), envelope.count(QStringLiteral("\\/")));
+    EXPECT_EQ(envelope.count('/'), envelope.count("\\/"));
 }
 
 TEST_F(BackupEnvelopeTest, OpensWithTheSecretExactlyAsTyped)
 {
-    const QString first = makeEnvelope();
-    const QString second = makeEnvelope();
+    const QByteArray first = makeEnvelope();
+    const QByteArray second = makeEnvelope();
     EXPECT_NE(first, second); // fresh salt and nonce
-    EXPECT_EQ(crypto.openBackupEnvelope(first, secret, false), payload);
-    EXPECT_EQ(crypto.openBackupEnvelope(second, secret, false), payload);
+    EXPECT_EQ(opened(first), payload);
+    EXPECT_EQ(opened(second), payload);
     for (const QString& wrong : {secret.trimmed(), secret + u' ', secret.toUpper()})
         EXPECT_THROW(crypto.openBackupEnvelope(first, wrong, false), VaultAuthError);
     // A passphrase file opened as a recovery key is normalised first, so it fails.
@@ -74,10 +83,10 @@ TEST_F(BackupEnvelopeTest, OpensWithTheSecretExactlyAsTyped)
 TEST_F(BackupEnvelopeTest, RecoveryKeyModeAcceptsEveryTypedForm)
 {
     const QString key = crypto.generateRecoveryKey();
-    const QString envelope = makeEnvelope(key, true);
+    const QByteArray envelope = makeEnvelope(key, true);
     for (const QString& typed :
          {key, key.toLower(), QString(key).remove(u'-'), QString(key).replace(u'-', u' ')})
-        EXPECT_EQ(crypto.openBackupEnvelope(envelope, typed, true), payload);
+        EXPECT_EQ(opened(envelope, typed, true), payload);
     EXPECT_THROW(crypto.openBackupEnvelope(envelope, key, false), VaultAuthError);
 }
 
@@ -87,9 +96,10 @@ TEST_F(BackupEnvelopeTest, MakingRefusesACostOutOfRange)
         {65537, 1, 1}, {64, 0, 1}, {64, 4, 1}, {64, 1, 0}, {64, 1, 5}, {31, 1, 4}, {-1, 1, 1},
     };
     for (const auto& [m, t, p] : refused)
-        EXPECT_THROW(crypto.makeBackupEnvelope(payload, secret, false, m, t, p), VaultAuthError)
+        EXPECT_THROW(crypto.makeBackupEnvelope(payloadBytes(payload), secret, false, m, t, p),
+                     VaultAuthError)
             << m << " " << t << " " << p;
-    EXPECT_NO_THROW(crypto.makeBackupEnvelope(payload, secret, false, 32, 1, 4));
+    EXPECT_NO_THROW(crypto.makeBackupEnvelope(payloadBytes(payload), secret, false, 32, 1, 4));
 }
 
 // Every departure from the envelope, checked in the order of the format: each is the one
@@ -160,17 +170,16 @@ TEST_F(BackupEnvelopeTest, EveryDepartureIsTheOneAuthError)
             << c.name;
     }
     for (const char* text : {"", "not json", "[]", "\"rlvault\"", "{\"format\":\"rlvault\""})
-        EXPECT_THROW(crypto.openBackupEnvelope(QString::fromUtf8(text), secret, false),
-                     VaultAuthError)
-            << text;
+        EXPECT_THROW(crypto.openBackupEnvelope(text, secret, false), VaultAuthError) << text;
 
     QJsonObject extra = good;
     member("comment", QStringLiteral("from the phone"))(extra);
     boxMember("tag", QStringLiteral("unused"))(extra);
-    EXPECT_EQ(crypto.openBackupEnvelope(write(extra), secret, false), payload);
+    EXPECT_EQ(opened(write(extra)), payload);
 }
 
-TEST_F(BackupEnvelopeTest, PayloadThatIsNotUtf8OpensAsEmptyText)
+// What the payload holds is for its reader to check: the envelope gives it back as sealed.
+TEST_F(BackupEnvelopeTest, PayloadComesOutAsItWasSealed)
 {
     // Sealed by hand: the cipher does not care what the bytes are.
     const QByteArray salt(16, 3);
@@ -185,13 +194,57 @@ TEST_F(BackupEnvelopeTest, PayloadThatIsNotUtf8OpensAsEmptyText)
         {QStringLiteral("box"), QJsonObject{{QStringLiteral("n"), Base64::encode(box.nonce)},
                                             {QStringLiteral("c"), Base64::encode(box.cipherText)}}},
     };
-    EXPECT_EQ(crypto.openBackupEnvelope(write(envelope), secret, false), QString());
+    EXPECT_EQ(toByteArray(crypto.openBackupEnvelope(write(envelope), secret, false)), notUtf8);
 }
 
 // An empty "kdf" means the full default cost: 65536 KiB, 3 passes, 4 lanes.
 TEST_F(BackupEnvelopeTest, EmptyKdfObjectOpensWithTheDefaultCost)
 {
-    QJsonObject envelope = parse(crypto.makeBackupEnvelope(payload, secret, false, 65536, 3, 4));
+    QJsonObject envelope =
+        parse(crypto.makeBackupEnvelope(payloadBytes(payload), secret, false, 65536, 3, 4));
     envelope.insert(QStringLiteral("kdf"), QJsonObject());
-    EXPECT_EQ(crypto.openBackupEnvelope(write(envelope), secret, false), payload);
+    EXPECT_EQ(opened(write(envelope)), payload);
+}
+
+// The file's bytes are read as they are: strict UTF-8 throughout, an unknown member's value
+// included, and nothing before the object.
+TEST_F(BackupEnvelopeTest, BytesThatAreNotStrictUtf8AreTheOneAuthError)
+{
+    const QByteArray good = makeEnvelope();
+    auto withNote = [&](const QByteArray& note) {
+        return QByteArray(good).insert(1, "\"note\":\"" + note + "\",");
+    };
+    ASSERT_EQ(opened(withNote("caf\xC3\xA9 \xF0\x9F\x91\x8D")), payload);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Latin-1", withNote("caf\xE9")},
+        {"a lone continuation byte", withNote("\x80")},
+        {"an overlong slash", withNote("\xC0\xAF")},
+        {"a surrogate", withNote("\xED\xA0\x80")},
+        {"beyond U+10FFFF", withNote("\xF4\x90\x80\x80")},
+        {"a cut-off sequence", withNote("\xE2\x82")},
+        {"a byte order mark first", "\xEF\xBB\xBF" + good},
+        {"a stray byte after the object", good + "\xFF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(crypto.openBackupEnvelope(c.bytes, secret, false), VaultAuthError) << c.name;
+}
+
+// The Base64 members are JSON strings: any escape stands for its character, as every JSON
+// reader takes it, though the writers escape nothing but slashes.
+TEST_F(BackupEnvelopeTest, Base64MembersAreReadThroughTheirEscapes)
+{
+    // All-ones salt and nonce, whose Base64 is slashes.
+    ScriptedRandomBackend ones([](std::size_t) { return std::uint8_t(0xFF); });
+    const QByteArray good =
+        VaultCrypto(ones).makeBackupEnvelope(payloadBytes(payload), secret, false, 64, 1, 1);
+    ASSERT_TRUE(good.contains(R"("n":"\/\/\/\/)")) << good.constData();
+    for (const char* slash : {"/", R"(\u002F)", R"(\u002f)"})
+        EXPECT_EQ(opened(QByteArray(good).replace(R"(\/)", slash)), payload) << slash;
+    // An escape of a character outside the alphabet.
+    EXPECT_THROW(
+        crypto.openBackupEnvelope(QByteArray(good).replace(R"(\/)", R"(\n)"), secret, false),
+        VaultAuthError);
 }

@@ -1,4 +1,5 @@
 #include "VaultStoreFixture.h"
+#include "support/BackupPayloads.h"
 #include "vault/JsonText.h"
 #include "vault/VaultAuthError.h"
 
@@ -16,14 +17,14 @@ class VaultBackupTest : public VaultStoreTest {
 protected:
     void SetUp() override { store = makeVault(); }
 
-    QString payloadOf(const QString& envelope) const
+    QString payloadOf(const QByteArray& envelope) const
     {
-        return crypto.openBackupEnvelope(envelope, backupSecret, false);
+        return payloadText(crypto.openBackupEnvelope(envelope, backupSecret, false));
     }
 
-    QString backupOf(const QString& payload) const
+    QByteArray backupOf(const QString& payload) const
     {
-        return crypto.makeBackupEnvelope(payload, backupSecret, false, 64, 1, 1);
+        return crypto.makeBackupEnvelope(payloadBytes(payload), backupSecret, false, 64, 1, 1);
     }
 
     // The payload's collections, each as the sorted texts of its records.
@@ -61,9 +62,9 @@ TEST_F(VaultBackupTest, EmptyVaultExportsAnEmptyPayloadWithTheKeyringsCost)
     store.reset();
     std::unique_ptr<VaultStore> other = makeStore({128, 2, 2});
     runTask(other->unlockAsync(passphrase));
-    const QString backup = runTask(other->exportBackupAsync(backupSecret));
+    const QByteArray backup = runTask(other->exportBackupAsync(backupSecret));
     EXPECT_EQ(payloadOf(backup), QStringLiteral("{\"collections\":{}}"));
-    EXPECT_EQ(QJsonDocument::fromJson(backup.toUtf8()).object().value(QStringLiteral("kdf")),
+    EXPECT_EQ(QJsonDocument::fromJson(backup).object().value(QStringLiteral("kdf")),
               QJsonValue(VaultCrypto::kdfObject(64, 1, 1)));
 }
 
@@ -74,6 +75,8 @@ TEST_F(VaultBackupTest, ExportCarriesEveryRecordThatOpensExactlyAsStored)
     store->lock();
     injectRecord(QStringLiteral("phone_only"), QStringLiteral("F"),
                  QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}"));
+    injectRecord(QStringLiteral("phone_only"), QStringLiteral("W"),
+                 QStringLiteral("{ \"id\" : \"W\",\n \"s\" : [ \"a b\\\" \" ] }"));
     injectRecord(QStringLiteral("private_notes"), QStringLiteral("arr"), QStringLiteral("[1]"));
     setFileRecord(QStringLiteral("private_notes"), QStringLiteral("damaged"),
                   QStringLiteral("{\"n\":\"x\",\"c\":\"y\"}"));
@@ -82,13 +85,16 @@ TEST_F(VaultBackupTest, ExportCarriesEveryRecordThatOpensExactlyAsStored)
     const QString contactId = store->contacts().at(0).id;
     const QByteArray fileBefore = fileBytes();
 
-    const std::map<QString, QStringList> exported =
-        collectionsOf(payloadOf(runTask(store->exportBackupAsync(backupSecret))));
+    const QString payload = payloadOf(runTask(store->exportBackupAsync(backupSecret)));
+    // Compact, as the phone app's writer writes JSON.
+    EXPECT_TRUE(payload.contains(QStringLiteral("{\"id\":\"W\",\"s\":[\"a b\\\" \"]}")))
+        << payload.toStdString();
     EXPECT_EQ(
-        exported,
+        collectionsOf(payload),
         (std::map<QString, QStringList>{
             {QStringLiteral("phone_only"),
-             {QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}")}},
+             {QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}"),
+              QStringLiteral("{\"id\":\"W\",\"s\":[\"a b\\\" \"]}")}},
             {QStringLiteral("private_contacts"),
              {QStringLiteral("{\"id\":\"%1\",\"name\":\"Ada\",\"phone\":\"1\"}").arg(contactId)}},
             {QStringLiteral("private_notes"),
@@ -105,7 +111,7 @@ TEST_F(VaultBackupTest, ImportingTheVaultsOwnExportChangesNothingButCountsEveryt
     ASSERT_TRUE(store->addPromise(QStringLiteral("p")));
     const auto notes = store->notes();
     const auto promises = store->promises();
-    const QString backup = runTask(store->exportBackupAsync(backupSecret));
+    const QByteArray backup = runTask(store->exportBackupAsync(backupSecret));
 
     const VaultStore::RestoreSummary summary =
         runTask(store->importBackupAsync(backup, backupSecret, false));
@@ -125,7 +131,7 @@ TEST_F(VaultBackupTest, ImportMergesByIdIntoAVaultWithRecordsOfItsOwn)
                  QStringLiteral("{\"id\":\"shared\",\"text\":\"old\"}"));
     runTask(store->unlockAsync(passphrase));
 
-    const QString backup = backupOf(QStringLiteral(
+    const QByteArray backup = backupOf(QStringLiteral(
         "{\"collections\":{\"private_notes\":[{\"id\":\"shared\",\"text\":\"new\"},"
         "{\"id\":\"theirs\",\"text\":\"from phone\",\"audioRef\":\"A1\"}],"
         "\"private_drafts\":[{\"id\":\"D1\",\"summary\":\"\",\"text\":\"draft text\"}],"
@@ -155,7 +161,7 @@ TEST_F(VaultBackupTest, ImportMergesByIdIntoAVaultWithRecordsOfItsOwn)
 
 TEST_F(VaultBackupTest, PayloadRecordsAreTakenAsTheyCome)
 {
-    const QString backup = backupOf(QStringLiteral(
+    const QByteArray backup = backupOf(QStringLiteral(
         "{\"collections\":{"
         "\"private_notes\":[{\"text\":\"no id\"},{\"id\":\"\",\"text\":\"empty id\"},"
         "{\"id\":7,\"text\":\"numeric id\",\"n\":1.0}],"
@@ -194,6 +200,37 @@ TEST_F(VaultBackupTest, PayloadRecordsAreTakenAsTheyCome)
               QStringList{QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}")});
 }
 
+// A record is rewritten member by member: white space outside strings goes, and only the id
+// changes, where its last member stands; every other byte stays as the phone wrote it.
+TEST_F(VaultBackupTest, ImportedRecordsKeepTheirBytesButTheirId)
+{
+    const struct {
+        const char* id;
+        const char* written;
+        const char* stored;
+    } cases[] = {
+        {"K1", R"({ "id" : "K1" ,"text" : "a  b",
+                    "n" : 1.0e0 })",
+         R"({"id":"K1","text":"a  b","n":1.0e0})"},
+        {"K2", R"({"\u0069d":"K\u0032","t\/x":"\u00e9\/"})",
+         R"({"\u0069d":"K2","t\/x":"\u00e9\/"})"},
+        {"K3", R"({"id":"first","x":[1, {"id":"inner"}],"id":"K3","y":2})",
+         R"({"x":[1,{"id":"inner"}],"id":"K3","y":2})"},
+        {"a/b", R"({"id":"a/b"})", R"({"id":"a\/b"})"},
+    };
+    QStringList written;
+    for (const auto& c : cases)
+        written.append(QString::fromUtf8(c.written));
+    const QByteArray backup = backupOf(QStringLiteral("{\"collections\":{\"phone_only\":[") +
+                                       written.join(u',') + QStringLiteral("]}}"));
+    EXPECT_EQ(runTask(store->importBackupAsync(backup, backupSecret, false)),
+              (VaultStore::RestoreSummary{4, 1}));
+    for (const auto& c : cases)
+        EXPECT_EQ(openedRecord(QStringLiteral("phone_only"), QString::fromUtf8(c.id)),
+                  QString::fromUtf8(c.stored))
+            << c.written;
+}
+
 // Readers take the last of a repeated name; the merge finds it once per name, however many
 // collections the payload holds.
 TEST_F(VaultBackupTest, ARepeatedCollectionCountsOnceWithItsLastValue)
@@ -205,8 +242,8 @@ TEST_F(VaultBackupTest, ARepeatedCollectionCountsOnceWithItsLastValue)
     collections.append(QStringLiteral("\"phone_only\":[{\"id\":\"P\"}]"));
     collections.append(QStringLiteral("\"private_notes\":[{\"id\":\"B\",\"text\":\"last\"}]"));
     collections.append(QStringLiteral("\"phone_only\":\"not an array\""));
-    const QString backup = backupOf(QStringLiteral("{\"collections\":{") + collections.join(u',') +
-                                    QStringLiteral("}}"));
+    const QByteArray backup = backupOf(QStringLiteral("{\"collections\":{") +
+                                       collections.join(u',') + QStringLiteral("}}"));
     EXPECT_EQ(runTask(store->importBackupAsync(backup, backupSecret, false)),
               (VaultStore::RestoreSummary{1, 1}));
     ASSERT_EQ(store->notes().size(), 1u);
@@ -218,11 +255,23 @@ TEST_F(VaultBackupTest, PayloadsWithoutCollectionsAreRefusedAndChangeNothing)
 {
     ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
     const QByteArray before = fileBytes();
-    for (const char* payload : {"", "not json", "[]", "{}", "{\"collections\":[]}",
-                                "{\"collections\":\"x\"}", "{\"Collections\":{}}"}) {
-        EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QString::fromUtf8(payload)),
-                                                      backupSecret, false)),
-                     VaultAuthError)
+    // A payload that is not strict UTF-8 is refused whole, however little of it is wrong.
+    const char* const payloads[] = {
+        "",
+        "not json",
+        "[]",
+        "{}",
+        "{\"collections\":[]}",
+        "{\"collections\":\"x\"}",
+        "{\"Collections\":{}}",
+        "{\"collections\":{\"private_notes\":[{\"id\":\"L\",\"text\":\"caf\xE9\"}]}}",
+        "{\"collections\":{\"phone_only\":[{\"id\":\"S\",\"s\":\"\xED\xA0\x80\"}]}}",
+        "\xEF\xBB\xBF{\"collections\":{}}",
+    };
+    for (const char* payload : payloads) {
+        const QByteArray backup = crypto.makeBackupEnvelope(payloadBytes(QByteArrayView(payload)),
+                                                            backupSecret, false, 64, 1, 1);
+        EXPECT_THROW(runTask(store->importBackupAsync(backup, backupSecret, false)), VaultAuthError)
             << payload;
     }
     EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QStringLiteral("{\"collections\":{}}")),
@@ -235,7 +284,7 @@ TEST_F(VaultBackupTest, PayloadsWithoutCollectionsAreRefusedAndChangeNothing)
 
 TEST_F(VaultBackupTest, BackupsNeedAnUnlockedVault)
 {
-    const QString backup = runTask(store->exportBackupAsync(backupSecret));
+    const QByteArray backup = runTask(store->exportBackupAsync(backupSecret));
     store->lock();
     EXPECT_THROW(runTask(store->exportBackupAsync(backupSecret)), VaultAuthError);
     EXPECT_THROW(runTask(store->importBackupAsync(backup, backupSecret, false)), VaultAuthError);
@@ -244,8 +293,9 @@ TEST_F(VaultBackupTest, BackupsNeedAnUnlockedVault)
 TEST_F(VaultBackupTest, RecoveryKeyBackupImportsWithTheKeyInAnyForm)
 {
     const QString key = crypto.generateRecoveryKey();
-    const QString backup = crypto.makeBackupEnvelope(
-        QStringLiteral("{\"collections\":{\"private_notes\":[{\"id\":\"R\",\"text\":\"r\"}]}}"),
+    const QByteArray backup = crypto.makeBackupEnvelope(
+        payloadBytes(QStringLiteral(
+            "{\"collections\":{\"private_notes\":[{\"id\":\"R\",\"text\":\"r\"}]}}")),
         key, true, 64, 1, 1);
     EXPECT_THROW(runTask(store->importBackupAsync(backup, key, false)), VaultAuthError);
     EXPECT_EQ(runTask(store->importBackupAsync(backup, key.toLower().remove(u'-'), true)),
@@ -259,7 +309,7 @@ TEST_F(VaultBackupTest, ImportThatCannotBeSavedIsUndone)
 {
     ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
     const auto notes = store->notes();
-    const QString backup = backupOf(
+    const QByteArray backup = backupOf(
         QStringLiteral("{\"collections\":{\"private_notes\":[{\"id\":\"N\",\"text\":\"new\"}]}}"));
     const QByteArray saved = blockWrites();
     EXPECT_THROW(runTask(store->importBackupAsync(backup, backupSecret, false)), VaultSaveError);

@@ -5,6 +5,7 @@
 // RINGLORE_UPDATE_GOLDEN=1 writes them anew after a deliberate change of format.
 #include "VaultStoreFixture.h"
 #include "fakes/RandomBackends.h"
+#include "support/BackupPayloads.h"
 #include "support/FileContents.h"
 #include "vault/VaultAuthError.h"
 
@@ -67,14 +68,15 @@ protected:
         store.addPromise(QStringLiteral("Send the draft"));
         store.togglePromise(store.promises().at(0).id);
         const VaultCrypto crypto(random);
-        runTask(store.importBackupAsync(
-            crypto.makeBackupEnvelope(phonePayload, backupPassphrase, false, 64, 1, 1),
-            backupPassphrase, false));
-        const QString exported = runTask(store.exportBackupAsync(backupPassphrase));
-        const QString payload = crypto.openBackupEnvelope(exported, backupPassphrase, false);
-        const QString byRecoveryKey =
-            crypto.makeBackupEnvelope(payload, goldenRecoveryKey, true, 64, 1, 1);
-        return {fileBytes(), exported.toUtf8(), byRecoveryKey.toUtf8()};
+        runTask(
+            store.importBackupAsync(crypto.makeBackupEnvelope(payloadBytes(phonePayload),
+                                                              backupPassphrase, false, 64, 1, 1),
+                                    backupPassphrase, false));
+        const QByteArray exported = runTask(store.exportBackupAsync(backupPassphrase));
+        SecureBytes payload = crypto.openBackupEnvelope(exported, backupPassphrase, false);
+        const QByteArray byRecoveryKey =
+            crypto.makeBackupEnvelope(std::move(payload), goldenRecoveryKey, true, 64, 1, 1);
+        return {fileBytes(), exported, byRecoveryKey};
     }
 
     static void expectGoldenItems(const VaultStore& store)
@@ -135,7 +137,7 @@ TEST_F(VaultGoldenTest, GoldenBackupsImportIntoAnotherVault)
         SCOPED_TRACE(file);
         QFile::remove(vaultPath());
         std::unique_ptr<VaultStore> store = makeVault();
-        const QString text = QString::fromUtf8(fileContents(dataDir + QString::fromUtf8(file)));
+        const QByteArray text = fileContents(dataDir + QString::fromUtf8(file));
         EXPECT_THROW(runTask(store->importBackupAsync(text, secret + u'x', isRecovery)),
                      VaultAuthError);
         EXPECT_EQ(runTask(store->importBackupAsync(text, secret, isRecovery)),

@@ -67,7 +67,7 @@ TEST_F(VaultLogTest, FailuresLogTheirOwnCauseAndNoSecret)
     ASSERT_TRUE(store->addNote(noteText));
     ASSERT_TRUE(store->addContact(QStringLiteral("Ada"), phone));
     const QByteArray vault = fileBytes();
-    const QString backup = runTask(store->exportBackupAsync(passphrase));
+    const QByteArray backup = runTask(store->exportBackupAsync(passphrase));
     store->lock();
     QString wrongKey = recoveryKey;
     wrongKey[0] = wrongKey[0] == u'A' ? u'B' : u'A';

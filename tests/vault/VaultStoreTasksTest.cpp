@@ -2,6 +2,7 @@
 // part on a worker thread, and nothing taken in once the store was locked or dropped meanwhile.
 #include "VaultStoreFixture.h"
 #include "fakes/RandomBackends.h"
+#include "support/BackupPayloads.h"
 #include "support/RunTask.h"
 #include "vault/VaultAuthError.h"
 
@@ -74,9 +75,9 @@ protected:
         return store;
     }
 
-    QString backupOf(const QString& payload) const
+    QByteArray backupOf(const QString& payload) const
     {
-        return VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1);
+        return VaultCrypto().makeBackupEnvelope(payloadBytes(payload), passphrase, false, 64, 1, 1);
     }
 
     ThreadNotingRandom random;
@@ -126,7 +127,7 @@ TEST_F(VaultStoreTasksTest, NoSecondTaskStartsWhileOneRuns)
     EXPECT_EQ(runTask(std::move(import)), (VaultStore::RestoreSummary{0, 0}));
     EXPECT_FALSE(store->busy());
 
-    QCoro::Task<QString> exported = store->exportBackupAsync(passphrase);
+    QCoro::Task<QByteArray> exported = store->exportBackupAsync(passphrase);
     EXPECT_TRUE(store->busy());
     EXPECT_THROW(runTask(store->exportBackupAsync(passphrase)), VaultBusyError);
     EXPECT_THROW(runTask(store->importBackupAsync(backupOf(QStringLiteral("{\"collections\":{}}")),
@@ -146,7 +147,7 @@ TEST_F(VaultStoreTasksTest, KeyDerivationAndOpeningRunOnAWorkerThread)
     EXPECT_FALSE(random.threads().count(QThread::currentThread()));
 
     // Records sealed by an import are sealed there too.
-    const QString backup = backupOf(QStringLiteral(
+    const QByteArray backup = backupOf(QStringLiteral(
         "{\"collections\":{\"private_notes\":[{\"id\":\"N\",\"text\":\"from the phone\"}]}}"));
     EXPECT_EQ(runTask(store->importBackupAsync(backup, passphrase, false)),
               (VaultStore::RestoreSummary{1, 1}));
@@ -154,9 +155,8 @@ TEST_F(VaultStoreTasksTest, KeyDerivationAndOpeningRunOnAWorkerThread)
     EXPECT_FALSE(random.threads().count(QThread::currentThread()));
 
     // So is an export, whose key derivation has the vault's full cost.
-    const QString exported = runTask(store->exportBackupAsync(passphrase));
-    EXPECT_TRUE(VaultCrypto()
-                    .openBackupEnvelope(exported, passphrase, false)
+    const QByteArray exported = runTask(store->exportBackupAsync(passphrase));
+    EXPECT_TRUE(payloadText(VaultCrypto().openBackupEnvelope(exported, passphrase, false))
                     .contains(QStringLiteral("from the phone")));
     EXPECT_FALSE(random.threads().count(QThread::currentThread()));
 
@@ -194,7 +194,7 @@ TEST_F(VaultStoreTasksTest, LockingWhileATaskRunsDropsItsResult)
 
     // A backup sealed for a vault the user has left is not handed out.
     runTask(store->unlockAsync(passphrase));
-    QCoro::Task<QString> exported = store->exportBackupAsync(passphrase);
+    QCoro::Task<QByteArray> exported = store->exportBackupAsync(passphrase);
     store->lock();
     EXPECT_THROW(runTask(std::move(exported)), VaultAuthError);
     EXPECT_FALSE(store->busy());

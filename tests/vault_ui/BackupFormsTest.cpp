@@ -1,6 +1,7 @@
 #include "VaultUiFixture.h"
 #include "fakes/RandomBackends.h"
 #include "platform/AtomicFile.h"
+#include "support/BackupPayloads.h"
 #include "support/FileModes.h"
 #include "support/RunTask.h"
 #include "vault/BackupFile.h"
@@ -32,11 +33,15 @@ const QString twoNotes = QStringLiteral(
 
 class BackupFormsTest : public VaultUiTest {
 protected:
+    static QByteArray backupOf(const QString& secret, bool isRecovery = false)
+    {
+        return VaultCrypto().makeBackupEnvelope(payloadBytes(twoNotes), secret, isRecovery, 64, 1,
+                                                1);
+    }
+
     QString backupFile(const QString& secret, bool isRecovery) const
     {
-        const QString text =
-            VaultCrypto().makeBackupEnvelope(twoNotes, secret, isRecovery, 64, 1, 1);
-        return writeFile(QStringLiteral("backup.rlvault"), text.toUtf8());
+        return writeFile(QStringLiteral("backup.rlvault"), backupOf(secret, isRecovery));
     }
 
     // The order in which the sheet's dismissal and the browser's callback came.
@@ -84,14 +89,15 @@ TEST_F(BackupFormsTest, ImportNeedsASecretAndNoRunningImport)
 TEST_F(BackupFormsTest, EveryImportFailureGivesTheSameSentenceAndKeepsTheSheet)
 {
     const QString wrongSecret = backupFile(backupSecret, false);
+    // A backup whose only fault is a byte that is not UTF-8, in a member nobody reads.
+    const QByteArray latin1 = backupOf(backupSecret).insert(1, "\"note\":\"caf\xE9\",");
     const struct {
         QString what;
         QString path;
         QString secret;
     } cases[] = {
         {"missing file", home.path() + QStringLiteral("/missing.rlvault"), backupSecret},
-        {"not UTF-8", writeFile(QStringLiteral("latin1.rlvault"), QByteArray("{\"a\":\"\xE9\"}")),
-         backupSecret},
+        {"not UTF-8", writeFile(QStringLiteral("latin1.rlvault"), latin1), backupSecret},
         {"not a backup", writeFile(QStringLiteral("text.rlvault"), "hello"), backupSecret},
         {"wrong passphrase", wrongSecret, QStringLiteral("not the secret")},
     };
@@ -118,8 +124,7 @@ TEST_F(BackupFormsTest, ANamedPipeIsNotImported)
     const QString pipe = home.path() + QStringLiteral("/pipe.rlvault");
     const QByteArray pipePath = QFile::encodeName(pipe);
     ASSERT_EQ(::mkfifo(pipePath.constData(), 0600), 0);
-    const QByteArray backup =
-        VaultCrypto().makeBackupEnvelope(twoNotes, backupSecret, false, 64, 1, 1).toUtf8();
+    const QByteArray backup = backupOf(backupSecret);
     std::thread feeder([&] {
         sigset_t pipeSignal; // a reader that goes first makes the write fail, not the test
         sigemptyset(&pipeSignal);
@@ -321,8 +326,8 @@ TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphrase
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString payload = VaultCrypto().openBackupEnvelope(
-        QString::fromUtf8(file.readAll()), QStringLiteral(" spaced secret "), false);
+    const QString payload = payloadText(
+        VaultCrypto().openBackupEnvelope(file.readAll(), QStringLiteral(" spaced secret "), false));
     EXPECT_TRUE(payload.contains(QStringLiteral("exported")));
     runTask(form.saveLocationChosen(path)); // a stray second answer has nothing to write
 }

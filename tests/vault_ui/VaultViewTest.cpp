@@ -4,6 +4,7 @@
 #include "WipeLog.h"
 #include "fakes/FakeFprintd.h"
 #include "platform/FprintdPresence.h"
+#include "support/BackupPayloads.h"
 #include "support/PrivateBus.h"
 #include "support/RunTask.h"
 #include "support/ShownText.h"
@@ -329,8 +330,8 @@ protected:
                            "\"private_audio\":[{\"id\":\"M\",\"name\":\"\",\"data\":\"%1\"}]}}")
                 .arg(Base64::encode(QByteArray(3072, 'x')));
         runTask(store->importBackupAsync(
-            VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1), passphrase,
-            false));
+            VaultCrypto().makeBackupEnvelope(payloadBytes(payload), passphrase, false, 64, 1, 1),
+            passphrase, false));
         store->addNote(QStringLiteral("<i>Private</i> note"));
         store->addContact(QStringLiteral("Ada"), QStringLiteral("+44 20 7946 0001"));
         store->addContact(QStringLiteral("Grace"), QString());
@@ -555,8 +556,8 @@ TEST_F(VaultViewTest, OutsideTextShowsAsWrittenInRowsTooltipsAndTheImportSheet)
             QString::fromUtf8(QJsonDocument(QJsonObject{{"collections", collections}})
                                   .toJson(QJsonDocument::Compact));
         runTask(store->importBackupAsync(
-            VaultCrypto().makeBackupEnvelope(payload, passphrase, false, 64, 1, 1), passphrase,
-            false));
+            VaultCrypto().makeBackupEnvelope(payloadBytes(payload), passphrase, false, 64, 1, 1),
+            passphrase, false));
         store->addNote(input);
         store->addContact(input, input);
         store->addPromise(input);
