@@ -54,9 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!withId || withId->toObject().value(QLatin1StringView("id")).toString() != text)
             std::abort();
     }
-    if (const auto elements = JsonText::arrayElements(text))
-        for (const QString& element : *elements)
-            if (!JsonParser::parse(element.toUtf8()))
-                std::abort();
     return 0;
 }

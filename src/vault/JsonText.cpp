@@ -35,27 +35,6 @@ std::optional<std::vector<Member>> objectMembers(const QString& text)
     return members;
 }
 
-std::optional<std::vector<QString>> arrayElements(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    std::vector<QByteArrayView> texts;
-    if (!JsonParser::elementTexts(utf8, texts))
-        return std::nullopt;
-    std::vector<QString> elements;
-    elements.reserve(texts.size());
-    for (const QByteArrayView element : texts)
-        elements.push_back(compactText(element));
-    return elements;
-}
-
-const Member* find(const std::vector<Member>& members, QStringView name)
-{
-    for (auto it = members.rbegin(); it != members.rend(); ++it)
-        if (it->name == name)
-            return &*it;
-    return nullptr;
-}
-
 void set(std::vector<Member>& members, const QString& name, const QString& value)
 {
     const auto last = std::find_if(members.rbegin(), members.rend(),
@@ -92,15 +71,6 @@ QString quote(const QString& text)
     const QByteArray array =
         QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).replace("/", "\\/");
     return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-std::optional<QString> stringValue(const QString& valueText)
-{
-    if (!valueText.startsWith(u'"'))
-        return std::nullopt;
-    if (!valueText.contains(u'\\'))
-        return valueText.mid(1, valueText.size() - 2);
-    return JsonParser::parse(valueText.toUtf8()).value_or(QJsonValue()).toString();
 }
 
 namespace {

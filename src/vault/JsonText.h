@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
-#include <QStringView>
 #include <optional>
 #include <vector>
 
@@ -23,12 +22,7 @@ struct Member {
 // The members of the JSON object that the text holds, in order and with repeated names;
 // nothing when the text is not one valid JSON object.
 std::optional<std::vector<Member>> objectMembers(const QString& text);
-// The compact texts of the elements of the JSON array that the text holds; nothing when
-// the text is not one valid JSON array.
-std::optional<std::vector<QString>> arrayElements(const QString& text);
 
-// The last member of that name (the one JSON readers take), or null.
-const Member* find(const std::vector<Member>& members, QStringView name);
 // Gives the member of that name the value text where its last occurrence stands (earlier
 // ones go), or appends it.
 void set(std::vector<Member>& members, const QString& name, const QString& value);
@@ -38,8 +32,6 @@ QString objectText(const std::vector<Member>& members);
 // The text as one JSON string literal, quotation marks included, escaped as the JSON writer
 // escapes it and with a backslash before every forward slash.
 QString quote(const QString& text);
-// The text of a string value, or nothing when the value text is not a string literal.
-std::optional<QString> stringValue(const QString& valueText);
 
 // Pretty JSON exactly as QJsonDocument::Indented writes it, built piece by piece: the vault
 // file holds texts too large to pass through a QJsonObject twice on every save.

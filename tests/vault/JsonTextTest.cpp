@@ -1,5 +1,7 @@
 #include "vault/JsonText.h"
 
+#include "vault/JsonParser.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -47,26 +49,11 @@ TEST(JsonTextTest, OnlyOneValidValueOfTheRightKindIsRead)
     for (const char* text : {"", "[]", "\"s\"", "{", "{\"a\":1", "{\"a\":1}{}", "{\"a\":01}",
                              "{'a':1}", "{\"a\":1,}", "{\"a\"}"})
         EXPECT_FALSE(JsonText::objectMembers(QString::fromUtf8(text))) << text;
-    for (const char* text : {"", "{}", "[1,]", "[1", "[1]]"})
-        EXPECT_FALSE(JsonText::arrayElements(QString::fromUtf8(text))) << text;
-}
-
-TEST(JsonTextTest, ArrayElements)
-{
-    const auto elements =
-        JsonText::arrayElements(QStringLiteral("[ {\"a\" : \"]\"} , \"s\" ,3, [ ] ,true]"));
-    ASSERT_TRUE(elements);
-    EXPECT_EQ(*elements, (std::vector<QString>{QStringLiteral("{\"a\":\"]\"}"),
-                                               QStringLiteral("\"s\""), QStringLiteral("3"),
-                                               QStringLiteral("[]"), QStringLiteral("true")}));
-    EXPECT_TRUE(JsonText::arrayElements(QStringLiteral(" [ ] "))->empty());
 }
 
 TEST(JsonTextTest, SetReplacesTheLastOccurrenceInPlaceOrAppends)
 {
     auto members = *JsonText::objectMembers(QStringLiteral("{\"x\":1,\"a\":2,\"x\":3,\"b\":4}"));
-    EXPECT_EQ(JsonText::find(members, u"x")->value, QStringLiteral("3"));
-    EXPECT_EQ(JsonText::find(members, u"none"), nullptr);
     JsonText::set(members, QStringLiteral("x"), QStringLiteral("5"));
     EXPECT_EQ(JsonText::objectText(members), QStringLiteral("{\"a\":2,\"x\":5,\"b\":4}"));
     JsonText::set(members, QStringLiteral("new/"), QStringLiteral("true"));
@@ -81,9 +68,7 @@ TEST(JsonTextTest, QuoteEscapesAsTheWriterAndReadsBack)
     const QString quoted = JsonText::quote(text);
     EXPECT_EQ(quoted, QStringLiteral("\"q\\\" b\\\\ s\\/ n\\n t\\t c\\u0001 \u00e9 \U0001F600 "
                                      "\u2028 <\\/script>\""));
-    EXPECT_EQ(JsonText::stringValue(quoted), text);
+    EXPECT_EQ(JsonParser::stringValue(quoted.toUtf8()), text);
     EXPECT_EQ(QJsonDocument::fromJson("[" + quoted.toUtf8() + "]").array().at(0).toString(), text);
     EXPECT_EQ(JsonText::quote(QString()), QStringLiteral("\"\""));
-    EXPECT_EQ(JsonText::stringValue(QStringLiteral("\"plain\"")), QStringLiteral("plain"));
-    EXPECT_EQ(JsonText::stringValue(QStringLiteral("12")), std::nullopt);
 }

@@ -1,6 +1,6 @@
 #include "VaultStoreFixture.h"
 #include "support/BackupPayloads.h"
-#include "vault/JsonText.h"
+#include "vault/JsonParser.h"
 #include "vault/VaultAuthError.h"
 
 #include <QJsonArray>
@@ -31,12 +31,15 @@ protected:
     static std::map<QString, QStringList> collectionsOf(const QString& payload)
     {
         std::map<QString, QStringList> out;
-        const auto top = JsonText::objectMembers(payload);
-        const auto collections =
-            JsonText::objectMembers(JsonText::find(*top, u"collections")->value);
-        for (const JsonText::Member& c : *collections) {
-            const auto elements = JsonText::arrayElements(c.value);
-            QStringList records(elements->begin(), elements->end());
+        const QByteArray utf8 = payload.toUtf8();
+        const auto top = JsonParser::objectMembers(utf8);
+        const auto collections = JsonParser::objectMembers(top->back());
+        std::vector<QByteArrayView> elements;
+        for (const JsonParser::RawMember& c : *collections) {
+            JsonParser::elementTexts(c.value, elements);
+            QStringList records;
+            for (const QByteArrayView element : elements)
+                records.append(QString::fromUtf8(JsonParser::compact(element)));
             records.sort();
             out[c.name] = records;
         }
@@ -174,14 +177,22 @@ TEST_F(VaultBackupTest, PayloadRecordsAreTakenAsTheyCome)
     EXPECT_EQ(runTask(store->importBackupAsync(backup, backupSecret, false)),
               (VaultStore::RestoreSummary{6, 3}));
 
-    // Records without a usable id get a new one, written into the stored object.
+    // Records without a usable id get a new one, written into the stored object: in place of
+    // the one they had, or last.
     const QRegularExpression uuid(QStringLiteral("^[0-9A-F-]{36}$"));
+    const std::map<QString, QString> stored{
+        {QStringLiteral("no id"), QString::fromUtf8(R"({"text":"no id","id":"%1"})")},
+        {QStringLiteral("empty id"), QString::fromUtf8(R"({"id":"%1","text":"empty id"})")},
+        {QStringLiteral("numeric id"),
+         QString::fromUtf8(R"({"id":"%1","text":"numeric id","n":1.0})")},
+    };
     QStringList texts;
     for (const VaultNoteItem& note : store->notes()) {
         EXPECT_TRUE(uuid.match(note.id).hasMatch()) << note.id.toStdString();
-        const auto members =
-            *JsonText::objectMembers(openedRecord(QStringLiteral("private_notes"), note.id));
-        EXPECT_EQ(JsonText::find(members, u"id")->value, JsonText::quote(note.id));
+        if (stored.count(note.text)) {
+            EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), note.id),
+                      stored.at(note.text).arg(note.id));
+        }
         texts.append(note.text);
     }
     texts.sort();
