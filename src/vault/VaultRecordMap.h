@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vault/JsonParser.h"
+#include "vault/PieceText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -50,10 +51,9 @@ public:
     static VaultRecordMap fromText(const QByteArray& file,
                                    const std::optional<JsonParser::RawMember>& records);
     // Appends the "records" object as the file's pretty JSON writes it at that depth of
-    // indentation. Collections without records are left out.
-    void appendText(QByteArray& out, int depth) const;
-    // About the size of that text, for reserving room.
-    qsizetype textSize() const;
+    // indentation, referring to the records where they stand. Collections without records are
+    // left out.
+    void appendText(PieceText& out, int depth) const;
 
     const std::map<QString, Collection>& collections() const { return m_collections; }
     // What a change replaced under one id, for putting it back.

@@ -48,7 +48,9 @@ public:
 //
 // Operations report failures through error() only, except the backups, which throw. A change
 // is kept only when the vault file was written: otherwise it is undone, error() reads "Could
-// not save vault" and the operation returns false, so memory and file never disagree.
+// not save vault" and the operation returns false, so memory and file never disagree. A change
+// whose file was replaced but whose flush the disk did not confirm is kept, as the file holds
+// it, and warning() says so.
 //
 // Setup, the three unlocks, the export and the import are tasks: their heavy part (key
 // derivation, reading, opening and reading every record) runs on a worker thread
@@ -87,6 +89,9 @@ public:
     bool isSetup() const { return m_isSetup; }
     std::optional<QString> lastRecoveryKey() const { return m_lastRecoveryKey; }
     std::optional<QString> error() const { return m_error; }
+    // The last save is in the file, but the disk did not confirm it; gone with the next
+    // confirmed save, an unlock or the lock.
+    std::optional<QString> warning() const { return m_warning; }
     bool biometricEnabled() const { return m_biometricEnabled; }
     const std::vector<VaultContactItem>& contacts() const { return m_contacts; }
     const std::vector<VaultNoteItem>& notes() const { return m_notes; }
@@ -141,6 +146,7 @@ signals:
     void isSetupChanged();
     void lastRecoveryKeyChanged();
     void errorChanged();
+    void warningChanged();
     void biometricEnabledChanged();
     void contactsChanged();
     void notesChanged();
@@ -169,6 +175,7 @@ private:
     void setIsLocked(bool locked);
     void setIsSetup(bool setup);
     void setBiometricEnabled(bool enabled);
+    void setWarning(std::optional<QString> warning);
     void setBusy(bool busy);
     void publishItems(VaultItemLists items);
 
@@ -184,8 +191,8 @@ private:
     bool isUnlocked() const { return m_masterKey && !m_isLocked; }
     QString newId() const;
 
-    // The vault file.
-    bool save();
+    // The vault file. A save that got the file replaced sets or clears warning().
+    VaultFile::Outcome save();
     void decodeItems();
 
     // Records.
@@ -204,6 +211,7 @@ private:
     bool m_isSetup = false;
     std::optional<QString> m_lastRecoveryKey;
     std::optional<QString> m_error;
+    std::optional<QString> m_warning;
     bool m_biometricEnabled = false;
     std::vector<VaultContactItem> m_contacts;
     std::vector<VaultNoteItem> m_notes;

@@ -11,6 +11,14 @@ namespace ringlore {
 namespace {
 
 const QString couldNotSave = QStringLiteral("Could not save vault");
+const QString notConfirmed =
+    QStringLiteral("Saved, but the disk did not confirm it: a power cut could undo this change.");
+
+// The file holds the change, confirmed or not.
+bool inFile(VaultFile::Outcome outcome)
+{
+    return outcome == VaultFile::Outcome::written || outcome == VaultFile::Outcome::unconfirmed;
+}
 
 QByteArray utf8Of(const QString& text)
 {
@@ -19,17 +27,23 @@ QByteArray utf8Of(const QString& text)
 
 } // namespace
 
-bool VaultStore::save()
+VaultFile::Outcome VaultStore::save()
 {
     if (!m_keyring)
-        return false;
+        return VaultFile::Outcome::failed;
     if (m_legacyFile) {
         // The old file holds entries that the new one no longer carries.
         if (!m_file.keepLegacyCopy(*m_legacyFile))
-            return false;
+            return VaultFile::Outcome::failed;
         m_legacyFile.reset();
     }
-    return m_file.write(VaultFileFormat::fileText(*m_keyring, m_records), m_fileVersion);
+    const VaultFile::Outcome outcome =
+        m_file.write(VaultFileFormat::fileText(*m_keyring, m_records), m_fileVersion);
+    if (outcome == VaultFile::Outcome::unconfirmed)
+        setWarning(notConfirmed);
+    else if (outcome == VaultFile::Outcome::written && m_warning)
+        setWarning(std::nullopt);
+    return outcome;
 }
 
 void VaultStore::decodeItems()
@@ -52,7 +66,7 @@ bool VaultStore::putRecord(const QString& collection, const QString& id, const Q
         return false;
     }
     VaultRecordMap::Replaced replaced = m_records.put(collection, id, stored);
-    if (!save()) {
+    if (!inFile(save())) {
         m_records.undo(collection, id, std::move(replaced));
         setError(couldNotSave);
         return false;
@@ -63,7 +77,7 @@ bool VaultStore::putRecord(const QString& collection, const QString& id, const Q
 
 bool VaultStore::commitRecords(VaultRecordMap before, OpenedItems* opened)
 {
-    if (!save()) {
+    if (!inFile(save())) {
         m_records = std::move(before);
         setError(couldNotSave);
         return false;
@@ -97,7 +111,7 @@ bool VaultStore::deleteRecord(const QString& collection, const QString& id)
     if (!isUnlocked())
         return false;
     VaultRecordMap::Replaced removed{m_records.remove(collection, id), {}};
-    if (!save()) {
+    if (!inFile(save())) {
         m_records.undo(collection, id, std::move(removed));
         setError(couldNotSave);
         return false;

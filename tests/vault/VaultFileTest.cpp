@@ -3,6 +3,8 @@
 #include "vault/VaultAuthError.h"
 
 #include <QJsonArray>
+#include <string_view>
+#include <sys/stat.h>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -224,59 +226,110 @@ TEST_F(VaultFileTest, EntriesOfAnotherFormAreNotConvertedButStillKeptAside)
     EXPECT_EQ(copy.readAll(), original);
 }
 
-// A change whose save fails (the disk failed under it: the flush of the file, or of its folder
-// once the file was replaced) is undone: it is neither listed nor written by a later save, and
-// the operation says so.
+namespace {
+
+// The record changes of a store, each as an operation that reports whether it was kept.
+struct RecordChange {
+    const char* name;
+    std::function<bool(VaultStore&)> change;
+};
+
+const RecordChange recordChanges[] = {
+    {"add note", [](VaultStore& s) { return s.addNote(QStringLiteral("changed")); }},
+    {"add promise", [](VaultStore& s) { return s.addPromise(QStringLiteral("changed")); }},
+    {"add contact",
+     [](VaultStore& s) { return s.addContact(QStringLiteral("Changed"), QString()); }},
+    {"update note",
+     [](VaultStore& s) { return s.updateNote(s.notes()[0].id, QStringLiteral("changed")); }},
+    {"toggle promise", [](VaultStore& s) { return s.togglePromise(s.promises()[0].id); }},
+    {"delete note",
+     [](VaultStore& s) {
+         return s.deleteRecord(QStringLiteral("private_notes"), s.notes()[0].id);
+     }},
+    {"import",
+     [](VaultStore& s) {
+         // The backup brings back a note deleted after it was made.
+         const auto backup = runTask(s.exportBackupAsync(passphrase));
+         s.deleteRecord(QStringLiteral("private_notes"), s.notes()[0].id);
+         return runTask(s.importBackupAsync(backup, passphrase, false)).written == 2 &&
+                s.notes().size() == 1;
+     }},
+};
+
+} // namespace
+
+// A change whose save fails (the disk failed under it before the file was replaced) is undone:
+// it is neither listed nor written by a later save, and the operation says so.
 TEST_F(VaultFileTest, FailedSaveUndoesTheChange)
 {
-    struct Case {
-        const char* name;
-        std::function<bool(VaultStore&)> change;
-    };
-    const Case cases[] = {
-        {"add note", [](VaultStore& s) { return s.addNote(QStringLiteral("lost")); }},
-        {"add promise", [](VaultStore& s) { return s.addPromise(QStringLiteral("lost")); }},
-        {"add contact",
-         [](VaultStore& s) { return s.addContact(QStringLiteral("Lost"), QString()); }},
-        {"update note",
-         [](VaultStore& s) { return s.updateNote(s.notes()[0].id, QStringLiteral("lost")); }},
-        {"toggle promise", [](VaultStore& s) { return s.togglePromise(s.promises()[0].id); }},
-        {"delete note",
-         [](VaultStore& s) {
-             return s.deleteRecord(QStringLiteral("private_notes"), s.notes()[0].id);
-         }},
-    };
-    for (const FailingSync::Failing failing :
-         {FailingSync::Failing::everything, FailingSync::Failing::foldersOnly}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(failing == FailingSync::Failing::everything ? "file" : "folder");
-            QFile::remove(vaultPath());
-            std::unique_ptr<VaultStore> store = makeVault();
-            ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
-            ASSERT_TRUE(store->addPromise(QStringLiteral("open")));
-            const auto notes = store->notes();
-            const auto promises = store->promises();
-            const auto contacts = store->contacts();
+    for (const RecordChange& c : recordChanges) {
+        if (std::string_view(c.name) == "import")
+            continue; // an import whose save fails throws; VaultBackupTest covers it
+        SCOPED_TRACE(c.name);
+        QFile::remove(vaultPath());
+        std::unique_ptr<VaultStore> store = makeVault();
+        ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
+        ASSERT_TRUE(store->addPromise(QStringLiteral("open")));
+        const auto notes = store->notes();
+        const auto promises = store->promises();
+        const auto contacts = store->contacts();
 
-            {
-                const FailingSync disk(failing);
-                EXPECT_FALSE(c.change(*store));
-            }
-            EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
-            EXPECT_EQ(store->notes(), notes);
-            EXPECT_EQ(store->promises(), promises);
-            EXPECT_EQ(store->contacts(), contacts);
-
-            // The next save writes what the lists showed, nothing of the failed change.
-            ASSERT_TRUE(store->addContact(QStringLiteral("Next"), QString()));
-            store->lock();
-            runTask(store->unlockAsync(passphrase));
-            EXPECT_EQ(store->notes(), notes);
-            EXPECT_EQ(store->promises(), promises);
-            ASSERT_EQ(store->contacts().size(), 1u);
-            EXPECT_EQ(store->contacts()[0].name, QStringLiteral("Next"));
+        {
+            const FailingSync disk;
+            EXPECT_FALSE(c.change(*store));
         }
+        EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+        EXPECT_FALSE(store->warning());
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        EXPECT_EQ(store->contacts(), contacts);
+
+        // The next save writes what the lists showed, nothing of the failed change.
+        ASSERT_TRUE(store->addContact(QStringLiteral("Next"), QString()));
+        store->lock();
+        runTask(store->unlockAsync(passphrase));
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        ASSERT_EQ(store->contacts().size(), 1u);
+        EXPECT_EQ(store->contacts()[0].name, QStringLiteral("Next"));
+    }
+}
+
+// When the file was replaced but the disk did not confirm its folder, the file holds the
+// change, and so does memory: the lists show it, a later save keeps it (a deleted record does
+// not come back), an import reports what it merged, and a warning that is not the failure's
+// says the disk did not confirm it, until a confirmed save.
+TEST_F(VaultFileTest, AChangeInTheFileStaysWhenOnlyTheFolderFlushFails)
+{
+    for (const RecordChange& c : recordChanges) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(vaultPath());
+        std::unique_ptr<VaultStore> store = makeVault();
+        ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
+        ASSERT_TRUE(store->addPromise(QStringLiteral("open")));
+
+        {
+            const FailingSync disk(FailingSync::Failing::foldersOnly);
+            EXPECT_TRUE(c.change(*store));
+        }
+        EXPECT_FALSE(store->error());
+        ASSERT_TRUE(store->warning());
+        EXPECT_NE(store->warning(), QStringLiteral("Could not save vault"));
+        const auto notes = store->notes();
+        const auto promises = store->promises();
+        const auto contacts = store->contacts();
+
+        // Memory and file agree: a later save writes what the lists show, and clears the
+        // warning; an unlock reads the same.
+        ASSERT_TRUE(store->addContact(QStringLiteral("Next"), QString()));
+        EXPECT_FALSE(store->warning());
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        store->lock();
+        runTask(store->unlockAsync(passphrase));
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        EXPECT_EQ(store->contacts().size(), contacts.size() + 1);
     }
 }
 
@@ -330,4 +383,37 @@ TEST_F(VaultFileTest, AStoreNeverWritesOverWhatAnotherWroteSinceItRead)
     EXPECT_EQ(second->notes().size(), 2u);
     EXPECT_FALSE(first->addNote(QStringLiteral("lost")));
     EXPECT_EQ(fileRecords(QStringLiteral("private_notes")).size(), 2);
+}
+
+// The vault's folder may be a link to a folder of the user's own elsewhere (another disk, a
+// synced folder): the vault is made, saved, locked and unlocked through it, its file lies in
+// the folder the link leads to, and that folder stays private: once others may open it, no
+// save writes there.
+TEST_F(VaultFileTest, AVaultFolderThatIsALinkToTheUsersOwnFolderWorks)
+{
+    const QString elsewhere = home.path() + QStringLiteral("/other-disk/vault");
+    QDir().mkpath(elsewhere);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    ASSERT_TRUE(QFile::link(elsewhere, QFileInfo(vaultPath()).path()));
+
+    std::unique_ptr<VaultStore> store = makeVault();
+    EXPECT_FALSE(store->error());
+    ASSERT_TRUE(store->addNote(QStringLiteral("through the link")));
+    store->lock();
+    runTask(store->unlockAsync(passphrase));
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes()[0].text, QStringLiteral("through the link"));
+    ASSERT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), store->notes()[0].id));
+
+    EXPECT_TRUE(QFileInfo(QFileInfo(vaultPath()).path()).isSymLink());
+    EXPECT_EQ(permissionBits(elsewhere), 0700);
+    EXPECT_EQ(permissionBits(elsewhere + QStringLiteral("/vault.json")), 0600);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("vault.json")});
+
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    const QByteArray before = fileBytes();
+    EXPECT_FALSE(store->addNote(QStringLiteral("not written")));
+    EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+    EXPECT_EQ(fileBytes(), before);
 }
