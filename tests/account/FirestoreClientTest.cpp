@@ -366,6 +366,7 @@ TEST_F(FirestoreClientTest, AMaskedPatchOfAMissingDocumentFailsAndCreatesNothing
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->kind(), FirestoreError::Kind::Http);
     EXPECT_EQ(missing->status(), 404);
+    EXPECT_TRUE(missing->isNotFound());
     EXPECT_FALSE(backend.document(user, QStringLiteral("commitments"), QStringLiteral("gone")));
 }
 
