@@ -19,6 +19,8 @@ public:
     std::vector<QByteArrayView> pieces() const;
 
 private:
+    static constexpr qsizetype shortPart = 4096;
+
     struct Reference {
         qsizetype at; // where it stands in the short parts
         QByteArrayView held;
