@@ -168,4 +168,20 @@ void VaultRecordMap::undo(const QString& collection, const QString& id, Replaced
     }
 }
 
+std::vector<VaultRecordMap::Replaced> VaultRecordMap::apply(const std::vector<Edit>& edits)
+{
+    std::vector<Replaced> replaced;
+    replaced.reserve(edits.size());
+    for (const Edit& edit : edits)
+        replaced.push_back(edit.stored ? put(edit.collection, edit.id, *edit.stored)
+                                       : Replaced{remove(edit.collection, edit.id), {}});
+    return replaced;
+}
+
+void VaultRecordMap::undo(const std::vector<Edit>& edits, std::vector<Replaced> replaced)
+{
+    for (std::size_t i = edits.size(); i-- > 0;)
+        undo(edits[i].collection, edits[i].id, std::move(replaced[i]));
+}
+
 } // namespace ringlore

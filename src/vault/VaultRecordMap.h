@@ -9,6 +9,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace ringlore {
 
@@ -69,6 +70,17 @@ public:
     std::optional<StoredText> remove(const QString& collection, const QString& id);
     // Puts back what a put or remove under that id replaced.
     void undo(const QString& collection, const QString& id, Replaced replaced);
+
+    // One record's new stored text, or its removal.
+    struct Edit {
+        QString collection;
+        QString id;
+        std::optional<StoredText> stored; // nothing: the record goes
+    };
+    // Applies the edits in order; what each replaced, for undo.
+    std::vector<Replaced> apply(const std::vector<Edit>& edits);
+    // Puts back what the edits replaced, the last one first.
+    void undo(const std::vector<Edit>& edits, std::vector<Replaced> replaced);
 
 private:
     std::map<QString, Collection> m_collections;

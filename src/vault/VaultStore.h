@@ -30,7 +30,7 @@ class SecretStore;
 class UserPresence;
 
 // A change was made in memory but the vault file could not be written; the change was
-// undone and the store's error reads "Could not save vault".
+// undone and the store's error says why.
 class VaultSaveError : public std::runtime_error {
 public:
     VaultSaveError() : std::runtime_error("the vault file could not be written") {}
@@ -121,14 +121,19 @@ public:
     void disableBiometrics();
     void lock();
 
-    // Record operations; each needs the store unlocked and returns true when the change is
-    // in the vault file. Texts are trimmed where a new item starts; empty ones store nothing.
-    bool addNote(const QString& text);
-    bool updateNote(const QString& id, const QString& text);
-    bool addPromise(const QString& text);
-    bool togglePromise(const QString& id);
-    bool addContact(const QString& name, const QString& phone);
-    bool deleteRecord(const QString& collection, const QString& id);
+    // Record operations; each needs the store unlocked and gives true once the change is in
+    // the vault file. Texts are trimmed where a new item starts; empty ones store nothing.
+    // When another copy of the program wrote the file since this store read it, the file is
+    // read again off the main thread, what the other copy wrote is shown, and the change is
+    // applied again by record id and saved; when the file cannot be read again the change is
+    // dropped and error() says the Private Space was changed elsewhere. Only then does the
+    // operation wait; otherwise it is done when the call returns.
+    QCoro::Task<bool> addNoteAsync(QString text);
+    QCoro::Task<bool> updateNoteAsync(QString id, QString text);
+    QCoro::Task<bool> addPromiseAsync(QString text);
+    QCoro::Task<bool> togglePromiseAsync(QString id);
+    QCoro::Task<bool> addContactAsync(QString name, QString phone);
+    QCoro::Task<bool> deleteRecordAsync(QString collection, QString id);
 
     // The backup file's text: every record that opens, sealed under the secret with the
     // keyring's cost. Throws VaultAuthError when locked (or locked before the task's end) and
@@ -136,8 +141,9 @@ public:
     QCoro::Task<QString> exportBackupAsync(QString secret);
     // Merges a backup's records into the unlocked vault by id. Throws VaultAuthError when
     // locked (or locked before the task's end) or the backup does not open or hold a payload,
-    // VaultSaveError (with nothing merged) when the vault file could not be written, and
-    // VaultBusyError when another task runs.
+    // VaultSaveError (with nothing merged) when the vault file could not be written (or was
+    // changed elsewhere and could not be read again), and VaultBusyError when another task
+    // runs.
     QCoro::Task<RestoreSummary> importBackupAsync(QString backupText, QString secret,
                                                   bool isRecovery);
 
@@ -186,7 +192,7 @@ private:
     QCoro::Task<void> unlockTask(Secret secret, QString text);
     void finishUnlock(Secret secret, std::shared_ptr<VaultSession> session);
     bool finishKeychainUnlock(VaultSessionOpener::KeychainUnlock result);
-    RestoreSummary finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge);
+    QCoro::Task<RestoreSummary> finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge);
     void takeSession(VaultSession& session);
     bool isUnlocked() const { return m_masterKey && !m_isLocked; }
     QString newId() const;
@@ -196,10 +202,16 @@ private:
     void decodeItems();
 
     // Records.
-    bool putRecord(const QString& collection, const QString& id, const QString& text);
-    // Saves the records, or puts `before` back when the file cannot be written. `opened`:
-    // items already read from records that changed, taken in before the lists are made.
-    bool commitRecords(VaultRecordMap before, OpenedItems* opened = nullptr);
+    using Edits = std::vector<VaultRecordMap::Edit>;
+    QCoro::Task<bool> putRecord(QString collection, QString id, QString text);
+    // Applies the edits and saves them, catching up with another copy's write when there was
+    // one; true once they are in the file. `opened`: items already read from the edited
+    // records, taken in before the lists are made.
+    QCoro::Task<bool> commit(Edits edits, OpenedItems opened);
+    // The edits applied and saved, or undone when the file does not hold them.
+    VaultFile::Outcome applyAndSave(const Edits& edits, OpenedItems& opened);
+    // The records of the file read again, and its version.
+    void takeRecords(VaultSession& session);
     std::optional<QString> recordText(const QString& collection, const QString& id) const;
 
     VaultFile m_file;
