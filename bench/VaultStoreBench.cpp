@@ -210,7 +210,8 @@ void BM_ChangeOneRecord(benchmark::State& state)
     FilledVault vault(int(state.range(0)));
     int round = 0;
     for (auto _ : state) {
-        if (!vault.store->updateNote(QStringLiteral("N0"), QStringLiteral("text %1").arg(++round)))
+        if (!QCoro::waitFor(vault.store->updateNoteAsync(QStringLiteral("N0"),
+                                                         QStringLiteral("text %1").arg(++round))))
             state.SkipWithError("update failed");
     }
 }

@@ -97,7 +97,8 @@ void mergePayload(const VaultCrypto& crypto, const QByteArray& payload)
         crypto.makeBackupEnvelope(secureCopy(payload), secret, false, 8, 1, 1);
     applyMerge(*backups.prepareImport(keys->masterKey, backup, secret, false), records);
     std::optional<VaultFile::Version> version;
-    if (!file.write(VaultFileFormat::fileText(keys->keyring, records), version))
+    if (file.write(VaultFileFormat::fileText(keys->keyring, records), version) !=
+        VaultFile::Outcome::written)
         std::abort();
 
     const std::shared_ptr<VaultSession> session =

@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (session->legacyFile && !vaultFile.keepLegacyCopy(*session->legacyFile))
         return 0;
     std::optional<VaultFile::Version> version = session->fileVersion;
-    if (!vaultFile.write(VaultFileFormat::fileText(session->keyring, session->records), version))
+    if (vaultFile.write(VaultFileFormat::fileText(session->keyring, session->records), version) !=
+        VaultFile::Outcome::written)
         return 0;
     const std::shared_ptr<VaultSession> again =
         opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase);

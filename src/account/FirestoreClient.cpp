@@ -228,7 +228,12 @@ FirestoreError FirestoreClient::errorForResponse(const QByteArray& body, int sta
     if (status == 401 || status == 403)
         return FirestoreError::denied(
             status, message.value_or(QStringLiteral("HTTP ") + QString::number(status)), code);
-    return FirestoreError::http(status, message.value_or(QStringLiteral("unknown error")), code);
+    const QString text = message.value_or(QStringLiteral("unknown error"));
+    // Only Firestore's own verdict says the document is missing: a 404 may also come from a
+    // proxy or from the HTTP layer refusing the request.
+    if (status == 404 && serviceStatus(body) == u"NOT_FOUND")
+        return FirestoreError::notFound(text, code);
+    return FirestoreError::http(status, text, code);
 }
 
 } // namespace ringlore

@@ -36,9 +36,9 @@ public:
     QCoro::Task<std::vector<FirestoreDoc>> listDocuments(QString collection);
 
     // Writes the document. With a mask only the named fields change, and only of a document
-    // that exists: a missing one fails with HTTP 404 and nothing is written. mustNotExist
-    // makes the write fail when the document exists. Throws FirestoreError, AuthError or
-    // JsonError.
+    // that exists: a missing one fails with a NOT_FOUND error (FirestoreError::isNotFound())
+    // and nothing is written. mustNotExist makes the write fail when the document exists.
+    // Throws FirestoreError, AuthError or JsonError.
     QCoro::Task<> patchDocument(QString collection, QString id, PlainValue::Map fields,
                                 std::optional<QStringList> updateMask, bool mustNotExist);
 

@@ -21,9 +21,9 @@ QString describe(FirestoreError::Kind kind, int status, const QString& message)
 
 } // namespace
 
-FirestoreError::FirestoreError(Kind kind, int status, QString message, QString code)
+FirestoreError::FirestoreError(Kind kind, int status, QString message, QString code, bool notFound)
     : std::runtime_error(describe(kind, status, message).toStdString()), m_kind(kind),
-      m_status(status), m_message(std::move(message)), m_code(std::move(code))
+      m_status(status), m_message(std::move(message)), m_code(std::move(code)), m_notFound(notFound)
 {
 }
 
@@ -35,6 +35,11 @@ FirestoreError FirestoreError::denied(int status, const QString& message, const 
 FirestoreError FirestoreError::http(int status, const QString& message, const QString& code)
 {
     return FirestoreError(Kind::Http, status, message, code);
+}
+
+FirestoreError FirestoreError::notFound(const QString& message, const QString& code)
+{
+    return FirestoreError(Kind::Http, 404, message, code, true);
 }
 
 FirestoreError FirestoreError::network(const QString& message)

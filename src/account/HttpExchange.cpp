@@ -37,6 +37,12 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+// The body's "error" object; empty when the body is no such JSON object.
+QJsonObject errorObject(const QByteArray& body)
+{
+    return QJsonDocument::fromJson(body).object().value(QLatin1String("error")).toObject();
+}
+
 } // namespace
 
 QNetworkRequest makeServiceRequest(const QUrl& url)
@@ -76,9 +82,7 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager& network, QNetworkRequest
 
 std::optional<QString> serviceMessage(const QByteArray& body)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QJsonValue message =
-        doc.object().value(QLatin1String("error")).toObject().value(QLatin1String("message"));
+    const QJsonValue message = errorObject(body).value(QLatin1String("message"));
     if (!message.isString())
         return std::nullopt;
     return message.toString();
@@ -88,14 +92,18 @@ QString serviceCode(const QByteArray& body)
 {
     static const QRegularExpression code(QStringLiteral("^([A-Z][A-Z0-9_]*)( : .*)?$"),
                                          QRegularExpression::DotMatchesEverythingOption);
-    const QJsonObject error =
-        QJsonDocument::fromJson(body).object().value(QLatin1String("error")).toObject();
+    const QJsonObject error = errorObject(body);
     const QRegularExpressionMatch match =
         code.match(error.value(QLatin1String("message")).toString());
     if (match.hasMatch())
         return match.captured(1);
     const QString status = error.value(QLatin1String("status")).toString();
     return code.match(status).hasMatch() ? status : QString();
+}
+
+QString serviceStatus(const QByteArray& body)
+{
+    return errorObject(body).value(QLatin1String("status")).toString();
 }
 
 QString percentEncoded(const QString& text)

@@ -41,6 +41,9 @@ std::optional<QString> serviceMessage(const QByteArray& body);
 // which may quote what was sent.
 QString serviceCode(const QByteArray& body);
 
+// The "status" of the body's "error" object ("NOT_FOUND"), empty when there is none.
+QString serviceStatus(const QByteArray& body);
+
 // Percent-encodes everything but the unreserved characters, so "+", "/", "=", "&", "?"
 // and "#" survive as data inside a path segment or a query value.
 QString percentEncoded(const QString& text);

@@ -2,12 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ringlore::AtomicFile {
 
@@ -15,25 +19,45 @@ namespace {
 
 std::atomic<Sync> currentSync{&::fsync};
 
-// Writes the whole of contents to fd; 0, or the errno value of the failure.
-int writeAll(int fd, QByteArrayView contents)
+// Writes the pieces to fd in order, many to a system call; 0, or the errno value of the failure.
+int writeAll(int fd, std::span<const QByteArrayView> pieces)
 {
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return EBADF;
-    if (file.write(contents.data(), contents.size()) == contents.size() && file.flush())
-        return 0;
-    return errno ? errno : EIO;
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    for (const QByteArrayView piece : pieces)
+        if (!piece.isEmpty())
+            vectors.push_back({const_cast<char*>(piece.data()), std::size_t(piece.size())});
+    std::span<iovec> left(vectors);
+    while (!left.empty()) {
+        const ssize_t written =
+            ::writev(fd, left.data(), int(std::min<std::size_t>(left.size(), IOV_MAX)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // Past the pieces written whole, then into the one written in part.
+        std::size_t done = std::size_t(written);
+        while (!left.empty() && done >= left.front().iov_len) {
+            done -= left.front().iov_len;
+            left = left.subspan(1);
+        }
+        if (done > 0) {
+            left.front().iov_base = static_cast<char*>(left.front().iov_base) + done;
+            left.front().iov_len -= done;
+        }
+    }
+    return 0;
 }
 
 } // namespace
 
-bool write(const QString& path, QByteArrayView contents, QString* error)
+Outcome replace(const QString& path, std::span<const QByteArrayView> pieces, QString* error)
 {
-    const auto fail = [error](const QString& reason) {
+    const auto fail = [error](Outcome outcome, const QString& reason) {
         if (error)
             *error = reason;
-        return false;
+        return outcome;
     };
     const Sync sync = currentSync.load();
     // A link stays: the file it names is the one replaced.
@@ -45,12 +69,11 @@ bool write(const QString& path, QByteArrayView contents, QString* error)
 
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(QStringLiteral("the temporary file was not created: ") +
-                    qt_error_string(errno));
+        return fail(Outcome::failed, QStringLiteral("the temporary file was not created: ") +
+                                         qt_error_string(errno));
     // The step that failed first, and its errno value.
     const char* step = "written";
-    errno = 0;
-    int failure = ::fchmod(fd, 0600) != 0 ? errno : writeAll(fd, contents);
+    int failure = ::fchmod(fd, 0600) != 0 ? errno : writeAll(fd, pieces);
     // A flush that fails leaves the data possibly unwritten: the save has failed.
     if (!failure && sync(fd) != 0) {
         failure = errno;
@@ -66,8 +89,9 @@ bool write(const QString& path, QByteArrayView contents, QString* error)
     }
     if (failure) {
         ::unlink(temporary.constData());
-        return fail(QStringLiteral("the temporary file was not %1: ").arg(QLatin1StringView(step)) +
-                    qt_error_string(failure));
+        return fail(Outcome::failed,
+                    QStringLiteral("the temporary file was not %1: ").arg(QLatin1StringView(step)) +
+                        qt_error_string(failure));
     }
 
     // Until the folder is flushed, a power cut may bring the old file back.
@@ -76,11 +100,16 @@ bool write(const QString& path, QByteArrayView contents, QString* error)
         const int folderFailure = errno;
         if (dir >= 0)
             ::close(dir);
-        return fail(QStringLiteral("the folder was not flushed to disk: ") +
-                    qt_error_string(folderFailure));
+        return fail(Outcome::unconfirmed, QStringLiteral("the folder was not flushed to disk: ") +
+                                              qt_error_string(folderFailure));
     }
     ::close(dir);
-    return true;
+    return Outcome::written;
+}
+
+bool write(const QString& path, QByteArrayView contents, QString* error)
+{
+    return replace(path, std::span(&contents, 1), error) == Outcome::written;
 }
 
 Sync setSync(Sync sync)

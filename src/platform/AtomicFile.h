@@ -2,21 +2,32 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <span>
 
 namespace ringlore::AtomicFile {
 
 // Flushes an open file or folder to the disk, as fsync does: 0, or -1 with errno set.
 using Sync = int (*)(int fd);
 
-// Replaces the file at path (the file it names, when path is a link) by contents so that, once
-// this returns true, the new contents survive a crash or a power cut: a temporary file beside
-// it (0600 whatever the umask) is written and flushed, renamed over the file, and the folder
-// is flushed. False when a step
-// failed, with the reason in error when given: the file then still holds its old contents,
-// or, when only the folder could not be flushed, already the new ones. Any thread may call it.
+// How far a replace got.
+enum class Outcome {
+    written,     // the new contents are in place and on the disk
+    unconfirmed, // in place, but the folder was not flushed: a power cut may bring the old back
+    failed,      // not in place: the file still holds its old contents
+};
+
+// Replaces the file at path (the file it names, when path is a link) by the pieces, one after
+// another, so that once this returns written the new contents survive a crash or a power cut:
+// a temporary file beside it (0600 whatever the umask) is written and flushed, renamed over the
+// file, and the folder is flushed. The reason for any other outcome goes to error when given.
+// The pieces are written where they stand, never gathered into one buffer. Any thread may call
+// it.
+Outcome replace(const QString& path, std::span<const QByteArrayView> pieces,
+                QString* error = nullptr);
+// The same for contents in one piece; true only when written.
 bool write(const QString& path, QByteArrayView contents, QString* error = nullptr);
 
-// Replaces the flush that write uses (tests make it fail); returns the one it replaced.
+// Replaces the flush that replace uses (tests make it fail); returns the one it replaced.
 Sync setSync(Sync sync);
 
 } // namespace ringlore::AtomicFile

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ringlore {
@@ -20,6 +21,13 @@ FileLock::FileLock(const QString& path)
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+bool FileLock::isPrivate() const
+{
+    struct stat info {};
+    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
 }
 
 FileLock::~FileLock()

@@ -19,6 +19,9 @@ public:
     // Why the lock is not held: EWOULDBLOCK while another holds it, else the error of opening
     // the path. 0 when held.
     int error() const { return m_error; }
+    // Whether what is held belongs to this process's user and nobody else may open it (0700
+    // for a folder, 0600 for a file); false when nothing is held.
+    bool isPrivate() const;
 
 private:
     int m_fd = -1;

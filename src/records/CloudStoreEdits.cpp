@@ -201,7 +201,7 @@ QCoro::Task<void> CloudStore::updateExisting(QString collection, QString id, Pla
         co_await std::move(patching);
     } catch (const FirestoreError& error) {
         logSaveFailure(collection, std::current_exception());
-        gone = error.kind() == FirestoreError::Kind::Http && error.status() == 404;
+        gone = error.isNotFound();
         if (!gone)
             throw;
     } catch (...) {

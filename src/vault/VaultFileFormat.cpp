@@ -145,20 +145,20 @@ void VaultFileFormat::loadLegacyEntries(const Contents& file, CryptoBackend& ran
                            "objects; they are kept aside unread");
 }
 
-QByteArray VaultFileFormat::fileText(const VaultKeyring& keyring, const VaultRecordMap& records)
+PieceText VaultFileFormat::fileText(const VaultKeyring& keyring, const VaultRecordMap& records)
 {
-    QByteArray text;
-    text.reserve(records.textSize() + 4096);
+    PieceText pieces;
+    QByteArray& text = pieces.text();
     JsonText::PrettyObject file(text, 0);
     file.member(QStringLiteral("keyring"));
     JsonText::appendString(text, VaultCrypto::encodeKeyring(keyring));
     file.member(QStringLiteral("records"));
-    records.appendText(text, file.valueDepth());
+    records.appendText(pieces, file.valueDepth());
     file.member(QStringLiteral("v"));
     text += '1';
     file.close();
     text += '\n';
-    return text;
+    return pieces;
 }
 
 } // namespace ringlore

@@ -2,6 +2,7 @@
 
 #include "vault/CryptoBackend.h"
 #include "vault/JsonParser.h"
+#include "vault/PieceText.h"
 #include "vault/VaultFile.h"
 #include "vault/VaultKeyring.h"
 #include "vault/VaultRecordMap.h"
@@ -43,8 +44,9 @@ public:
     static void loadLegacyEntries(const Contents& file, CryptoBackend& random,
                                   const std::function<QString()>& newId, VaultSession& session);
 
-    // The file's text: pretty, members in name order.
-    static QByteArray fileText(const VaultKeyring& keyring, const VaultRecordMap& records);
+    // The file's text: pretty, members in name order; it refers to the records where they
+    // stand, so they must outlive it.
+    static PieceText fileText(const VaultKeyring& keyring, const VaultRecordMap& records);
 };
 
 } // namespace ringlore

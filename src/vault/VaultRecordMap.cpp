@@ -11,11 +11,11 @@ namespace ringlore {
 
 namespace {
 
-void appendStored(QByteArray& out, const StoredText& stored)
+void appendStored(PieceText& out, const StoredText& stored)
 {
-    out += '"';
-    out += stored.view();
-    out += '"';
+    out.text() += '"';
+    out.refer(stored.view());
+    out.text() += '"';
 }
 
 } // namespace
@@ -60,16 +60,7 @@ VaultRecordMap VaultRecordMap::fromText(const QByteArray& file,
     return map;
 }
 
-qsizetype VaultRecordMap::textSize() const
-{
-    qsizetype size = 0;
-    for (const auto& [name, collection] : m_collections)
-        for (const auto& [id, stored] : collection)
-            size += id.size() + stored.view().size() + 16;
-    return size;
-}
-
-void VaultRecordMap::appendText(QByteArray& out, int depth) const
+void VaultRecordMap::appendText(PieceText& pieces, int depth) const
 {
     const QStringList unreadNames = m_unread.keys();
     std::set<QString> names(unreadNames.begin(), unreadNames.end());
@@ -77,6 +68,7 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
         if (!collection.empty())
             names.insert(name);
 
+    QByteArray& out = pieces.text();
     JsonText::PrettyObject records(out, depth);
     for (const QString& name : names) {
         records.member(name);
@@ -92,7 +84,7 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
         if (kept.isEmpty()) {
             for (const auto& [id, stored] : found->second) {
                 collection.member(id);
-                appendStored(out, stored);
+                appendStored(pieces, stored);
             }
             collection.close();
             continue;
@@ -107,7 +99,7 @@ void VaultRecordMap::appendText(QByteArray& out, int depth) const
         for (const auto& [id, member] : members) {
             collection.member(id);
             if (const auto* stored = std::get_if<const StoredText*>(&member))
-                appendStored(out, **stored);
+                appendStored(pieces, **stored);
             else
                 JsonText::appendValue(out, std::get<QJsonValue>(member), collection.valueDepth());
         }
@@ -174,6 +166,22 @@ void VaultRecordMap::undo(const QString& collection, const QString& id, Replaced
         kept.insert(id, replaced.kept);
         m_unread.insert(collection, kept);
     }
+}
+
+std::vector<VaultRecordMap::Replaced> VaultRecordMap::apply(const std::vector<Edit>& edits)
+{
+    std::vector<Replaced> replaced;
+    replaced.reserve(edits.size());
+    for (const Edit& edit : edits)
+        replaced.push_back(edit.stored ? put(edit.collection, edit.id, *edit.stored)
+                                       : Replaced{remove(edit.collection, edit.id), {}});
+    return replaced;
+}
+
+void VaultRecordMap::undo(const std::vector<Edit>& edits, std::vector<Replaced> replaced)
+{
+    for (std::size_t i = edits.size(); i-- > 0;)
+        undo(edits[i].collection, edits[i].id, std::move(replaced[i]));
 }
 
 } // namespace ringlore

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vault/JsonParser.h"
+#include "vault/PieceText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace ringlore {
 
@@ -50,10 +52,9 @@ public:
     static VaultRecordMap fromText(const QByteArray& file,
                                    const std::optional<JsonParser::RawMember>& records);
     // Appends the "records" object as the file's pretty JSON writes it at that depth of
-    // indentation. Collections without records are left out.
-    void appendText(QByteArray& out, int depth) const;
-    // About the size of that text, for reserving room.
-    qsizetype textSize() const;
+    // indentation, referring to the records where they stand. Collections without records are
+    // left out.
+    void appendText(PieceText& out, int depth) const;
 
     const std::map<QString, Collection>& collections() const { return m_collections; }
     // What a change replaced under one id, for putting it back.
@@ -69,6 +70,17 @@ public:
     std::optional<StoredText> remove(const QString& collection, const QString& id);
     // Puts back what a put or remove under that id replaced.
     void undo(const QString& collection, const QString& id, Replaced replaced);
+
+    // One record's new stored text, or its removal.
+    struct Edit {
+        QString collection;
+        QString id;
+        std::optional<StoredText> stored; // nothing: the record goes
+    };
+    // Applies the edits in order; what each replaced, for undo.
+    std::vector<Replaced> apply(const std::vector<Edit>& edits);
+    // Puts back what the edits replaced, the last one first.
+    void undo(const std::vector<Edit>& edits, std::vector<Replaced> replaced);
 
 private:
     std::map<QString, Collection> m_collections;

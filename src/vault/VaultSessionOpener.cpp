@@ -178,4 +178,33 @@ VaultSessionOpener::KeychainUnlock VaultSessionOpener::openWithKeychain(std::sto
     return result;
 }
 
+std::shared_ptr<VaultSession>
+VaultSessionOpener::reopen(SecureBytes masterKey, VaultKeyring keyring, OpenedItems opened) const
+{
+    try {
+        const std::optional<VaultFileFormat::Contents> file = VaultFileFormat::readFile(m_file);
+        if (!file)
+            return nullptr;
+        auto session = std::make_shared<VaultSession>();
+        session->fileVersion = file->version;
+        session->keyring = VaultFileFormat::readKeyring(*file);
+        if (session->keyring != keyring) {
+            qCWarning(lcVault, "The vault file was replaced by another vault's");
+            return nullptr;
+        }
+        session->masterKey = std::move(masterKey);
+        session->records = VaultFileFormat::readRecords(*file);
+        VaultFileFormat::loadLegacyEntries(*file, *m_random, m_newId, *session);
+        RecordCipher cipher(*m_random, session->masterKey);
+        session->opened = std::move(opened);
+        session->items = VaultItemLists::openItems(session->records, cipher, session->opened);
+        return session;
+    } catch (const VaultAuthError&) {
+        // Logged where it was found.
+    } catch (const std::exception& e) {
+        qCWarning(lcVault, "The vault file could not be read again: %s", e.what());
+    }
+    return nullptr;
+}
+
 } // namespace ringlore

@@ -43,6 +43,11 @@ public:
     // The vault file opened with the key copy, once the user proved presence; a copy made for
     // another vault is removed. `stop` ends the prompt, and the key read for it goes unused.
     KeychainUnlock openWithKeychain(std::stop_token stop) const;
+    // The vault file read again, after another writer changed it, with the master key and
+    // keyring of the session that holds it; `opened` spares opening what did not change. Null
+    // when the file cannot be read or is no longer this vault.
+    std::shared_ptr<VaultSession> reopen(SecureBytes masterKey, VaultKeyring keyring,
+                                         OpenedItems opened) const;
 
 private:
     VaultFile m_file;

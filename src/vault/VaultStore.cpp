@@ -98,6 +98,12 @@ void VaultStore::setError(std::optional<QString> error)
     emit errorChanged();
 }
 
+void VaultStore::setWarning(std::optional<QString> warning)
+{
+    m_warning = std::move(warning);
+    emit warningChanged();
+}
+
 void VaultStore::setBiometricEnabled(bool enabled)
 {
     m_biometricEnabled = enabled;
@@ -195,7 +201,7 @@ void VaultStore::finishSetup(std::shared_ptr<NewVaultKeys> made)
     m_legacyFile.reset();
     m_fileVersion.reset(); // no file: one that appeared meanwhile is not replaced
     ++m_keysEpoch;
-    if (!save()) {
+    if (save() != VaultFile::Outcome::written) {
         qCWarning(lcVault, "No vault was made: its file could not be written");
         // Without its file the vault does not exist: nothing is kept of it, nor a file that
         // was written but may not survive a power cut, whose recovery key nobody saw.
@@ -215,6 +221,7 @@ void VaultStore::finishSetup(std::shared_ptr<NewVaultKeys> made)
 
 void VaultStore::takeSession(VaultSession& session)
 {
+    setWarning(std::nullopt);
     m_masterKey = std::move(session.masterKey);
     m_keyring = std::move(session.keyring);
     m_records = std::move(session.records);
@@ -224,7 +231,7 @@ void VaultStore::takeSession(VaultSession& session)
     ++m_keysEpoch;
     // Legacy entries that became records: a failed write leaves them in the file, and the
     // next unlock converts them again.
-    if (session.converted && !save())
+    if (session.converted && save() == VaultFile::Outcome::failed)
         qCWarning(lcVault, "The entries of the old format were read but not yet written as "
                            "records; the next unlock reads them again");
 }
@@ -328,6 +335,7 @@ void VaultStore::lock()
     setIsLocked(true);
     setLastRecoveryKey(std::nullopt);
     setError(std::nullopt);
+    setWarning(std::nullopt);
 }
 
 } // namespace ringlore

@@ -30,7 +30,7 @@ class SecretStore;
 class UserPresence;
 
 // A change was made in memory but the vault file could not be written; the change was
-// undone and the store's error reads "Could not save vault".
+// undone and the store's error says why.
 class VaultSaveError : public std::runtime_error {
 public:
     VaultSaveError() : std::runtime_error("the vault file could not be written") {}
@@ -48,7 +48,9 @@ public:
 //
 // Operations report failures through error() only, except the backups, which throw. A change
 // is kept only when the vault file was written: otherwise it is undone, error() reads "Could
-// not save vault" and the operation returns false, so memory and file never disagree.
+// not save vault" and the operation returns false, so memory and file never disagree. A change
+// whose file was replaced but whose flush the disk did not confirm is kept, as the file holds
+// it, and warning() says so.
 //
 // Setup, the three unlocks, the export and the import are tasks: their heavy part (key
 // derivation, reading, opening and reading every record) runs on a worker thread
@@ -87,6 +89,9 @@ public:
     bool isSetup() const { return m_isSetup; }
     std::optional<QString> lastRecoveryKey() const { return m_lastRecoveryKey; }
     std::optional<QString> error() const { return m_error; }
+    // The last save is in the file, but the disk did not confirm it; gone with the next
+    // confirmed save, an unlock or the lock.
+    std::optional<QString> warning() const { return m_warning; }
     bool biometricEnabled() const { return m_biometricEnabled; }
     const std::vector<VaultContactItem>& contacts() const { return m_contacts; }
     const std::vector<VaultNoteItem>& notes() const { return m_notes; }
@@ -116,14 +121,19 @@ public:
     void disableBiometrics();
     void lock();
 
-    // Record operations; each needs the store unlocked and returns true when the change is
-    // in the vault file. Texts are trimmed where a new item starts; empty ones store nothing.
-    bool addNote(const QString& text);
-    bool updateNote(const QString& id, const QString& text);
-    bool addPromise(const QString& text);
-    bool togglePromise(const QString& id);
-    bool addContact(const QString& name, const QString& phone);
-    bool deleteRecord(const QString& collection, const QString& id);
+    // Record operations; each needs the store unlocked and gives true once the change is in
+    // the vault file. Texts are trimmed where a new item starts; empty ones store nothing.
+    // When another copy of the program wrote the file since this store read it, the file is
+    // read again off the main thread, what the other copy wrote is shown, and the change is
+    // applied again by record id and saved; when the file cannot be read again the change is
+    // dropped and error() says the Private Space was changed elsewhere. Only then does the
+    // operation wait; otherwise it is done when the call returns.
+    QCoro::Task<bool> addNoteAsync(QString text);
+    QCoro::Task<bool> updateNoteAsync(QString id, QString text);
+    QCoro::Task<bool> addPromiseAsync(QString text);
+    QCoro::Task<bool> togglePromiseAsync(QString id);
+    QCoro::Task<bool> addContactAsync(QString name, QString phone);
+    QCoro::Task<bool> deleteRecordAsync(QString collection, QString id);
 
     // The backup file's bytes: every record that opens, sealed under the secret with the
     // keyring's cost. Throws VaultAuthError when locked (or locked before the task's end) and
@@ -132,8 +142,8 @@ public:
     // Merges the records of a backup file's bytes into the unlocked vault by id; the bytes are
     // let go as soon as they are decoded. Throws VaultAuthError when locked (or locked before
     // the task's end) or the backup does not open or hold a payload, VaultSaveError (with
-    // nothing merged) when the vault file could not be written, and VaultBusyError when
-    // another task runs.
+    // nothing merged) when the vault file could not be written (or was changed elsewhere and
+    // could not be read again), and VaultBusyError when another task runs.
     QCoro::Task<RestoreSummary> importBackupAsync(QByteArray backup, QString secret,
                                                   bool isRecovery);
 
@@ -142,6 +152,7 @@ signals:
     void isSetupChanged();
     void lastRecoveryKeyChanged();
     void errorChanged();
+    void warningChanged();
     void biometricEnabledChanged();
     void contactsChanged();
     void notesChanged();
@@ -170,6 +181,7 @@ private:
     void setIsLocked(bool locked);
     void setIsSetup(bool setup);
     void setBiometricEnabled(bool enabled);
+    void setWarning(std::optional<QString> warning);
     void setBusy(bool busy);
     void publishItems(VaultItemLists items);
 
@@ -180,20 +192,26 @@ private:
     QCoro::Task<void> unlockTask(Secret secret, QString text);
     void finishUnlock(Secret secret, std::shared_ptr<VaultSession> session);
     bool finishKeychainUnlock(VaultSessionOpener::KeychainUnlock result);
-    RestoreSummary finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge);
+    QCoro::Task<RestoreSummary> finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge);
     void takeSession(VaultSession& session);
     bool isUnlocked() const { return m_masterKey && !m_isLocked; }
     QString newId() const;
 
-    // The vault file.
-    bool save();
+    // The vault file. A save that got the file replaced sets or clears warning().
+    VaultFile::Outcome save();
     void decodeItems();
 
     // Records.
-    bool putRecord(const QString& collection, const QString& id, const QString& text);
-    // Saves the records, or puts `before` back when the file cannot be written. `opened`:
-    // items already read from records that changed, taken in before the lists are made.
-    bool commitRecords(VaultRecordMap before, OpenedItems* opened = nullptr);
+    using Edits = std::vector<VaultRecordMap::Edit>;
+    QCoro::Task<bool> putRecord(QString collection, QString id, QString text);
+    // Applies the edits and saves them, catching up with another copy's write when there was
+    // one; true once they are in the file. `opened`: items already read from the edited
+    // records, taken in before the lists are made.
+    QCoro::Task<bool> commit(Edits edits, OpenedItems opened);
+    // The edits applied and saved, or undone when the file does not hold them.
+    VaultFile::Outcome applyAndSave(const Edits& edits, OpenedItems& opened);
+    // The records of the file read again, and its version.
+    void takeRecords(VaultSession& session);
     std::optional<QString> recordText(const QString& collection, const QString& id) const;
 
     VaultFile m_file;
@@ -205,6 +223,7 @@ private:
     bool m_isSetup = false;
     std::optional<QString> m_lastRecoveryKey;
     std::optional<QString> m_error;
+    std::optional<QString> m_warning;
     bool m_biometricEnabled = false;
     std::vector<VaultContactItem> m_contacts;
     std::vector<VaultNoteItem> m_notes;

@@ -46,19 +46,23 @@ QCoro::Task<QByteArray> VaultStore::exportBackupAsync(QString secret)
     co_return backup;
 }
 
-VaultStore::RestoreSummary
+QCoro::Task<VaultStore::RestoreSummary>
 VaultStore::finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge)
 {
     if (merge->failure)
         std::rethrow_exception(merge->failure);
-    VaultRecordMap before = m_records;
-    for (const VaultBackupPayload::Merge::Record& record : merge->records)
-        m_records.put(record.collection, record.id, record.stored);
-    if (!commitRecords(std::move(before), &merge->opened)) {
+    Edits edits;
+    edits.reserve(merge->records.size());
+    for (VaultBackupPayload::Merge::Record& record : merge->records)
+        edits.push_back(
+            {std::move(record.collection), std::move(record.id), std::move(record.stored)});
+    merge->records.clear();
+    const bool kept = co_await commit(std::move(edits), std::move(merge->opened));
+    if (!kept) {
         qCWarning(lcVault, "The backup's records were not merged: the vault file was not saved");
         throw VaultSaveError();
     }
-    return merge->summary;
+    co_return merge->summary;
 }
 
 QCoro::Task<VaultStore::RestoreSummary>
@@ -76,7 +80,8 @@ VaultStore::importBackupAsync(QByteArray backup, QString secret, bool isRecovery
     // Locked meanwhile: the records were sealed with a key the store no longer holds.
     if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())
         throw VaultAuthError();
-    co_return store->finishImport(std::move(merge));
+    const RestoreSummary summary = co_await store->finishImport(std::move(merge));
+    co_return summary;
 }
 
 } // namespace ringlore

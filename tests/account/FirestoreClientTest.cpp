@@ -208,6 +208,20 @@ TEST_F(FirestoreClientTest, StatusesMapToErrors)
          QStringLiteral("HTTP 500: unknown error")},
         {404, errorBody("gone"), FirestoreError::http(404, QStringLiteral("gone")),
          QStringLiteral("HTTP 404: gone")},
+        // Only a 404 whose status is NOT_FOUND is Firestore's word that the document is missing.
+        {404, R"({"error":{"code":404,"message":"No document to update: x","status":"NOT_FOUND"}})",
+         FirestoreError::notFound(QStringLiteral("No document to update: x"),
+                                  QStringLiteral("NOT_FOUND")),
+         QStringLiteral("HTTP 404: No document to update: x")},
+        {404, "Not Found", FirestoreError::http(404, QStringLiteral("unknown error")),
+         QStringLiteral("HTTP 404: unknown error")},
+        {404, R"({"error":{"code":404,"message":"Method not found.","status":"UNIMPLEMENTED"}})",
+         FirestoreError::http(404, QStringLiteral("Method not found."),
+                              QStringLiteral("UNIMPLEMENTED")),
+         QStringLiteral("HTTP 404: Method not found.")},
+        {404, errorBody("NOT_FOUND"),
+         FirestoreError::http(404, QStringLiteral("NOT_FOUND"), QStringLiteral("NOT_FOUND")),
+         QStringLiteral("HTTP 404: NOT_FOUND")},
         {302, "", FirestoreError::http(302, QStringLiteral("unknown error")),
          QStringLiteral("HTTP 302: unknown error")},
     };
@@ -217,6 +231,7 @@ TEST_F(FirestoreClientTest, StatusesMapToErrors)
             failureOf<FirestoreError>(client->listDocuments(QStringLiteral("people")));
         ASSERT_TRUE(error) << c.status;
         EXPECT_EQ(*error, c.expected) << c.status;
+        EXPECT_EQ(error->isNotFound(), c.expected.isNotFound()) << c.body.toStdString();
         EXPECT_EQ(error->errorDescription(), c.description);
     }
     EXPECT_EQ(FirestoreError::notSignedIn().errorDescription(), QStringLiteral("Not signed in."));
@@ -366,6 +381,7 @@ TEST_F(FirestoreClientTest, AMaskedPatchOfAMissingDocumentFailsAndCreatesNothing
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->kind(), FirestoreError::Kind::Http);
     EXPECT_EQ(missing->status(), 404);
+    EXPECT_TRUE(missing->isNotFound());
     EXPECT_FALSE(backend.document(user, QStringLiteral("commitments"), QStringLiteral("gone")));
 }
 

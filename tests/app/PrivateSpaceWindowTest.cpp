@@ -75,7 +75,7 @@ TEST_F(PrivateSpaceWindowTest, ClosingTheWindowAndSigningOutLockThePrivateSpace)
 
     // Unlocked with a note, then signed out from elsewhere (the tray, the settings window).
     runTask(store.unlockAsync(passphrase));
-    ASSERT_TRUE(store.addNote(QStringLiteral("private")));
+    ASSERT_TRUE(runTask(store.addNoteAsync(QStringLiteral("private"))));
     ASSERT_TRUE(vaultShows(VaultScreen::browser));
     harness.engine->auth().signOut();
     ASSERT_TRUE(window.showsSignIn());

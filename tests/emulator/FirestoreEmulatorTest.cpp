@@ -1,3 +1,4 @@
+#include "account/Failure.h"
 #include "account/FirestoreClient.h"
 #include "emulator/EmulatorFixture.h"
 #include "fakes/FirestoreValues.h"
@@ -155,6 +156,18 @@ TEST_F(FirestoreOnEmulator, CreatingIfAbsentTwiceKeepsTheFirst)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, id);
     EXPECT_EQ(listed[0].fields, (PlainValue::Map{{"summary", "first"}}));
+}
+
+// The answer the edits take for "deleted on another device", as the fake backend gives it:
+// Firestore's own NOT_FOUND, and no document made of the masked fields.
+TEST_F(FirestoreOnEmulator, AMaskedPatchOfAMissingDocumentIsNotFound)
+{
+    const auto missing = failureOf<FirestoreError>(client->patchDocument(
+        "commitments", "gone", {{"status", "done"}}, QStringList{"status"}, false));
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->isNotFound()) << missing->what();
+    EXPECT_EQ(missing->status(), 404);
+    EXPECT_FALSE(peer.read(account, "commitments", "gone"));
 }
 
 } // namespace

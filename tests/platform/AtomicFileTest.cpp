@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -52,18 +55,39 @@ TEST(AtomicFile, ReplacesTheFileWithAPrivateOneAndLeavesNothingElse)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// The pieces follow one another in the file as they stand, however many there are (more than
+// one system call takes) and whatever their sizes, empty ones included.
+TEST(AtomicFile, ReplacesTheFileByItsPiecesInOrder)
+{
+    ScratchHome home;
+    const QString path = home.path() + "/pieces.json";
+    std::vector<QByteArray> held;
+    for (int i = 0; i < 3000; ++i)
+        held.push_back(i % 7 == 0 ? QByteArray() : QByteArray::number(i) + ',');
+    held.push_back(QByteArray(5 << 20, 'z'));
+    std::vector<QByteArrayView> pieces(held.begin(), held.end());
+    QByteArray expected;
+    for (const QByteArray& piece : held)
+        expected += piece;
+
+    EXPECT_EQ(AtomicFile::replace(path, pieces), AtomicFile::Outcome::written);
+    EXPECT_EQ(fileContents(path), expected);
+    EXPECT_EQ(filesIn(home.path()), QStringList{"pieces.json"});
+}
+
 // A flush that fails is a failed save: a file flush leaves the old contents, a folder flush
-// the new ones, and either is reported.
+// the new ones, unconfirmed, and either is reported.
 TEST(AtomicFile, AFailedFlushIsAFailedSave)
 {
     struct Case {
         const char* name;
         FailingSync::Failing failing;
         QByteArray left;
+        AtomicFile::Outcome outcome;
     };
     const Case cases[] = {
-        {"file", FailingSync::Failing::everything, "old"},
-        {"folder", FailingSync::Failing::foldersOnly, "new"},
+        {"file", FailingSync::Failing::everything, "old", AtomicFile::Outcome::failed},
+        {"folder", FailingSync::Failing::foldersOnly, "new", AtomicFile::Outcome::unconfirmed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +100,9 @@ TEST(AtomicFile, AFailedFlushIsAFailedSave)
         EXPECT_TRUE(error.contains(qt_error_string(EIO))) << error.toStdString();
         EXPECT_EQ(fileContents(path), c.left);
         EXPECT_EQ(filesIn(home.path()), QStringList{"saved.json"});
+
+        const QByteArrayView again("again");
+        EXPECT_EQ(AtomicFile::replace(path, std::span(&again, 1)), c.outcome);
     }
 }
 
@@ -116,4 +143,19 @@ TEST(FileLock, ASecondLockOnThePathFailsUntilTheFirstGoes)
     EXPECT_FALSE(missing.isHeld());
     EXPECT_EQ(missing.error(), ENOENT);
     EXPECT_FALSE(QFile::exists(home.path() + "/missing")) << "nothing is created";
+}
+
+TEST(FileLock, WhatItHoldsIsPrivateOnlyWhenNobodyElseMayOpenIt)
+{
+    ScratchHome home;
+    const QString folder = home.path() + "/held";
+    QDir().mkpath(folder);
+    for (const auto& [mode, isPrivate] : {std::pair{0700, true}, {0750, false}, {0701, false}}) {
+        SCOPED_TRACE(mode);
+        ::chmod(QFile::encodeName(folder).constData(), mode_t(mode));
+        const FileLock lock(folder);
+        ASSERT_TRUE(lock.isHeld());
+        EXPECT_EQ(lock.isPrivate(), isPrivate);
+    }
+    EXPECT_FALSE(FileLock(home.path() + "/missing").isPrivate());
 }

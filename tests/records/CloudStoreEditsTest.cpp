@@ -372,6 +372,42 @@ TEST_F(CloudStoreEditsTest, AnEditOfARecordDeletedElsewhereWritesNothingAndReloa
     EXPECT_FALSE(store->error());
 }
 
+// A 404 other than Firestore's NOT_FOUND (a proxy's page, the HTTP layer refusing the URL)
+// says nothing of the document: the edit fails with it as with any HTTP error.
+TEST_F(CloudStoreEditsTest, OnlyFirestoresNotFoundMeansDeletedElsewhere)
+{
+    put(kCommitments, "C1", {{"title", text("Call back")}, {"status", text("open")}});
+    put(kInteractions, kCallDoc, {{"summary", text("from the phone")}});
+    runTask(store->reload());
+    const CloudCommitment commitment = store->commitments().at(0);
+    const std::function<QCoro::Task<void>()> edits[] = {
+        [&] { return store->setCommitmentDone(commitment, true); },
+        [&] { return store->saveCall(outgoingCall(), "P", "S"); },
+    };
+
+    struct Case {
+        QByteArray body;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Not Found", "HTTP 404: unknown error"},
+        {R"({"error":{"code":404,"message":"Method not found.","status":"UNIMPLEMENTED"}})",
+         "HTTP 404: Method not found."},
+        {errorBody("NOT_FOUND"), "HTTP 404: NOT_FOUND"}, // the word, but as no status
+    };
+    for (const Case& c : cases) {
+        for (const auto& edit : edits) {
+            const int listings = listingCount();
+            backend.scriptFault(backend.requestCount() + 1, FakeFault::answer(404, c.body));
+            EXPECT_EQ(failureText(edit()), c.text) << c.body.toStdString();
+            EXPECT_EQ(listingCount(), listings) << "no reload: " << c.body.toStdString();
+        }
+    }
+    EXPECT_EQ(store->commitments().size(), 1u);
+    EXPECT_EQ(store->interactions().size(), 1u);
+    EXPECT_FALSE(store->error());
+}
+
 // Values of link keys this program does not change go back with their stored kinds, those
 // the store reads as text (timestamps, references, bytes) and geo points included.
 TEST_F(CloudStoreEditsTest, LinkValuesKeepTheirKindsWhenRewritten)

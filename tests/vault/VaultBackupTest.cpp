@@ -73,8 +73,8 @@ TEST_F(VaultBackupTest, EmptyVaultExportsAnEmptyPayloadWithTheKeyringsCost)
 
 TEST_F(VaultBackupTest, ExportCarriesEveryRecordThatOpensExactlyAsStored)
 {
-    ASSERT_TRUE(store->addNote(QStringLiteral("note")));
-    ASSERT_TRUE(store->addContact(QStringLiteral("Ada"), QStringLiteral("1")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("note"))));
+    ASSERT_TRUE(runTask(store->addContactAsync(QStringLiteral("Ada"), QStringLiteral("1"))));
     store->lock();
     injectRecord(QStringLiteral("phone_only"), QStringLiteral("F"),
                  QStringLiteral("{\"id\":\"F\",\"big\":123456789012345678901234}"));
@@ -109,9 +109,9 @@ TEST_F(VaultBackupTest, ExportCarriesEveryRecordThatOpensExactlyAsStored)
 
 TEST_F(VaultBackupTest, ImportingTheVaultsOwnExportChangesNothingButCountsEverything)
 {
-    ASSERT_TRUE(store->addNote(QStringLiteral("a")));
-    ASSERT_TRUE(store->addNote(QStringLiteral("b")));
-    ASSERT_TRUE(store->addPromise(QStringLiteral("p")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("a"))));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("b"))));
+    ASSERT_TRUE(runTask(store->addPromiseAsync(QStringLiteral("p"))));
     const auto notes = store->notes();
     const auto promises = store->promises();
     const QByteArray backup = runTask(store->exportBackupAsync(backupSecret));
@@ -127,7 +127,7 @@ TEST_F(VaultBackupTest, ImportingTheVaultsOwnExportChangesNothingButCountsEveryt
 
 TEST_F(VaultBackupTest, ImportMergesByIdIntoAVaultWithRecordsOfItsOwn)
 {
-    ASSERT_TRUE(store->addNote(QStringLiteral("mine")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("mine"))));
     const QString mine = store->notes().at(0).id;
     store->lock();
     injectRecord(QStringLiteral("private_notes"), QStringLiteral("shared"),
@@ -264,7 +264,7 @@ TEST_F(VaultBackupTest, ARepeatedCollectionCountsOnceWithItsLastValue)
 
 TEST_F(VaultBackupTest, PayloadsWithoutCollectionsAreRefusedAndChangeNothing)
 {
-    ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("kept"))));
     const QByteArray before = fileBytes();
     // A payload that is not strict UTF-8 is refused whole, however little of it is wrong.
     const char* const payloads[] = {
@@ -318,15 +318,15 @@ TEST_F(VaultBackupTest, RecoveryKeyBackupImportsWithTheKeyInAnyForm)
 // success whose records would vanish at the next lock.
 TEST_F(VaultBackupTest, ImportThatCannotBeSavedIsUndone)
 {
-    ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("kept"))));
     const auto notes = store->notes();
     const QByteArray backup = backupOf(
         QStringLiteral("{\"collections\":{\"private_notes\":[{\"id\":\"N\",\"text\":\"new\"}]}}"));
-    const QByteArray saved = blockWrites();
+    blockWrites();
     EXPECT_THROW(runTask(store->importBackupAsync(backup, backupSecret, false)), VaultSaveError);
     EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
     EXPECT_EQ(store->notes(), notes);
-    unblockWrites(saved);
+    unblockWrites();
     EXPECT_EQ(collectionsOf(payloadOf(
                   runTask(store->exportBackupAsync(backupSecret))))[QStringLiteral("private_notes")]
                   .size(),

@@ -3,6 +3,8 @@
 #include "vault/VaultAuthError.h"
 
 #include <QJsonArray>
+#include <string_view>
+#include <sys/stat.h>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -59,7 +61,7 @@ TEST_F(VaultFileTest, NewVaultFileIsPrivatePrettyJsonWithKeyringAndNoRecords)
     EXPECT_EQ(keyring.kdf, cheapKdf);
 
     // Nothing but the file is left in the directory after writes.
-    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
     EXPECT_EQ(QDir(QFileInfo(vaultPath()).path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("vault.json")});
     EXPECT_EQ(permissionBits(vaultPath()), 0600);
@@ -68,9 +70,10 @@ TEST_F(VaultFileTest, NewVaultFileIsPrivatePrettyJsonWithKeyringAndNoRecords)
 TEST_F(VaultFileTest, CollectionLeavesTheFileWithItsLastRecord)
 {
     std::unique_ptr<VaultStore> store = makeVault();
-    ASSERT_TRUE(store->addNote(QStringLiteral("only")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("only"))));
     EXPECT_EQ(fileRecords(QStringLiteral("private_notes")).size(), 1);
-    ASSERT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), store->notes()[0].id));
+    ASSERT_TRUE(
+        runTask(store->deleteRecordAsync(QStringLiteral("private_notes"), store->notes()[0].id)));
     EXPECT_FALSE(fileObject()
                      .value(QStringLiteral("records"))
                      .toObject()
@@ -83,7 +86,7 @@ TEST_F(VaultFileTest, CollectionLeavesTheFileWithItsLastRecord)
 // cost the records beside them.
 TEST_F(VaultFileTest, ValuesThatAreNotRecordsOfTheFiveAreKeptThroughSaves)
 {
-    makeVault()->addNote(QStringLiteral("readable"));
+    runTask(makeVault()->addNoteAsync(QStringLiteral("readable")));
     injectRecord(QStringLiteral("phone_only"), QStringLiteral("F1"),
                  QStringLiteral("{\"id\":\"F1\",\"x\":1}"));
     setFileRecord(
@@ -104,7 +107,7 @@ TEST_F(VaultFileTest, ValuesThatAreNotRecordsOfTheFiveAreKeptThroughSaves)
     ASSERT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(store->notes()[0].text, QStringLiteral("readable"));
 
-    ASSERT_TRUE(store->addNote(QStringLiteral("second")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("second"))));
     const QJsonObject after = fileObject().value(QStringLiteral("records")).toObject();
     for (const QString& collection :
          {QStringLiteral("phone_only"), QStringLiteral("odd_collection")})
@@ -195,13 +198,13 @@ TEST_F(VaultFileTest, LegacyFileIsNeverRewrittenWithoutItsCopy)
     EXPECT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(fileBytes(), legacyBytes);
 
-    EXPECT_FALSE(store->addNote(QStringLiteral("new")));
+    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("new"))));
     EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
     EXPECT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(fileBytes(), legacyBytes);
 
     QDir(legacyPath()).removeRecursively();
-    EXPECT_TRUE(store->addNote(QStringLiteral("new")));
+    EXPECT_TRUE(runTask(store->addNoteAsync(QStringLiteral("new"))));
     EXPECT_EQ(store->notes().size(), 2u);
     EXPECT_FALSE(fileObject().contains(QStringLiteral("entries")));
 }
@@ -218,65 +221,122 @@ TEST_F(VaultFileTest, EntriesOfAnotherFormAreNotConvertedButStillKeptAside)
     runTask(store->unlockAsync(passphrase));
     EXPECT_TRUE(store->notes().empty());
     EXPECT_EQ(fileBytes(), original);
-    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
     QFile copy(legacyPath());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), original);
 }
 
-// A change whose save fails (the disk failed under it: the flush of the file, or of its folder
-// once the file was replaced) is undone: it is neither listed nor written by a later save, and
-// the operation says so.
+namespace {
+
+// The record changes of a store, each as an operation that reports whether it was kept.
+struct RecordChange {
+    const char* name;
+    std::function<bool(VaultStore&)> change;
+};
+
+const RecordChange recordChanges[] = {
+    {"add note", [](VaultStore& s) { return runTask(s.addNoteAsync(QStringLiteral("changed"))); }},
+    {"add promise",
+     [](VaultStore& s) { return runTask(s.addPromiseAsync(QStringLiteral("changed"))); }},
+    {"add contact",
+     [](VaultStore& s) {
+         return runTask(s.addContactAsync(QStringLiteral("Changed"), QString()));
+     }},
+    {"update note",
+     [](VaultStore& s) {
+         return runTask(s.updateNoteAsync(s.notes()[0].id, QStringLiteral("changed")));
+     }},
+    {"toggle promise",
+     [](VaultStore& s) { return runTask(s.togglePromiseAsync(s.promises()[0].id)); }},
+    {"delete note",
+     [](VaultStore& s) {
+         return runTask(s.deleteRecordAsync(QStringLiteral("private_notes"), s.notes()[0].id));
+     }},
+    {"import",
+     [](VaultStore& s) {
+         // The backup brings back a note deleted after it was made.
+         const auto backup = runTask(s.exportBackupAsync(passphrase));
+         runTask(s.deleteRecordAsync(QStringLiteral("private_notes"), s.notes()[0].id));
+         return runTask(s.importBackupAsync(backup, passphrase, false)).written == 2 &&
+                s.notes().size() == 1;
+     }},
+};
+
+} // namespace
+
+// A change whose save fails (the disk failed under it before the file was replaced) is undone:
+// it is neither listed nor written by a later save, and the operation says so.
 TEST_F(VaultFileTest, FailedSaveUndoesTheChange)
 {
-    struct Case {
-        const char* name;
-        std::function<bool(VaultStore&)> change;
-    };
-    const Case cases[] = {
-        {"add note", [](VaultStore& s) { return s.addNote(QStringLiteral("lost")); }},
-        {"add promise", [](VaultStore& s) { return s.addPromise(QStringLiteral("lost")); }},
-        {"add contact",
-         [](VaultStore& s) { return s.addContact(QStringLiteral("Lost"), QString()); }},
-        {"update note",
-         [](VaultStore& s) { return s.updateNote(s.notes()[0].id, QStringLiteral("lost")); }},
-        {"toggle promise", [](VaultStore& s) { return s.togglePromise(s.promises()[0].id); }},
-        {"delete note",
-         [](VaultStore& s) {
-             return s.deleteRecord(QStringLiteral("private_notes"), s.notes()[0].id);
-         }},
-    };
-    for (const FailingSync::Failing failing :
-         {FailingSync::Failing::everything, FailingSync::Failing::foldersOnly}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(failing == FailingSync::Failing::everything ? "file" : "folder");
-            QFile::remove(vaultPath());
-            std::unique_ptr<VaultStore> store = makeVault();
-            ASSERT_TRUE(store->addNote(QStringLiteral("kept")));
-            ASSERT_TRUE(store->addPromise(QStringLiteral("open")));
-            const auto notes = store->notes();
-            const auto promises = store->promises();
-            const auto contacts = store->contacts();
+    for (const RecordChange& c : recordChanges) {
+        if (std::string_view(c.name) == "import")
+            continue; // an import whose save fails throws; VaultBackupTest covers it
+        SCOPED_TRACE(c.name);
+        QFile::remove(vaultPath());
+        std::unique_ptr<VaultStore> store = makeVault();
+        ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("kept"))));
+        ASSERT_TRUE(runTask(store->addPromiseAsync(QStringLiteral("open"))));
+        const auto notes = store->notes();
+        const auto promises = store->promises();
+        const auto contacts = store->contacts();
 
-            {
-                const FailingSync disk(failing);
-                EXPECT_FALSE(c.change(*store));
-            }
-            EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
-            EXPECT_EQ(store->notes(), notes);
-            EXPECT_EQ(store->promises(), promises);
-            EXPECT_EQ(store->contacts(), contacts);
-
-            // The next save writes what the lists showed, nothing of the failed change.
-            ASSERT_TRUE(store->addContact(QStringLiteral("Next"), QString()));
-            store->lock();
-            runTask(store->unlockAsync(passphrase));
-            EXPECT_EQ(store->notes(), notes);
-            EXPECT_EQ(store->promises(), promises);
-            ASSERT_EQ(store->contacts().size(), 1u);
-            EXPECT_EQ(store->contacts()[0].name, QStringLiteral("Next"));
+        {
+            const FailingSync disk;
+            EXPECT_FALSE(c.change(*store));
         }
+        EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+        EXPECT_FALSE(store->warning());
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        EXPECT_EQ(store->contacts(), contacts);
+
+        // The next save writes what the lists showed, nothing of the failed change.
+        ASSERT_TRUE(runTask(store->addContactAsync(QStringLiteral("Next"), QString())));
+        store->lock();
+        runTask(store->unlockAsync(passphrase));
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        ASSERT_EQ(store->contacts().size(), 1u);
+        EXPECT_EQ(store->contacts()[0].name, QStringLiteral("Next"));
+    }
+}
+
+// When the file was replaced but the disk did not confirm its folder, the file holds the
+// change, and so does memory: the lists show it, a later save keeps it (a deleted record does
+// not come back), an import reports what it merged, and a warning that is not the failure's
+// says the disk did not confirm it, until a confirmed save.
+TEST_F(VaultFileTest, AChangeInTheFileStaysWhenOnlyTheFolderFlushFails)
+{
+    for (const RecordChange& c : recordChanges) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(vaultPath());
+        std::unique_ptr<VaultStore> store = makeVault();
+        ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("kept"))));
+        ASSERT_TRUE(runTask(store->addPromiseAsync(QStringLiteral("open"))));
+
+        {
+            const FailingSync disk(FailingSync::Failing::foldersOnly);
+            EXPECT_TRUE(c.change(*store));
+        }
+        EXPECT_FALSE(store->error());
+        ASSERT_TRUE(store->warning());
+        EXPECT_NE(store->warning(), QStringLiteral("Could not save vault"));
+        const auto notes = store->notes();
+        const auto promises = store->promises();
+        const auto contacts = store->contacts();
+
+        // Memory and file agree: a later save writes what the lists show, and clears the
+        // warning; an unlock reads the same.
+        ASSERT_TRUE(runTask(store->addContactAsync(QStringLiteral("Next"), QString())));
+        EXPECT_FALSE(store->warning());
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        store->lock();
+        runTask(store->unlockAsync(passphrase));
+        EXPECT_EQ(store->notes(), notes);
+        EXPECT_EQ(store->promises(), promises);
+        EXPECT_EQ(store->contacts().size(), contacts.size() + 1);
     }
 }
 
@@ -305,29 +365,99 @@ TEST_F(VaultFileTest, ANewVaultWhoseFileDidNotReachTheDiskIsNotCreated)
     }
 }
 
-// Two stores on one file, as two running copies of the app would hold it: neither writes over
-// what the other wrote after it read the file; the refused one keeps the other's data.
-TEST_F(VaultFileTest, AStoreNeverWritesOverWhatAnotherWroteSinceItRead)
+// Two stores on one file, as two running copies of the app would hold it, each editing in
+// turn: neither writes over what the other wrote after it read the file. A store whose save
+// is refused reads the file again, shows what the other wrote, applies its change again by
+// record id and saves it, so that every later edit saves too.
+TEST_F(VaultFileTest, TwoStoresOnOneFileEachEditingInTurnKeepEachOthersChanges)
 {
     std::unique_ptr<VaultStore> first = makeVault();
     std::unique_ptr<VaultStore> second = makeStore();
     runTask(second->unlockAsync(passphrase));
     ASSERT_FALSE(second->isLocked());
+    auto texts = [](const VaultStore& store) {
+        QStringList notes;
+        for (const VaultNoteItem& note : store.notes())
+            notes.append(note.text);
+        notes.sort();
+        return notes;
+    };
 
-    ASSERT_TRUE(first->addNote(QStringLiteral("first's note")));
-    EXPECT_FALSE(second->addNote(QStringLiteral("second's note")));
-    EXPECT_EQ(second->error(), QStringLiteral("Could not save vault"));
-    EXPECT_TRUE(second->notes().empty());
-    const QJsonObject notes = fileRecords(QStringLiteral("private_notes"));
-    ASSERT_EQ(notes.keys(), QStringList{first->notes()[0].id});
-    EXPECT_TRUE(openedRecord(QStringLiteral("private_notes"), notes.keys()[0])
-                    .contains(QStringLiteral("first's note")));
+    ASSERT_TRUE(runTask(first->addNoteAsync(QStringLiteral("first's note"))));
+    ASSERT_TRUE(runTask(second->addNoteAsync(QStringLiteral("second's note"))));
+    EXPECT_EQ(texts(*second), (QStringList{"first's note", "second's note"}));
+    EXPECT_FALSE(second->error());
 
-    // Having read the file again, the second store writes; now the first one is behind.
-    second->lock();
-    runTask(second->unlockAsync(passphrase));
-    ASSERT_TRUE(second->addNote(QStringLiteral("second's note")));
-    EXPECT_EQ(second->notes().size(), 2u);
-    EXPECT_FALSE(first->addNote(QStringLiteral("lost")));
-    EXPECT_EQ(fileRecords(QStringLiteral("private_notes")).size(), 2);
+    const QString firstsNote = first->notes().at(0).id;
+    ASSERT_TRUE(runTask(first->addPromiseAsync(QStringLiteral("first's promise"))));
+    EXPECT_EQ(texts(*first), (QStringList{"first's note", "second's note"}));
+    ASSERT_TRUE(runTask(second->updateNoteAsync(firstsNote, QStringLiteral("edited by second"))));
+    ASSERT_EQ(second->promises().size(), 1u);
+    ASSERT_TRUE(runTask(first->togglePromiseAsync(first->promises().at(0).id)));
+    ASSERT_TRUE(runTask(second->deleteRecordAsync(QStringLiteral("private_notes"), firstsNote)));
+    ASSERT_TRUE(runTask(first->addContactAsync(QStringLiteral("Ada"), QString())));
+
+    // Each shows all that was saved, and the file holds the same.
+    std::unique_ptr<VaultStore> third = makeStore();
+    runTask(third->unlockAsync(passphrase));
+    for (const VaultStore* store : {first.get(), third.get()}) {
+        EXPECT_EQ(texts(*store), QStringList{"second's note"});
+        ASSERT_EQ(store->promises().size(), 1u);
+        EXPECT_TRUE(store->promises().at(0).done);
+        ASSERT_EQ(store->contacts().size(), 1u);
+        EXPECT_FALSE(store->error());
+    }
+}
+
+// When the file another copy wrote cannot be read again (here: it now holds another vault),
+// the change is dropped, nothing is written over that file, and the error says why.
+TEST_F(VaultFileTest, AChangeOverAFileThatCannotBeReadAgainSaysItWasChangedElsewhere)
+{
+    std::unique_ptr<VaultStore> store = makeVault();
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("before"))));
+    const auto notes = store->notes();
+    QFile::remove(vaultPath());
+    std::unique_ptr<VaultStore> other = makeVault();
+    const QByteArray othersFile = fileBytes();
+
+    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("dropped"))));
+    EXPECT_EQ(
+        store->error(),
+        QStringLiteral("The Private Space was changed elsewhere and could not be read again."));
+    EXPECT_EQ(store->notes(), notes);
+    EXPECT_EQ(fileBytes(), othersFile);
+}
+
+// The vault's folder may be a link to a folder of the user's own elsewhere (another disk, a
+// synced folder): the vault is made, saved, locked and unlocked through it, its file lies in
+// the folder the link leads to, and that folder stays private: once others may open it, no
+// save writes there.
+TEST_F(VaultFileTest, AVaultFolderThatIsALinkToTheUsersOwnFolderWorks)
+{
+    const QString elsewhere = home.path() + QStringLiteral("/other-disk/vault");
+    QDir().mkpath(elsewhere);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    ASSERT_TRUE(QFile::link(elsewhere, QFileInfo(vaultPath()).path()));
+
+    std::unique_ptr<VaultStore> store = makeVault();
+    EXPECT_FALSE(store->error());
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("through the link"))));
+    store->lock();
+    runTask(store->unlockAsync(passphrase));
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes()[0].text, QStringLiteral("through the link"));
+    ASSERT_TRUE(
+        runTask(store->deleteRecordAsync(QStringLiteral("private_notes"), store->notes()[0].id)));
+
+    EXPECT_TRUE(QFileInfo(QFileInfo(vaultPath()).path()).isSymLink());
+    EXPECT_EQ(permissionBits(elsewhere), 0700);
+    EXPECT_EQ(permissionBits(elsewhere + QStringLiteral("/vault.json")), 0600);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("vault.json")});
+
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    const QByteArray before = fileBytes();
+    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("not written"))));
+    EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+    EXPECT_EQ(fileBytes(), before);
 }

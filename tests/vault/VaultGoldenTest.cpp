@@ -62,11 +62,13 @@ protected:
         runTask(store.setupAsync(goldenPassphrase, goldenPassphrase));
         EXPECT_EQ(store.lastRecoveryKey(), goldenRecoveryKey)
             << store.lastRecoveryKey().value_or(QString()).toStdString();
-        store.addNote(QStringLiteral("A note with \"quotes\", a / slash and\na second line"));
-        store.addContact(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 7946 0000"));
-        store.addPromise(QStringLiteral("Call back"));
-        store.addPromise(QStringLiteral("Send the draft"));
-        store.togglePromise(store.promises().at(0).id);
+        runTask(store.addNoteAsync(
+            QStringLiteral("A note with \"quotes\", a / slash and\na second line")));
+        runTask(store.addContactAsync(QStringLiteral("Ada Lovelace"),
+                                      QStringLiteral("+44 20 7946 0000")));
+        runTask(store.addPromiseAsync(QStringLiteral("Call back")));
+        runTask(store.addPromiseAsync(QStringLiteral("Send the draft")));
+        runTask(store.togglePromiseAsync(store.promises().at(0).id));
         const VaultCrypto crypto(random);
         runTask(
             store.importBackupAsync(crypto.makeBackupEnvelope(payloadBytes(phonePayload),

@@ -64,8 +64,8 @@ TEST_F(VaultLogTest, FailuresLogTheirOwnCauseAndNoSecret)
     const QString phone = QStringLiteral("+44 20 7946 0000");
     std::unique_ptr<VaultStore> store = makeVault();
     const QString recoveryKey = store->lastRecoveryKey().value();
-    ASSERT_TRUE(store->addNote(noteText));
-    ASSERT_TRUE(store->addContact(QStringLiteral("Ada"), phone));
+    ASSERT_TRUE(runTask(store->addNoteAsync(noteText)));
+    ASSERT_TRUE(runTask(store->addContactAsync(QStringLiteral("Ada"), phone)));
     const QByteArray vault = fileBytes();
     const QByteArray backup = runTask(store->exportBackupAsync(passphrase));
     store->lock();
@@ -105,13 +105,13 @@ TEST_F(VaultLogTest, FailuresLogTheirOwnCauseAndNoSecret)
              writeFile(vault);
              runTask(store->unlockAsync(passphrase));
              const FailingSync disk;
-             EXPECT_FALSE(store->addNote(noteText));
+             EXPECT_FALSE(runTask(store->addNoteAsync(noteText)));
          },
          "the temporary file was not flushed to disk"},
         {"save over another writer's file",
          [&] {
              writeFile(fileBytes() + ' ');
-             EXPECT_FALSE(store->addNote(noteText));
+             EXPECT_TRUE(runTask(store->addNoteAsync(noteText))); // once read again
          },
          "changed on disk since this program read it"},
         {"backup by a wrong passphrase",

@@ -30,9 +30,10 @@ const QRegularExpression
 
 TEST_F(VaultRecordsTest, NewRecordsAreCompactObjectsUnderANewUpperCaseUuid)
 {
-    ASSERT_TRUE(store->addNote(QStringLiteral("  \n a note\t\n")));
-    ASSERT_TRUE(store->addPromise(QStringLiteral(" a promise ")));
-    ASSERT_TRUE(store->addContact(QStringLiteral("  Ada  "), QStringLiteral(" +44 20 7946 0000 ")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("  \n a note\t\n"))));
+    ASSERT_TRUE(runTask(store->addPromiseAsync(QStringLiteral(" a promise "))));
+    ASSERT_TRUE(runTask(
+        store->addContactAsync(QStringLiteral("  Ada  "), QStringLiteral(" +44 20 7946 0000 "))));
 
     const QString noteId = store->notes().at(0).id;
     EXPECT_TRUE(upperUuid.match(noteId).hasMatch()) << noteId.toStdString();
@@ -52,9 +53,9 @@ TEST_F(VaultRecordsTest, NewRecordsAreCompactObjectsUnderANewUpperCaseUuid)
 
 TEST_F(VaultRecordsTest, BlankTextsStoreNothing)
 {
-    EXPECT_FALSE(store->addNote(QStringLiteral(" \n\t ")));
-    EXPECT_FALSE(store->addPromise(QString()));
-    EXPECT_FALSE(store->addContact(QStringLiteral("   "), QStringLiteral("123")));
+    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral(" \n\t "))));
+    EXPECT_FALSE(runTask(store->addPromiseAsync(QString())));
+    EXPECT_FALSE(runTask(store->addContactAsync(QStringLiteral("   "), QStringLiteral("123"))));
     EXPECT_TRUE(fileRecords(QStringLiteral("private_notes")).isEmpty());
     EXPECT_TRUE(store->notes().empty());
     EXPECT_EQ(store->error(), std::nullopt);
@@ -64,7 +65,7 @@ TEST_F(VaultRecordsTest, AwkwardTextsReadBackUnchanged)
 {
     const QString text =
         QStringLiteral("say \"hi\" \\ to a/b\nnext line \u0001 caf\u00e9 \U0001F600");
-    ASSERT_TRUE(store->addNote(text));
+    ASSERT_TRUE(runTask(store->addNoteAsync(text)));
     EXPECT_EQ(store->notes().at(0).text, text);
     // Slashes are escaped as the phone app's writer escapes them.
     EXPECT_TRUE(openedRecord(QStringLiteral("private_notes"), store->notes().at(0).id)
@@ -77,7 +78,7 @@ TEST_F(VaultRecordsTest, AwkwardTextsReadBackUnchanged)
 TEST_F(VaultRecordsTest, ContactsByNameIgnoringCaseAndOpenPromisesFirst)
 {
     for (const char* name : {"bob", "Alice", "carol"})
-        ASSERT_TRUE(store->addContact(QString::fromUtf8(name), QString()));
+        ASSERT_TRUE(runTask(store->addContactAsync(QString::fromUtf8(name), QString())));
     std::vector<QString> names;
     for (const VaultContactItem& c : store->contacts())
         names.push_back(c.name);
@@ -85,9 +86,9 @@ TEST_F(VaultRecordsTest, ContactsByNameIgnoringCaseAndOpenPromisesFirst)
                                            QStringLiteral("carol")}));
 
     for (const char* text : {"a", "b", "c"})
-        ASSERT_TRUE(store->addPromise(QString::fromUtf8(text)));
+        ASSERT_TRUE(runTask(store->addPromiseAsync(QString::fromUtf8(text))));
     const QString doneId = store->promises().at(0).id;
-    ASSERT_TRUE(store->togglePromise(doneId));
+    ASSERT_TRUE(runTask(store->togglePromiseAsync(doneId)));
     ASSERT_EQ(store->promises().size(), 3u);
     EXPECT_FALSE(store->promises()[0].done);
     EXPECT_FALSE(store->promises()[1].done);
@@ -104,7 +105,8 @@ TEST_F(VaultRecordsTest, UpdateAndToggleChangeOneMemberAndKeepTheRestAsWritten)
                     QStringLiteral("{ \"id\": \"N1\", \"text\": \"old\", \"personRef\": \"p\\/1\", "
                                    "\"big\": 123456789012345678901234, \"f\": 1.0, "
                                    "\"nested\": {\"a\": [1, 2.50]} }"));
-    ASSERT_TRUE(store->updateNote(QStringLiteral("N1"), QStringLiteral("  new text ")));
+    ASSERT_TRUE(
+        runTask(store->updateNoteAsync(QStringLiteral("N1"), QStringLiteral("  new text "))));
     EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), QStringLiteral("N1")),
               QStringLiteral("{\"id\":\"N1\",\"text\":\"  new text \",\"personRef\":\"p\\/1\","
                              "\"big\":123456789012345678901234,\"f\":1.0,"
@@ -115,10 +117,10 @@ TEST_F(VaultRecordsTest, UpdateAndToggleChangeOneMemberAndKeepTheRestAsWritten)
 
     injectAndReopen(QStringLiteral("private_promises"), QStringLiteral("P1"),
                     QStringLiteral("{\"text\":\"t\",\"due\":18446744073709551616}"));
-    ASSERT_TRUE(store->togglePromise(QStringLiteral("P1")));
+    ASSERT_TRUE(runTask(store->togglePromiseAsync(QStringLiteral("P1"))));
     EXPECT_EQ(openedRecord(QStringLiteral("private_promises"), QStringLiteral("P1")),
               QStringLiteral("{\"text\":\"t\",\"due\":18446744073709551616,\"done\":true}"));
-    ASSERT_TRUE(store->togglePromise(QStringLiteral("P1")));
+    ASSERT_TRUE(runTask(store->togglePromiseAsync(QStringLiteral("P1"))));
     EXPECT_EQ(openedRecord(QStringLiteral("private_promises"), QStringLiteral("P1")),
               QStringLiteral("{\"text\":\"t\",\"due\":18446744073709551616,\"done\":false}"));
 }
@@ -133,7 +135,7 @@ TEST_F(VaultRecordsTest, ToggleNegatesWhatTheReaderCallsDone)
         SCOPED_TRACE(stored);
         injectAndReopen(QStringLiteral("private_promises"), QStringLiteral("P"),
                         QStringLiteral("{\"done\":%1}").arg(QString::fromUtf8(stored)));
-        ASSERT_TRUE(store->togglePromise(QStringLiteral("P")));
+        ASSERT_TRUE(runTask(store->togglePromiseAsync(QStringLiteral("P"))));
         EXPECT_EQ(openedRecord(QStringLiteral("private_promises"), QStringLiteral("P")),
                   QStringLiteral("{\"done\":%1}").arg(QString::fromUtf8(toggled)));
     }
@@ -145,7 +147,7 @@ TEST_F(VaultRecordsTest, RepeatedMemberIsWrittenOnceWhereReadersFindIt)
     injectAndReopen(QStringLiteral("private_notes"), QStringLiteral("N"),
                     QStringLiteral("{\"text\":\"first\",\"a\":1,\"text\":\"second\",\"b\":2}"));
     EXPECT_EQ(store->notes().at(0).text, QStringLiteral("second"));
-    ASSERT_TRUE(store->updateNote(QStringLiteral("N"), QStringLiteral("third")));
+    ASSERT_TRUE(runTask(store->updateNoteAsync(QStringLiteral("N"), QStringLiteral("third"))));
     EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), QStringLiteral("N")),
               QStringLiteral("{\"a\":1,\"text\":\"third\",\"b\":2}"));
 }
@@ -155,9 +157,9 @@ TEST_F(VaultRecordsTest, EditsOfMissingOrUnreadableRecordsDoNothing)
     injectAndReopen(QStringLiteral("private_notes"), QStringLiteral("array"),
                     QStringLiteral("[1,2]"));
     const QByteArray before = fileBytes();
-    EXPECT_FALSE(store->updateNote(QStringLiteral("missing"), QStringLiteral("x")));
-    EXPECT_FALSE(store->updateNote(QStringLiteral("array"), QStringLiteral("x")));
-    EXPECT_FALSE(store->togglePromise(QStringLiteral("missing")));
+    EXPECT_FALSE(runTask(store->updateNoteAsync(QStringLiteral("missing"), QStringLiteral("x"))));
+    EXPECT_FALSE(runTask(store->updateNoteAsync(QStringLiteral("array"), QStringLiteral("x"))));
+    EXPECT_FALSE(runTask(store->togglePromiseAsync(QStringLiteral("missing"))));
     EXPECT_EQ(fileBytes(), before);
     EXPECT_EQ(store->error(), std::nullopt);
     EXPECT_TRUE(store->notes().empty());
@@ -165,17 +167,18 @@ TEST_F(VaultRecordsTest, EditsOfMissingOrUnreadableRecordsDoNothing)
 
 TEST_F(VaultRecordsTest, DeleteNeedsAnUnlockedStore)
 {
-    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
     const QString id = store->notes().at(0).id;
     store->lock();
     const QByteArray before = fileBytes();
-    EXPECT_FALSE(store->deleteRecord(QStringLiteral("private_notes"), id));
+    EXPECT_FALSE(runTask(store->deleteRecordAsync(QStringLiteral("private_notes"), id)));
     EXPECT_EQ(fileBytes(), before);
 
     runTask(store->unlockAsync(passphrase));
-    EXPECT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), QStringLiteral("no such")));
+    EXPECT_TRUE(runTask(
+        store->deleteRecordAsync(QStringLiteral("private_notes"), QStringLiteral("no such"))));
     EXPECT_EQ(store->notes().size(), 1u);
-    EXPECT_TRUE(store->deleteRecord(QStringLiteral("private_notes"), id));
+    EXPECT_TRUE(runTask(store->deleteRecordAsync(QStringLiteral("private_notes"), id)));
     EXPECT_TRUE(store->notes().empty());
 }
 
@@ -184,7 +187,7 @@ TEST_F(VaultRecordsTest, ChangesAnnounceEveryListAndKeepTheErrorText)
     store->setError(QStringLiteral("earlier"));
     QSignalSpy contacts(store.get(), &VaultStore::contactsChanged);
     QSignalSpy audios(store.get(), &VaultStore::audiosChanged);
-    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
     EXPECT_EQ(contacts.count(), 1);
     EXPECT_EQ(audios.count(), 1);
     EXPECT_EQ(store->error(), QStringLiteral("earlier"));

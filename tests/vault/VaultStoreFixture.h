@@ -2,6 +2,7 @@
 
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
+#include "support/FailingSync.h"
 #include "support/FileModes.h"
 #include "support/RunTask.h"
 #include "support/ScratchHome.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace ringlore::test {
 
@@ -103,26 +105,16 @@ protected:
         writeFile(QJsonDocument(file).toJson());
     }
 
-    // Makes every later write of the vault file fail, as a full or read-only disk would (a
-    // directory in its place; permissions do not stop the root user that runs CI). Returns
-    // the file's contents to put back with unblockWrites.
-    QByteArray blockWrites() const
-    {
-        const QByteArray saved = fileBytes();
-        QFile::remove(vaultPath());
-        QDir().mkpath(vaultPath() + QStringLiteral("/blocked"));
-        return saved;
-    }
-
-    void unblockWrites(const QByteArray& saved) const
-    {
-        QDir(vaultPath()).removeRecursively();
-        writeFile(saved);
-    }
+    // Every later write of the vault file fails, as under a failing disk, until unblockWrites.
+    void blockWrites() { m_failingDisk.emplace(); }
+    void unblockWrites() { m_failingDisk.reset(); }
 
     ScratchHome home;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<FakeUserPresence> presence = std::make_shared<FakeUserPresence>();
+
+private:
+    std::optional<FailingSync> m_failingDisk;
 };
 
 } // namespace ringlore::test

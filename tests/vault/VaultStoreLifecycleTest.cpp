@@ -15,7 +15,7 @@ protected:
     {
         std::unique_ptr<VaultStore> store = makeVault();
         const QString recoveryKey = store->lastRecoveryKey().value_or(QString());
-        EXPECT_TRUE(store->addNote(QStringLiteral("remember")));
+        EXPECT_TRUE(runTask(store->addNoteAsync(QStringLiteral("remember"))));
         return recoveryKey;
     }
 
@@ -64,7 +64,7 @@ TEST_F(VaultLifecycleTest, SetupCreatesAnUnlockedVaultAndShowsTheRecoveryKeyUnti
     EXPECT_EQ(keychainCopy(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(vaultPath()));
 
-    ASSERT_TRUE(store->addNote(QStringLiteral("a note")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("a note"))));
     EXPECT_TRUE(store->lastRecoveryKey());
     store->lock();
     EXPECT_EQ(store->lastRecoveryKey(), std::nullopt);
@@ -165,7 +165,7 @@ TEST_F(VaultLifecycleTest, SetupThatCannotWriteTheFileLeavesNoVaultBehind)
     EXPECT_TRUE(store.isLocked());
     EXPECT_FALSE(store.isSetup());
     EXPECT_EQ(store.lastRecoveryKey(), std::nullopt);
-    EXPECT_FALSE(store.addNote(QStringLiteral("lost?")));
+    EXPECT_FALSE(runTask(store.addNoteAsync(QStringLiteral("lost?"))));
 }
 
 TEST_F(VaultLifecycleTest, UnlocksByPassphraseAndEveryFormOfTheRecoveryKey)
@@ -249,8 +249,8 @@ TEST_F(VaultLifecycleTest, KeyringCostOutOfRangeIsAWrongPassphrase)
 TEST_F(VaultLifecycleTest, LockClearsTheSessionButKeepsSetupAndTheKeychainState)
 {
     std::unique_ptr<VaultStore> store = makeVault();
-    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
-    ASSERT_TRUE(store->addContact(QStringLiteral("c"), QString()));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
+    ASSERT_TRUE(runTask(store->addContactAsync(QStringLiteral("c"), QString())));
     store->enableBiometrics();
     store->setError(QStringLiteral("something"));
 
@@ -264,7 +264,7 @@ TEST_F(VaultLifecycleTest, LockClearsTheSessionButKeepsSetupAndTheKeychainState)
     EXPECT_EQ(store->lastRecoveryKey(), std::nullopt);
     EXPECT_TRUE(store->isSetup());
     EXPECT_TRUE(store->biometricEnabled());
-    EXPECT_FALSE(store->addNote(QStringLiteral("while locked")));
+    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("while locked"))));
 
     // Every assignment is announced, also one that changes nothing.
     store->lock();
@@ -339,7 +339,7 @@ TEST_F(VaultLifecycleTest, KeychainCopyOfAnotherVaultFailsAndIsRemoved)
 
         std::unique_ptr<VaultStore> second = makeVault();
         if (withRecord) {
-            ASSERT_TRUE(second->addNote(QStringLiteral("second vault")));
+            ASSERT_TRUE(runTask(second->addNoteAsync(QStringLiteral("second vault"))));
         }
         second.reset();
         secrets->store(VaultKeychain::service, VaultKeychain::account, staleCopy,
@@ -362,7 +362,7 @@ TEST_F(VaultLifecycleTest, KeychainCopyOfAnotherVaultFailsAndIsRemoved)
 TEST_F(VaultLifecycleTest, KeychainKeyThatOpensNoRecordFails)
 {
     std::unique_ptr<VaultStore> store = makeVault();
-    ASSERT_TRUE(store->addNote(QStringLiteral("n")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
     store->enableBiometrics();
     const std::optional<QString> tag = secrets->tag(VaultKeychain::service, VaultKeychain::account);
     secrets->store(VaultKeychain::service, VaultKeychain::account, QByteArray(32, 7),

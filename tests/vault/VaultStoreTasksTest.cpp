@@ -70,7 +70,7 @@ protected:
     std::unique_ptr<VaultStore> makeLockedVault()
     {
         std::unique_ptr<VaultStore> store = makeVault();
-        EXPECT_TRUE(store->addNote(QStringLiteral("kept")));
+        EXPECT_TRUE(runTask(store->addNoteAsync(QStringLiteral("kept"))));
         store->lock();
         return store;
     }

@@ -308,7 +308,7 @@ int notingSync(int fd)
 // The write and its flush to the disk happen on a worker, as the sealing does.
 TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphraseAsTyped)
 {
-    ASSERT_TRUE(store->addNote(QStringLiteral("exported")));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("exported"))));
     const AtomicFile::Sync previousSync = AtomicFile::setSync(&notingSync);
     const auto restore = qScopeGuard([previousSync] { AtomicFile::setSync(previousSync); });
     ExportForm form(*store);

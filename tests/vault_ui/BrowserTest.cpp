@@ -169,9 +169,9 @@ TEST_F(BrowserTest, AddAndEditChooseTheNoteTheEditorWorksOn)
 
 TEST_F(BrowserTest, RowActionsGoToTheStore)
 {
-    ASSERT_TRUE(store->addPromise(QStringLiteral("call back")));
-    ASSERT_TRUE(store->addContact(QStringLiteral("Ada"), QString()));
-    ASSERT_TRUE(store->addNote(QStringLiteral("note")));
+    ASSERT_TRUE(runTask(store->addPromiseAsync(QStringLiteral("call back"))));
+    ASSERT_TRUE(runTask(store->addContactAsync(QStringLiteral("Ada"), QString())));
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("note"))));
     const QString promise = store->promises().at(0).id;
 
     browser.togglePromise(promise);
@@ -192,7 +192,7 @@ TEST_F(BrowserTest, RowActionsGoToTheStore)
 // operation it starts.
 TEST_F(BrowserTest, AFailedOperationShowsTheStoresErrorUntilTheNextOne)
 {
-    ASSERT_TRUE(store->addPromise(QStringLiteral("call back")));
+    ASSERT_TRUE(runTask(store->addPromiseAsync(QStringLiteral("call back"))));
     const QString promise = store->promises().at(0).id;
     blockWrites();
     browser.togglePromise(promise);

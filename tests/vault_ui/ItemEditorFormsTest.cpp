@@ -16,7 +16,7 @@ protected:
         bool dismissed = false;
         const QMetaObject::Connection seen = QObject::connect(
             &form, &ItemEditorForm::dismissRequested, &form, [&] { dismissed = true; });
-        form.save();
+        runTask(form.save());
         QObject::disconnect(seen);
         return dismissed;
     }
@@ -136,4 +136,41 @@ TEST_F(ItemEditorTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
     EXPECT_FALSE(note.error());
     ASSERT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(store->notes().at(0).text, QStringLiteral("kept"));
+}
+
+// Another copy of the program wrote the vault since this store read it: Save is off while the
+// store reads the file again, then the sheet closes with the change saved beside the other
+// copy's; when the file cannot be read again the sheet stays with the text and says why.
+TEST_F(ItemEditorTest, ASaveOverAnotherCopysWriteWaitsForTheStoreToCatchUp)
+{
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("mine"))));
+    std::unique_ptr<VaultStore> other = makeStore();
+    runTask(other->unlockAsync(passphrase));
+    ASSERT_TRUE(runTask(other->addNoteAsync(QStringLiteral("other's"))));
+
+    NoteEditorForm note(*store, std::nullopt);
+    note.setText(QStringLiteral("typed"));
+    bool dismissed = false;
+    QObject::connect(&note, &ItemEditorForm::dismissRequested, [&] { dismissed = true; });
+    QCoro::Task<void> saving = note.save();
+    EXPECT_FALSE(note.canSave());
+    EXPECT_FALSE(dismissed);
+    runTask(std::move(saving));
+    EXPECT_TRUE(dismissed);
+    QStringList texts;
+    for (const VaultNoteItem& item : store->notes())
+        texts.append(item.text);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"mine", "other's", "typed"}));
+
+    QFile::remove(vaultPath());
+    const std::unique_ptr<VaultStore> anotherVault = makeVault();
+    NoteEditorForm kept(*store, std::nullopt);
+    kept.setText(QStringLiteral("kept text"));
+    EXPECT_FALSE(saveAndClose(kept));
+    EXPECT_EQ(
+        kept.error(),
+        QStringLiteral("The Private Space was changed elsewhere and could not be read again."));
+    EXPECT_EQ(kept.text(), QStringLiteral("kept text"));
+    EXPECT_TRUE(kept.canSave());
 }

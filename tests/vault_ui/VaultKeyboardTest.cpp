@@ -81,7 +81,7 @@ TEST_F(VaultKeyboardTest, TabFollowsReadingOrderOnTheUnlockScreenInBothModes)
 TEST_F(VaultKeyboardTest, TheBrowsersSymbolButtonsHaveTooltipsAndTabReadsInOrder)
 {
     std::unique_ptr<VaultStore> store = makeVault();
-    store->addNote(QStringLiteral("A note"));
+    runTask(store->addNoteAsync(QStringLiteral("A note")));
     open(std::move(store));
     ASSERT_EQ(view->screen(), VaultScreen::browser);
     EXPECT_EQ(untippedSymbolButtons(view.get()), QStringList());

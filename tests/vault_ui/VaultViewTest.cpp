@@ -332,10 +332,10 @@ protected:
         runTask(store->importBackupAsync(
             VaultCrypto().makeBackupEnvelope(payloadBytes(payload), passphrase, false, 64, 1, 1),
             passphrase, false));
-        store->addNote(QStringLiteral("<i>Private</i> note"));
-        store->addContact(QStringLiteral("Ada"), QStringLiteral("+44 20 7946 0001"));
-        store->addContact(QStringLiteral("Grace"), QString());
-        store->addPromise(QStringLiteral("Send the photos"));
+        runTask(store->addNoteAsync(QStringLiteral("<i>Private</i> note")));
+        runTask(store->addContactAsync(QStringLiteral("Ada"), QStringLiteral("+44 20 7946 0001")));
+        runTask(store->addContactAsync(QStringLiteral("Grace"), QString()));
+        runTask(store->addPromiseAsync(QStringLiteral("Send the photos")));
         view = makeView(std::move(store));
         ASSERT_EQ(view->screen(), VaultScreen::browser);
         list = qobject_cast<VaultListView*>(view->screenWidget());
@@ -388,8 +388,8 @@ TEST_F(BrowserViewTest, APromiseRowTogglesAndEmptySectionsShowTheirPlaceholder)
     ASSERT_TRUE(comesToName(list, "Send the photos")); // the list rebuilt
     EXPECT_TRUE(findNamed<QAbstractButton>(list, "Send the photos")->isChecked());
 
-    view->store().deleteRecord(QStringLiteral("private_promises"),
-                               view->store().promises().at(0).id);
+    runTask(view->store().deleteRecordAsync(QStringLiteral("private_promises"),
+                                            view->store().promises().at(0).id));
     EXPECT_TRUE(comesToShow(list, "No private promises"));
     EXPECT_TRUE(findNamed<QToolButton>(list, "Add promise"));
 }
@@ -558,9 +558,9 @@ TEST_F(VaultViewTest, OutsideTextShowsAsWrittenInRowsTooltipsAndTheImportSheet)
         runTask(store->importBackupAsync(
             VaultCrypto().makeBackupEnvelope(payloadBytes(payload), passphrase, false, 64, 1, 1),
             passphrase, false));
-        store->addNote(input);
-        store->addContact(input, input);
-        store->addPromise(input);
+        runTask(store->addNoteAsync(input));
+        runTask(store->addContactAsync(input, input));
+        runTask(store->addPromiseAsync(input));
         auto view = makeView(std::move(store));
         auto* list = qobject_cast<VaultListView*>(view->screenWidget());
         ASSERT_TRUE(list);

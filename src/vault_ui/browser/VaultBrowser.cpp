@@ -1,7 +1,9 @@
 #include "vault_ui/browser/VaultBrowser.h"
 
+#include "platform/RunDetached.h"
 #include "vault/VaultAudioPlayer.h"
 #include "vault_ui/PresenceAvailability.h"
+#include "vault_ui/VaultUiLog.h"
 #include "vault_ui/browser/SectionRows.h"
 
 namespace ringlore::vaultui {
@@ -119,7 +121,7 @@ void VaultBrowser::addContact()
 void VaultBrowser::togglePromise(const QString& id)
 {
     m_store.setError(std::nullopt);
-    m_store.togglePromise(id);
+    runDetached(m_store.togglePromiseAsync(id), lcVaultUi);
 }
 
 void VaultBrowser::deleteItem(VaultSection section, const QString& id)
@@ -128,7 +130,7 @@ void VaultBrowser::deleteItem(VaultSection section, const QString& id)
     if (!collection)
         return;
     m_store.setError(std::nullopt);
-    m_store.deleteRecord(*collection, id);
+    runDetached(m_store.deleteRecordAsync(*collection, id), lcVaultUi);
 }
 
 void VaultBrowser::togglePlayback(const VaultAudioItem& audio)

@@ -37,10 +37,13 @@ QLabel* captionLabel(QWidget* parent)
 VaultListView::VaultListView(VaultStore& store, const PresenceAvailability& presence,
                              std::unique_ptr<VaultAudioPlayer> player, QWidget* parent)
     : QWidget(parent), m_browser(new VaultBrowser(store, presence, std::move(player), this)),
-      m_notice(captionLabel(this)), m_error(captionLabel(this)), m_layout(new QVBoxLayout(this))
+      m_notice(captionLabel(this)), m_warning(captionLabel(this)), m_error(captionLabel(this)),
+      m_layout(new QVBoxLayout(this))
 {
     m_notice->setAccessibleName(QStringLiteral("Notice"));
     ViewStyle::setTextRole(m_notice, ViewStyle::TextRole::secondary);
+    m_warning->setAccessibleName(QStringLiteral("Warning"));
+    ViewStyle::setTextRole(m_warning, ViewStyle::TextRole::secondary);
     m_error->setAccessibleName(QStringLiteral("Error"));
     ViewStyle::setTextRole(m_error, ViewStyle::TextRole::error);
 
@@ -54,10 +57,12 @@ VaultListView::VaultListView(VaultStore& store, const PresenceAvailability& pres
     m_layout->addWidget(divider);
     m_layout->addWidget(sectionPicker());
     m_layout->addWidget(m_notice);
+    m_layout->addWidget(m_warning);
     m_layout->addWidget(m_error);
 
     connect(m_browser, &VaultBrowser::changed, this, &VaultListView::render);
     connect(&store, &VaultStore::errorChanged, this, &VaultListView::render);
+    connect(&store, &VaultStore::warningChanged, this, &VaultListView::render);
     connect(&store, &VaultStore::biometricEnabledChanged, this, &VaultListView::render);
     connect(m_browser, &VaultBrowser::sheetChanged, this, &VaultListView::present);
     render();
@@ -140,6 +145,7 @@ void VaultListView::render()
     m_notice->setText(notice.value_or(QString()));
     m_notice->setAccessibleDescription(notice.value_or(QString()));
     m_notice->setVisible(notice.has_value());
+    ViewStyle::showError(m_warning, m_browser->store().warning());
     ViewStyle::showError(m_error, m_browser->error());
 
     m_sections->button(int(m_browser->section()))->setChecked(true);

@@ -22,7 +22,7 @@ class SectionList;
 class VaultBrowser;
 
 // The unlocked Private Space: header with the backup menu, the fingerprint switch and the
-// lock button; the section picker; the import notice and the store's last error; the
+// lock button; the section picker; the import notice, the store's warning and last error; the
 // selected section's list. Presents the item editors, the backup sheets and the file picker.
 class VaultListView : public QWidget {
     Q_OBJECT
@@ -47,6 +47,7 @@ private:
     QToolButton* m_touchId = nullptr;
     QButtonGroup* m_sections = nullptr;
     QLabel* m_notice;
+    QLabel* m_warning;
     QLabel* m_error;
     QVBoxLayout* m_layout;
     SectionList* m_list = nullptr;

@@ -3,23 +3,33 @@
 #include "vault/VaultStore.h"
 #include "vault_ui/TextRules.h"
 
+#include <QPointer>
+
 namespace ringlore::vaultui {
 
 ItemEditorForm::ItemEditorForm(VaultStore& store, QObject* parent) : QObject(parent), m_store(store)
 {
 }
 
-void ItemEditorForm::save()
+QCoro::Task<void> ItemEditorForm::save()
 {
     if (!canSave())
-        return;
+        co_return;
+    m_saving = true;
+    m_error.reset();
+    emit changed();
     m_store.setError(std::nullopt);
-    write();
-    m_error = m_store.error();
-    if (m_error)
-        emit changed();
+    // The sheet may close while the store catches up: after the wait, only the guarded pointer.
+    const QPointer<ItemEditorForm> form(this);
+    const bool kept = co_await write();
+    if (!form)
+        co_return;
+    form->m_saving = false;
+    form->m_error = kept ? std::nullopt : form->m_store.error();
+    if (form->m_error)
+        emit form->changed();
     else
-        emit dismissRequested();
+        emit form->dismissRequested();
 }
 
 NoteEditorForm::NoteEditorForm(VaultStore& store, std::optional<VaultNoteItem> note,
@@ -40,17 +50,14 @@ QString NoteEditorForm::title() const
     return m_note ? QStringLiteral("Edit private note") : QStringLiteral("New private note");
 }
 
-bool NoteEditorForm::canSave() const
+bool NoteEditorForm::accepts() const
 {
     return hasContentBesidesBlanksAndLineBreaks(m_text);
 }
 
-void NoteEditorForm::write()
+QCoro::Task<bool> NoteEditorForm::write()
 {
-    if (m_note)
-        store().updateNote(m_note->id, m_text);
-    else
-        store().addNote(m_text);
+    return m_note ? store().updateNoteAsync(m_note->id, m_text) : store().addNoteAsync(m_text);
 }
 
 PromiseEditorForm::PromiseEditorForm(VaultStore& store, QObject* parent)
@@ -69,14 +76,14 @@ QString PromiseEditorForm::title() const
     return QStringLiteral("New private promise");
 }
 
-bool PromiseEditorForm::canSave() const
+bool PromiseEditorForm::accepts() const
 {
     return hasContentBesidesBlanks(m_text);
 }
 
-void PromiseEditorForm::write()
+QCoro::Task<bool> PromiseEditorForm::write()
 {
-    store().addPromise(m_text);
+    return store().addPromiseAsync(m_text);
 }
 
 ContactEditorForm::ContactEditorForm(VaultStore& store, QObject* parent)
@@ -101,14 +108,14 @@ QString ContactEditorForm::title() const
     return QStringLiteral("New private contact");
 }
 
-bool ContactEditorForm::canSave() const
+bool ContactEditorForm::accepts() const
 {
     return hasContentBesidesBlanks(m_name);
 }
 
-void ContactEditorForm::write()
+QCoro::Task<bool> ContactEditorForm::write()
 {
-    store().addContact(m_name, m_phone);
+    return store().addContactAsync(m_name, m_phone);
 }
 
 } // namespace ringlore::vaultui

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace ringlore {
 class VaultStore;
@@ -14,18 +15,20 @@ namespace ringlore::vaultui {
 
 // What the three item editors share: a title, Save's rule, and Save as one store call with
 // the input as typed (clearing the store's error first), after which the sheet closes. When
-// the store reports a failure the sheet stays, with the input and the store's error.
+// the store reports a failure the sheet stays, with the input and the store's error. While
+// the store saves (it may first read what another copy of the program wrote) Save is off.
 // Trimming and ignoring blank input are the store's work.
 class ItemEditorForm : public QObject {
     Q_OBJECT
 
 public:
     virtual QString title() const = 0;
-    virtual bool canSave() const = 0;
+    // The input is acceptable and no save runs.
+    bool canSave() const { return !m_saving && accepts(); }
     // The store's error from the last save, if it failed.
     std::optional<QString> error() const { return m_error; }
     // Does nothing unless canSave().
-    void save();
+    QCoro::Task<void> save();
 
 signals:
     void changed();
@@ -34,11 +37,14 @@ signals:
 protected:
     ItemEditorForm(VaultStore& store, QObject* parent);
     VaultStore& store() const { return m_store; }
-    virtual void write() = 0;
+    virtual bool accepts() const = 0;
+    // The store call; true once the change is in the vault file.
+    virtual QCoro::Task<bool> write() = 0;
 
 private:
     VaultStore& m_store;
     std::optional<QString> m_error;
+    bool m_saving = false;
 };
 
 // A new private note, or the text of an existing one. Save needs something besides spaces,
@@ -52,10 +58,10 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     QString title() const override; // "Edit private note" or "New private note"
-    bool canSave() const override;
 
 private:
-    void write() override;
+    bool accepts() const override;
+    QCoro::Task<bool> write() override;
 
     std::optional<VaultNoteItem> m_note;
     QString m_text;
@@ -71,10 +77,10 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     QString title() const override; // "New private promise"
-    bool canSave() const override;
 
 private:
-    void write() override;
+    bool accepts() const override;
+    QCoro::Task<bool> write() override;
 
     QString m_text;
 };
@@ -91,10 +97,10 @@ public:
     QString phone() const { return m_phone; }
     void setPhone(const QString& phone);
     QString title() const override; // "New private contact"
-    bool canSave() const override;
 
 private:
-    void write() override;
+    bool accepts() const override;
+    QCoro::Task<bool> write() override;
 
     QString m_name;
     QString m_phone;

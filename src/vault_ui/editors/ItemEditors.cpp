@@ -1,5 +1,7 @@
 #include "vault_ui/editors/ItemEditors.h"
 
+#include "platform/RunDetached.h"
+#include "vault_ui/VaultUiLog.h"
 #include "vault_ui/editors/ItemEditorForms.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
@@ -30,7 +32,8 @@ ItemEditorSheet::ItemEditorSheet(ItemEditorForm* form, int width, QWidget* paren
 {
     form->setParent(this);
     primary()->setText(QStringLiteral("Save"));
-    connect(primary(), &QPushButton::clicked, form, &ItemEditorForm::save);
+    connect(primary(), &QPushButton::clicked, form,
+            [form] { runDetached(form->save(), lcVaultUi); });
     connect(form, &ItemEditorForm::changed, this, &ItemEditorSheet::render);
     connect(form, &ItemEditorForm::dismissRequested, this, &QDialog::accept);
     render();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <vector>
+
+namespace ringlore {
+
+// A long text made of short parts written here and long ones held elsewhere (sealed records),
+// which it refers to where they stand: it goes to a file piece by piece and is never copied
+// whole.
+class PieceText {
+public:
+    // The short parts, appended here as they come.
+    QByteArray& text() { return m_text; }
+    // A part held elsewhere comes next; it must stay as it is while this text is used.
+    void refer(QByteArrayView held);
+    // The whole text, in order.
+    std::vector<QByteArrayView> pieces() const;
+
+private:
+    static constexpr qsizetype shortPart = 4096;
+
+    struct Reference {
+        qsizetype at; // where it stands in the short parts
+        QByteArrayView held;
+    };
+
+    QByteArray m_text;
+    std::vector<Reference> m_references;
+};
+
+} // namespace ringlore
