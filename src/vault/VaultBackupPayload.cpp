@@ -141,8 +141,9 @@ Members payloadCollections(QByteArrayView payload)
 }
 
 // An upper bound of the payload's size: a record's stored form is the Base64 of its sealed
-// text, which is longer than the record. Reserved at once, with room for the tag that
-// sealing adds, so that the payload is never copied while it grows or is sealed.
+// text, which is longer than the record. The payload's storage is wiped whole when it goes, so
+// it is reserved at once near what it will hold, with room for the tag that sealing adds,
+// rather than doubled as it grows, which would leave up to half of it to wipe unused.
 std::size_t payloadRoom(const VaultRecordMap& records)
 {
     std::size_t room = 64 + CryptoBackend::tagLength;

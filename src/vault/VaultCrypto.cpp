@@ -338,9 +338,7 @@ QByteArray VaultCrypto::makeBackupEnvelope(SecureBytes payload, const QString& s
     // The members as the JSON writer orders and escapes them: by name, a backslash before
     // every slash.
     const QByteArray kdf = VaultJson::compact(kdfObject(memoryKiB, iterations, parallelism));
-    QByteArray envelope;
-    envelope.reserve(qsizetype(payload.size()) / 3 * 4 + kdf.size() + 128);
-    envelope += "{\"box\":{\"c\":\"";
+    QByteArray envelope = "{\"box\":{\"c\":\"";
     Base64::append(envelope, payload, jsonSlashEscape);
     payload = SecureBytes();
     envelope += "\",\"n\":\"";
