@@ -10,6 +10,10 @@
 // The baseline is the resident size with the vault unlocked, after malloc_trim(0), and the
 // peak the high-water mark reset there (/proc/self/clear_refs). Argon2id runs at its cheapest
 // cost, so that the figures are those of the backup's own data.
+//
+// 2026-12-17, Debian 12, gcc 12 Release, a file of 366.8 MB: import 2.51x the file, export
+// 1.77x; 7.91x and 10.37x while the backup passed through QString and QJsonDocument copies of
+// the whole text.
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "vault/Base64.h"
