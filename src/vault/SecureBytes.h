@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <openssl/crypto.h>
 #include <optional>
 #include <span>
@@ -28,10 +29,42 @@ inline QByteArray toByteArray(ByteView bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// Overwrites the bytes of a byte array that held a secret (it must not be shared).
+#if defined(__SANITIZE_ADDRESS__)
+#define RINGLORE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RINGLORE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace detail {
+
+// Overwrites the whole block a Qt text or byte array owns: the room before its first element
+// (a text that grew or shrank at its front keeps room there, maybe with old characters in
+// it), its elements, and the room after them; capacity() counts from the start of the block,
+// not from data(). A block that is shared, or not the container's own (null, static or raw
+// data), is left alone.
+template <typename T> void cleanseBlock(QArrayDataPointer<T>& storage)
+{
+    if (storage.isShared())
+        return;
+    T* const block = storage.data() - storage.freeSpaceAtBegin();
+    const std::size_t bytes = std::size_t(storage.constAllocatedCapacity()) * sizeof(T);
+#ifdef RINGLORE_ADDRESS_SANITIZER
+    // The sanitizer does not see the stores of OPENSSL_cleanse; a plain write of the same
+    // range lets it check that the range is the block's.
+    std::memset(block, 0, bytes);
+#endif
+    OPENSSL_cleanse(block, bytes);
+}
+
+} // namespace detail
+
+// Overwrites a byte array that held a secret, all of its room, when it is the only holder of
+// its bytes; one that shares them is left to the other holder.
 inline void cleanse(QByteArray& bytes)
 {
-    OPENSSL_cleanse(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    detail::cleanseBlock(bytes.data_ptr());
 }
 
 // Overwrites a text that held a secret, all of its room, when it is the only holder of its
@@ -39,8 +72,7 @@ inline void cleanse(QByteArray& bytes)
 // they are overwritten (or not) where that one lets them go.
 inline void cleanse(QString& text)
 {
-    if (text.isDetached())
-        OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.capacity()) * sizeof(QChar));
+    detail::cleanseBlock(text.data_ptr());
 }
 
 inline void cleanse(std::optional<QString>& text)

@@ -1,7 +1,7 @@
 #include "vault_ui/VaultView.h"
 
 #include "VaultUiFixture.h"
-#include "WipeLog.h"
+#include "fakes/WipeLog.h"
 #include "fakes/FakeFprintd.h"
 #include "platform/FprintdPresence.h"
 #include "support/PrivateBus.h"

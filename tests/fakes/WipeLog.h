@@ -10,7 +10,11 @@ namespace ringlore::test::WipeLog {
 
 // Forgets the wipes noted so far.
 void clear();
+// How many wipes were noted since the last clear().
+std::size_t count();
 // Whether one wipe since the last clear() covered all of [data, data + size).
 bool wiped(const void* data, std::size_t size);
+// Whether every wipe since the last clear() lay inside [data, data + size).
+bool allWithin(const void* data, std::size_t size);
 
 } // namespace ringlore::test::WipeLog
