@@ -1,8 +1,8 @@
 #include "vault_ui/VaultView.h"
 
 #include "VaultUiFixture.h"
-#include "fakes/WipeLog.h"
 #include "fakes/FakeFprintd.h"
+#include "fakes/WipeLog.h"
 #include "platform/FprintdPresence.h"
 #include "support/PrivateBus.h"
 #include "support/RunTask.h"
