@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -84,19 +83,6 @@ template <typename Text> std::vector<Shaped<Text>> ownedTexts()
     };
 }
 
-// The heap block of a text's storage, as big as the allocator says it is: nothing outside it
-// is the text's.
-struct Block {
-    const void* start;
-    std::size_t size;
-};
-
-template <typename Text> Block blockOf(Text& text)
-{
-    const void* header = text.data_ptr().d_ptr();
-    return {header, malloc_usable_size(const_cast<void*>(header))};
-}
-
 // Whether all the room a text has, before, in and after its units, is zero.
 template <typename Text> bool roomIsZero(Text& text)
 {
@@ -130,12 +116,12 @@ TYPED_TEST(CleanseTest, OverwritesAllTheRoomOfATextHeldAloneAndNothingOutsideIt)
         ASSERT_FALSE(text.data_ptr().isShared());
         ASSERT_GE(text.data_ptr().freeSpaceAtBegin(), shaped.roomBefore);
         const qsizetype size = text.size();
-        const Block block = blockOf(text);
+        const WipeLog::Block block = WipeLog::blockOf(text);
         WipeLog::clear();
 
         cleanse(text);
         EXPECT_EQ(WipeLog::count(), 1u);
-        EXPECT_TRUE(WipeLog::allWithin(block.start, block.size));
+        EXPECT_TRUE(WipeLog::allWithin(block));
         EXPECT_TRUE(roomIsZero(text));
         EXPECT_EQ(text, filled<TypeParam>(size, 0));
     }
