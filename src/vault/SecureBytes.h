@@ -11,10 +11,29 @@
 #include <span>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RINGLORE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RINGLORE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace ringlore {
 
+// Overwrites memory that held a secret with OPENSSL_cleanse, which the compiler may not drop.
+// AddressSanitizer does not see its stores, so a sanitized build first writes the same range
+// with code it checks: a range that runs outside its block is reported there.
+inline void wipeSecret(void* data, std::size_t size)
+{
+#ifdef RINGLORE_ADDRESS_SANITIZER
+    std::memset(data, 0, size);
+#endif
+    OPENSSL_cleanse(data, size);
+}
+
 // Key material and other secret bytes: the storage is cleansed whenever it is released.
-using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t, &OPENSSL_cleanse>>;
+using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t, &wipeSecret>>;
 
 using ByteView = std::span<const std::uint8_t>;
 
@@ -29,14 +48,6 @@ inline QByteArray toByteArray(ByteView bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RINGLORE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RINGLORE_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace detail {
 
 // Overwrites the whole block a Qt text or byte array owns: the room before its first element
@@ -49,13 +60,7 @@ template <typename T> void cleanseBlock(QArrayDataPointer<T>& storage)
     if (storage.isShared())
         return;
     T* const block = storage.data() - storage.freeSpaceAtBegin();
-    const std::size_t bytes = std::size_t(storage.constAllocatedCapacity()) * sizeof(T);
-#ifdef RINGLORE_ADDRESS_SANITIZER
-    // The sanitizer does not see the stores of OPENSSL_cleanse; a plain write of the same
-    // range lets it check that the range is the block's.
-    std::memset(block, 0, bytes);
-#endif
-    OPENSSL_cleanse(block, bytes);
+    wipeSecret(block, std::size_t(storage.constAllocatedCapacity()) * sizeof(T));
 }
 
 } // namespace detail
