@@ -30,7 +30,7 @@ template <typename Text> Text secret(qsizetype size)
 template <typename Text> struct Shaped {
     const char* state;
     std::function<Text()> make;
-    qsizetype roomBefore = 0; // at least this many free units before data(), for the case to tell
+    qsizetype roomBefore = 0; // the free units it leaves before data(), at least
 };
 
 // Texts that hold their units alone. Growing at the front leaves free room before data();

@@ -346,12 +346,12 @@ TEST_F(VaultViewTest, EditingASecretFieldOverwritesOnlyWhatItsFormLetsGo)
         SCOPED_TRACE(f.form);
         QFile::remove(vaultPath());
         auto view = makeView(f.store());
-        QWidget* form = f.open(*view);
-        ASSERT_TRUE(form);
-        auto* field = findNamed<QLineEdit>(form, f.field);
+        QWidget* opened = f.open(*view);
+        ASSERT_TRUE(opened);
+        auto* field = findNamed<QLineEdit>(opened, f.field);
         ASSERT_TRUE(field);
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            QString held = f.held(form);
+            QString held = f.held(opened);
             const WipeLog::Block before = WipeLog::blockOf(held);
             held = QString(); // the form's text is the form's alone again
             WipeLog::clear();
@@ -359,12 +359,13 @@ TEST_F(VaultViewTest, EditingASecretFieldOverwritesOnlyWhatItsFormLetsGo)
             ASSERT_TRUE(WipeLog::allWithin(before)) << "key " << i;
         }
         EXPECT_EQ(field->text(), typed);
-        ASSERT_EQ(f.held(form), typed);
+        ASSERT_EQ(f.held(opened), typed);
 
-        const Storage last = storageOf(f.held(form));
+        const Storage last = storageOf(f.held(opened));
         view->hide();
         EXPECT_TRUE(WipeLog::wiped(last.data, last.bytes));
     }
+    QGuiApplication::clipboard()->clear();
 }
 
 // Whether a finger can be checked is asked of fprintd when the pane is shown, and the answer
