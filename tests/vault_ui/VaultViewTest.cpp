@@ -628,15 +628,26 @@ TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
 }
 
 // Screen readers get the texts, not only the labels' names.
-TEST_F(BrowserViewTest, TheNoticeAndTheStoresErrorShowAndReadTheirTexts)
+TEST_F(BrowserViewTest, TheNoticeTheStoresWarningAndItsErrorShowAndReadTheirTexts)
 {
     list->browser().showImportNotice({3, 2});
     auto* notice = findNamed<QLabel>(list, "Notice");
     EXPECT_EQ(notice->text(), QStringLiteral("Imported 3 records from 2 collections."));
     EXPECT_EQ(notice->accessibleDescription(), notice->text());
 
-    blockWrites();
     showSection("Promises");
+    {
+        const FailingSync folderUnconfirmed(FailingSync::Failing::foldersOnly);
+        ASSERT_TRUE(comesToShow(list, "Send the photos"));
+        findNamed<QAbstractButton>(list, "Send the photos")->click();
+        EXPECT_TRUE(comesToShow(
+            list, "Saved, but the disk did not confirm it: a power cut could undo this change."));
+    }
+    auto* warning = findNamed<QLabel>(list, "Warning");
+    EXPECT_EQ(warning->accessibleDescription(), warning->text());
+    EXPECT_FALSE(showsText(list, "Could not save vault"));
+
+    blockWrites();
     ASSERT_TRUE(comesToShow(list, "Send the photos"));
     findNamed<QAbstractButton>(list, "Send the photos")->click();
     EXPECT_TRUE(comesToShow(list, "Could not save vault"));
