@@ -6,15 +6,35 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <openssl/crypto.h>
 #include <optional>
 #include <span>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RINGLORE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RINGLORE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace ringlore {
 
+// Overwrites memory that held a secret with OPENSSL_cleanse, which the compiler may not drop.
+// AddressSanitizer does not see its stores, so a sanitized build first writes the same range
+// with code it checks: a range that runs outside its block is reported there.
+inline void wipeSecret(void* data, std::size_t size)
+{
+#ifdef RINGLORE_ADDRESS_SANITIZER
+    std::memset(data, 0, size);
+#endif
+    OPENSSL_cleanse(data, size);
+}
+
 // Key material and other secret bytes: the storage is cleansed whenever it is released.
-using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t, &OPENSSL_cleanse>>;
+using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t, &wipeSecret>>;
 
 using ByteView = std::span<const std::uint8_t>;
 
@@ -35,10 +55,28 @@ inline void append(SecureBytes& out, QByteArrayView bytes)
     out.insert(out.end(), data, data + bytes.size());
 }
 
-// Overwrites the bytes of a byte array that held a secret (it must not be shared).
+namespace detail {
+
+// Overwrites the whole block a Qt text or byte array owns: the room before its first element
+// (a text that grew or shrank at its front keeps room there, maybe with old characters in
+// it), its elements, and the room after them; capacity() counts from the start of the block,
+// not from data(). A block that is shared, or not the container's own (null, static or raw
+// data), is left alone.
+template <typename T> void cleanseBlock(QArrayDataPointer<T>& storage)
+{
+    if (storage.isShared())
+        return;
+    T* const block = storage.data() - storage.freeSpaceAtBegin();
+    wipeSecret(block, std::size_t(storage.constAllocatedCapacity()) * sizeof(T));
+}
+
+} // namespace detail
+
+// Overwrites a byte array that held a secret, all of its room, when it is the only holder of
+// its bytes; one that shares them is left to the other holder.
 inline void cleanse(QByteArray& bytes)
 {
-    OPENSSL_cleanse(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    detail::cleanseBlock(bytes.data_ptr());
 }
 
 // Overwrites a text that held a secret, all of its room, when it is the only holder of its
@@ -46,8 +84,7 @@ inline void cleanse(QByteArray& bytes)
 // they are overwritten (or not) where that one lets them go.
 inline void cleanse(QString& text)
 {
-    if (text.isDetached())
-        OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.capacity()) * sizeof(QChar));
+    detail::cleanseBlock(text.data_ptr());
 }
 
 inline void cleanse(std::optional<QString>& text)

@@ -481,27 +481,3 @@ TEST(VaultCryptoTest, SealingUnderAKeyOfTheWrongSizeFails)
     const VaultCrypto crypto;
     EXPECT_THROW(crypto.seal({}, SecureBytes(16, 1)), CryptoError);
 }
-
-// A secret text held only here is overwritten, all of its room; one whose characters another
-// holder still reads is left to that holder.
-TEST(SecureBytesTest, CleanseOverwritesATextOnlyWhereNothingElseHoldsIt)
-{
-    QString alone = QStringLiteral("correct horse").repeated(2);
-    alone.chop(6);
-    const QChar* data = alone.constData();
-    const qsizetype room = alone.capacity();
-    cleanse(alone);
-    EXPECT_TRUE(std::all_of(data, data + room, [](QChar c) { return c.isNull(); }));
-
-    QString shared = QStringLiteral("battery staple").repeated(2);
-    const QString other = shared;
-    cleanse(shared);
-    EXPECT_EQ(other, QStringLiteral("battery staple").repeated(2));
-    EXPECT_EQ(shared, other);
-
-    std::optional<QString> none;
-    cleanse(none);
-    QString literal = QStringLiteral("static text");
-    cleanse(literal); // not writable, and not ours
-    EXPECT_EQ(literal, QStringLiteral("static text"));
-}

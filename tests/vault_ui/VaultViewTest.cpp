@@ -1,8 +1,8 @@
 #include "vault_ui/VaultView.h"
 
 #include "VaultUiFixture.h"
-#include "WipeLog.h"
 #include "fakes/FakeFprintd.h"
+#include "fakes/WipeLog.h"
 #include "platform/FprintdPresence.h"
 #include "support/BackupPayloads.h"
 #include "support/PrivateBus.h"
@@ -11,7 +11,9 @@
 #include "support/WidgetLookup.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
+#include "vault_ui/backups/ExportForm.h"
 #include "vault_ui/backups/ExportView.h"
+#include "vault_ui/backups/ImportForm.h"
 #include "vault_ui/backups/ImportView.h"
 #include "vault_ui/browser/VaultBrowser.h"
 #include "vault_ui/browser/VaultListView.h"
@@ -36,6 +38,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -261,6 +264,109 @@ TEST_F(VaultViewTest, TypedPassphrasesAreOverwrittenWhenTheirScreenGoes)
     findNamed<QPushButton>(locked, "Unlock")->click();
     ASSERT_TRUE(turnsTo(*view, VaultScreen::browser));
     EXPECT_TRUE(WipeLog::wiped(unlocked.data, unlocked.bytes));
+}
+
+// Each field that holds a secret, edited as users do: at its front, at its end, all of it
+// replaced, pasted into. Each edit overwrites the text the form lets go of, inside the block
+// that held it and nowhere else; leaving the screen overwrites the last one.
+TEST_F(VaultViewTest, EditingASecretFieldOverwritesOnlyWhatItsFormLetsGo)
+{
+    using Store = std::function<std::unique_ptr<VaultStore>()>;
+    using Open = std::function<QWidget*(VaultView&)>;
+    const Store fresh = [&] { return makeStore(); };
+    const Store locked = [&] {
+        std::unique_ptr<VaultStore> store = makeVault();
+        store->lock();
+        return store;
+    };
+    const Store unlocked = [&] { return makeVault(); };
+    const Open screen = [](VaultView& view) { return view.screenWidget(); };
+    const Open recoveryMode = [](VaultView& view) {
+        findNamed<QPushButton>(view.screenWidget(), "Use recovery key")->click();
+        return view.screenWidget();
+    };
+    const auto sheet = [](std::function<void(VaultBrowser&)> start) -> Open {
+        return [start](VaultView& view) -> QWidget* {
+            auto* list = qobject_cast<VaultListView*>(view.screenWidget());
+            start(list->browser());
+            return list->presented();
+        };
+    };
+    const Open exportSheet = sheet([](VaultBrowser& browser) { browser.startExport(); });
+    const Open importSheet = sheet([&](VaultBrowser& browser) {
+        browser.startImport();
+        browser.importPicked(home.path() + QStringLiteral("/backup.rlvault"));
+    });
+    const struct {
+        const char* form;
+        Store store;
+        Open open;
+        const char* field;
+        std::function<QString(QWidget*)> held;
+    } fields[] = {
+        {"unlock", locked, screen, "Passphrase",
+         [](QWidget* w) { return w->findChild<UnlockForm*>()->passphrase(); }},
+        {"unlock by recovery key", locked, recoveryMode, "Recovery key",
+         [](QWidget* w) { return w->findChild<UnlockForm*>()->recoveryKey(); }},
+        {"setup", fresh, screen, "Passphrase (min 6 characters)",
+         [](QWidget* w) { return w->findChild<SetupForm*>()->passphrase(); }},
+        {"setup confirmation", fresh, screen, "Confirm passphrase",
+         [](QWidget* w) { return w->findChild<SetupForm*>()->confirm(); }},
+        {"export", unlocked, exportSheet, "Passphrase (min 6 characters)",
+         [](QWidget* w) { return w->findChild<ExportForm*>()->secret(); }},
+        {"export confirmation", unlocked, exportSheet, "Confirm passphrase",
+         [](QWidget* w) { return w->findChild<ExportForm*>()->confirm(); }},
+        {"import", unlocked, importSheet, "Passphrase",
+         [](QWidget* w) { return w->findChild<ImportForm*>()->secret(); }},
+    };
+
+    // One key each: typed without its first letter, the letter put in front, more typed at
+    // the end, one taken back, all of it typed over, then something pasted.
+    using Key = std::function<void(QLineEdit*)>;
+    std::vector<Key> keys;
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            keys.push_back([c = *c](QLineEdit* field) { QTest::keyClick(field, c); });
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        keys.push_back([=](QLineEdit* field) { QTest::keyClick(field, key, modifiers); });
+    };
+    type("orrect horse");
+    press(Qt::Key_Home);
+    type("c");
+    press(Qt::Key_End);
+    type(" battery");
+    press(Qt::Key_Backspace);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type("staple");
+    press(Qt::Key_V, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral(" pasted"));
+    const QString typed = QStringLiteral("staple pasted");
+
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.form);
+        QFile::remove(vaultPath());
+        auto view = makeView(f.store());
+        QWidget* opened = f.open(*view);
+        ASSERT_TRUE(opened);
+        auto* field = findNamed<QLineEdit>(opened, f.field);
+        ASSERT_TRUE(field);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            QString held = f.held(opened);
+            const WipeLog::Block before = WipeLog::blockOf(held);
+            held = QString(); // the form's text is the form's alone again
+            WipeLog::clear();
+            keys[i](field);
+            ASSERT_TRUE(WipeLog::allWithin(before)) << "key " << i;
+        }
+        EXPECT_EQ(field->text(), typed);
+        ASSERT_EQ(f.held(opened), typed);
+
+        const Storage last = storageOf(f.held(opened));
+        view->hide();
+        EXPECT_TRUE(WipeLog::wiped(last.data, last.bytes));
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 // Whether a finger can be checked is asked of fprintd when the pane is shown, and the answer
@@ -523,15 +629,26 @@ TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
 }
 
 // Screen readers get the texts, not only the labels' names.
-TEST_F(BrowserViewTest, TheNoticeAndTheStoresErrorShowAndReadTheirTexts)
+TEST_F(BrowserViewTest, TheNoticeTheStoresWarningAndItsErrorShowAndReadTheirTexts)
 {
     list->browser().showImportNotice({3, 2});
     auto* notice = findNamed<QLabel>(list, "Notice");
     EXPECT_EQ(notice->text(), QStringLiteral("Imported 3 records from 2 collections."));
     EXPECT_EQ(notice->accessibleDescription(), notice->text());
 
-    blockWrites();
     showSection("Promises");
+    {
+        const FailingSync folderUnconfirmed(FailingSync::Failing::foldersOnly);
+        ASSERT_TRUE(comesToShow(list, "Send the photos"));
+        findNamed<QAbstractButton>(list, "Send the photos")->click();
+        EXPECT_TRUE(comesToShow(
+            list, "Saved, but the disk did not confirm it: a power cut could undo this change."));
+    }
+    auto* warning = findNamed<QLabel>(list, "Warning");
+    EXPECT_EQ(warning->accessibleDescription(), warning->text());
+    EXPECT_FALSE(showsText(list, "Could not save vault"));
+
+    blockWrites();
     ASSERT_TRUE(comesToShow(list, "Send the photos"));
     findNamed<QAbstractButton>(list, "Send the photos")->click();
     EXPECT_TRUE(comesToShow(list, "Could not save vault"));

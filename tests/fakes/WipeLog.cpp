@@ -1,5 +1,6 @@
-#include "WipeLog.h"
+#include "fakes/WipeLog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,12 @@ void clear()
     ranges.clear();
 }
 
+std::size_t count()
+{
+    const std::lock_guard lock(mutex);
+    return ranges.size();
+}
+
 bool wiped(const void* data, std::size_t size)
 {
     const auto start = reinterpret_cast<std::uintptr_t>(data);
@@ -38,6 +45,16 @@ bool wiped(const void* data, std::size_t size)
             return true;
     }
     return false;
+}
+
+bool allWithin(const void* data, std::size_t size)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::lock_guard lock(mutex);
+    return std::ranges::all_of(ranges, [&](const auto& range) {
+        const auto& [from, length] = range;
+        return start <= from && from + length <= start + size;
+    });
 }
 
 } // namespace ringlore::test::WipeLog
