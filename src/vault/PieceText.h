@@ -11,6 +11,9 @@ namespace ringlore {
 // whole.
 class PieceText {
 public:
+    // Parts shorter than this are copied into the text rather than referred to.
+    static constexpr qsizetype shortPart = 4096;
+
     // The short parts, appended here as they come.
     QByteArray& text() { return m_text; }
     // A part held elsewhere comes next; it must stay as it is while this text is used.
@@ -19,8 +22,6 @@ public:
     std::vector<QByteArrayView> pieces() const;
 
 private:
-    static constexpr qsizetype shortPart = 4096;
-
     struct Reference {
         qsizetype at; // where it stands in the short parts
         QByteArrayView held;

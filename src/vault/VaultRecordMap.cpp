@@ -62,6 +62,13 @@ VaultRecordMap VaultRecordMap::fromText(const QByteArray& file,
 
 void VaultRecordMap::appendText(PieceText& pieces, int depth) const
 {
+    // Room for the short parts at once: growing by each would copy them again and again.
+    qsizetype room = 0;
+    for (const auto& [name, collection] : m_collections)
+        for (const auto& [id, stored] : collection)
+            room += 2 * id.size() + 32 +
+                    (stored.view().size() < PieceText::shortPart ? stored.view().size() : 0);
+    pieces.text().reserve(pieces.text().size() + room);
     const QStringList unreadNames = m_unread.keys();
     std::set<QString> names(unreadNames.begin(), unreadNames.end());
     for (const auto& [name, collection] : m_collections)

@@ -79,6 +79,16 @@ bool opensAnySealedText(RecordCipher& cipher, const VaultCrypto& crypto,
     return !anyToTry;
 }
 
+// The session of a file as read: its version and keyring, nothing opened yet. Throws
+// VaultAuthError when the file holds no keyring that can be read.
+std::shared_ptr<VaultSession> sessionOf(const VaultFileFormat::Contents& file)
+{
+    auto session = std::make_shared<VaultSession>();
+    session->fileVersion = file.version;
+    session->keyring = VaultFileFormat::readKeyring(file);
+    return session;
+}
+
 } // namespace
 
 VaultSessionOpener::VaultSessionOpener(VaultFile file, CryptoBackend& random,
@@ -88,6 +98,14 @@ VaultSessionOpener::VaultSessionOpener(VaultFile file, CryptoBackend& random,
     : m_file(std::move(file)), m_random(&random), m_newId(std::move(newId)),
       m_secrets(std::move(secrets)), m_presence(std::move(presence))
 {
+}
+
+void VaultSessionOpener::openRecords(const VaultFileFormat::Contents& file,
+                                     VaultSession& session) const
+{
+    VaultFileFormat::loadLegacyEntries(file, *m_random, m_newId, session);
+    RecordCipher cipher(*m_random, session.masterKey);
+    session.items = VaultItemLists::openItems(session.records, cipher, session.opened);
 }
 
 std::shared_ptr<NewVaultKeys> VaultSessionOpener::makeKeys(QString passphrase,
@@ -116,14 +134,10 @@ std::shared_ptr<VaultSession> VaultSessionOpener::openSession(Secret secret, QSt
         const std::optional<VaultFileFormat::Contents> file = VaultFileFormat::readFile(m_file);
         if (!file)
             return nullptr;
-        auto session = std::make_shared<VaultSession>();
-        session->fileVersion = file->version;
-        session->keyring = VaultFileFormat::readKeyring(*file);
+        std::shared_ptr<VaultSession> session = sessionOf(*file);
         session->masterKey = unwrap(VaultCrypto(*m_random), secret, session->keyring, text);
         session->records = VaultFileFormat::readRecords(*file);
-        VaultFileFormat::loadLegacyEntries(*file, *m_random, m_newId, *session);
-        RecordCipher cipher(*m_random, session->masterKey);
-        session->items = VaultItemLists::openItems(session->records, cipher, session->opened);
+        openRecords(*file, *session);
         return session;
     } catch (const VaultAuthError&) {
         // Logged where it was found.
@@ -146,9 +160,7 @@ VaultSessionOpener::KeychainUnlock VaultSessionOpener::openWithKeychain(std::sto
         const std::optional<VaultFileFormat::Contents> file = VaultFileFormat::readFile(m_file);
         if (!file)
             return result;
-        auto session = std::make_shared<VaultSession>();
-        session->fileVersion = file->version;
-        session->keyring = VaultFileFormat::readKeyring(*file);
+        std::shared_ptr<VaultSession> session = sessionOf(*file);
         // Even a vault without records tells its copy of the key from another vault's.
         if (keychain.masterKeyVault() != VaultKeychain::vaultTag(session->keyring)) {
             qCWarning(lcVault, "The copy of the vault key in the secret store was made for "
@@ -167,8 +179,7 @@ VaultSessionOpener::KeychainUnlock VaultSessionOpener::openWithKeychain(std::sto
                                "the vault's records");
             return result;
         }
-        VaultFileFormat::loadLegacyEntries(*file, *m_random, m_newId, *session);
-        session->items = VaultItemLists::openItems(session->records, cipher, session->opened);
+        openRecords(*file, *session);
         result.session = std::move(session);
     } catch (const VaultAuthError&) {
         // Logged where it was found.
@@ -185,19 +196,15 @@ VaultSessionOpener::reopen(SecureBytes masterKey, VaultKeyring keyring, OpenedIt
         const std::optional<VaultFileFormat::Contents> file = VaultFileFormat::readFile(m_file);
         if (!file)
             return nullptr;
-        auto session = std::make_shared<VaultSession>();
-        session->fileVersion = file->version;
-        session->keyring = VaultFileFormat::readKeyring(*file);
+        std::shared_ptr<VaultSession> session = sessionOf(*file);
         if (session->keyring != keyring) {
             qCWarning(lcVault, "The vault file was replaced by another vault's");
             return nullptr;
         }
         session->masterKey = std::move(masterKey);
         session->records = VaultFileFormat::readRecords(*file);
-        VaultFileFormat::loadLegacyEntries(*file, *m_random, m_newId, *session);
-        RecordCipher cipher(*m_random, session->masterKey);
         session->opened = std::move(opened);
-        session->items = VaultItemLists::openItems(session->records, cipher, session->opened);
+        openRecords(*file, *session);
         return session;
     } catch (const VaultAuthError&) {
         // Logged where it was found.

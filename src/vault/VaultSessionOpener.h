@@ -3,6 +3,7 @@
 #include "vault/CryptoBackend.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultFile.h"
+#include "vault/VaultFileFormat.h"
 #include "vault/VaultKdfParams.h"
 #include "vault/VaultSession.h"
 
@@ -50,6 +51,10 @@ public:
                                          OpenedItems opened) const;
 
 private:
+    // Converts the file's old-format entries with the session's master key, then opens its
+    // records into items.
+    void openRecords(const VaultFileFormat::Contents& file, VaultSession& session) const;
+
     VaultFile m_file;
     CryptoBackend* m_random;
     std::function<QString()> m_newId;
