@@ -82,16 +82,16 @@ QByteArray indentation(int depth)
 
 } // namespace
 
-PrettyObject::PrettyObject(QByteArray& out, int depth) : m_out(out), m_depth(depth)
+PrettyObject::PrettyObject(QByteArray& out, int depth)
+    : m_out(out), m_depth(depth), m_lead(",\n" + indentation(depth + 1))
 {
     m_out += "{\n";
 }
 
 void PrettyObject::member(const QString& name)
 {
-    if (m_members++ > 0)
-        m_out += ",\n";
-    m_out.append(qsizetype(m_depth + 1) * 4, ' ');
+    // The first member has no comma before it; its line break came with the bracket.
+    m_out += QByteArrayView(m_lead).sliced(m_members++ > 0 ? 0 : 2);
     appendString(m_out, name);
     m_out += ": ";
 }

@@ -47,6 +47,7 @@ public:
 private:
     QByteArray& m_out;
     int m_depth;
+    QByteArray m_lead; // what comes before a member's name: a comma, a line break, indentation
     int m_members = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "vault/JsonText.h"
 
 #include <QStringList>
+#include <cstring>
 #include <set>
 #include <variant>
 
@@ -11,11 +12,24 @@ namespace ringlore {
 
 namespace {
 
+// The stored text as a JSON string, written as it stands.
 void appendStored(PieceText& out, const StoredText& stored)
 {
-    out.text() += '"';
-    out.refer(stored.view());
-    out.text() += '"';
+    const QByteArrayView view = stored.view();
+    if (view.size() >= PieceText::shortPart) {
+        out.text() += '"';
+        out.refer(view);
+        out.text() += '"';
+        return;
+    }
+    // One growth of the text for the whole string: a vault holds many short records.
+    QByteArray& text = out.text();
+    const qsizetype at = text.size();
+    text.resize(at + view.size() + 2);
+    char* write = text.data() + at;
+    *write = '"';
+    std::memcpy(write + 1, view.data(), std::size_t(view.size()));
+    write[view.size() + 1] = '"';
 }
 
 } // namespace
