@@ -7,6 +7,12 @@
 // the record work shows; the setup at the full cost is measured on its own. Last, an import
 // of a backup of 16,000 empty collections. Each operation runs as the app runs it, as a task
 // with its hop to a worker thread and back.
+//
+// 2026-12-17, Debian 12, gcc 12 Release, 5 repetitions, two runs: changing one record costs
+// 0.93-0.98x the plain write for the clips and 1.48-1.89x for 10,000 notes (CPU 13 ms and
+// 3.7 ms, against 15 ms and 0.9 ms for the write); while every save built the whole file in
+// fresh memory, 1.16-1.27x and 2.28x (CPU 31.5 ms and 6.9 ms). The write's flush to the disk
+// takes most of the real time here and varies from run to run.
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "platform/AtomicFile.h"
@@ -268,7 +274,8 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nRatios (real time, the fastest repetition of each; goal at most 2x):\n");
+        std::printf("\nRatios (real time, the fastest repetition of each; goal at most 2x, "
+                    "1.3x for the change in the vault of clips):\n");
         ratio("BM_Unlock", "BM_SimplestUnlockLoop");
         ratio("BM_ChangeOneRecord", "BM_PlainAtomicWrite");
     }
