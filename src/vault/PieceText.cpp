@@ -4,11 +4,7 @@ namespace ringlore {
 
 void PieceText::refer(QByteArrayView held)
 {
-    // A short part costs less copied than written on its own.
-    if (held.size() < shortPart)
-        m_text += held;
-    else
-        m_references.push_back({m_text.size(), held});
+    m_references.push_back({m_text.size(), held});
 }
 
 std::vector<QByteArrayView> PieceText::pieces() const

@@ -11,7 +11,8 @@ namespace ringlore {
 // whole.
 class PieceText {
 public:
-    // Parts shorter than this are copied into the text rather than referred to.
+    // Parts shorter than this cost less copied into the text than referred to: each reference
+    // is a piece of its own for the system call that writes the file.
     static constexpr qsizetype shortPart = 4096;
 
     // The short parts, appended here as they come.

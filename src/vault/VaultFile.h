@@ -40,6 +40,11 @@ public:
         changedElsewhere, // refused: another writer changed the file since it was read
         failed,           // not written: the file holds what it held
     };
+    // Whether the file holds what was written, confirmed or not.
+    static bool holdsWrite(Outcome outcome)
+    {
+        return outcome == Outcome::written || outcome == Outcome::unconfirmed;
+    }
 
     // "Ringlore/vault/vault.json" in the user's data directory.
     static QString defaultPath();

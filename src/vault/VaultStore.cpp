@@ -231,7 +231,7 @@ void VaultStore::takeSession(VaultSession& session)
     ++m_keysEpoch;
     // Legacy entries that became records: a failed write leaves them in the file, and the
     // next unlock converts them again.
-    if (session.converted && save() == VaultFile::Outcome::failed)
+    if (session.converted && !VaultFile::holdsWrite(save()))
         qCWarning(lcVault, "The entries of the old format were read but not yet written as "
                            "records; the next unlock reads them again");
 }

@@ -21,12 +21,6 @@ constexpr int catchUpRounds = 3;
 const QString notConfirmed =
     QStringLiteral("Saved, but the disk did not confirm it: a power cut could undo this change.");
 
-// The file holds the change, confirmed or not.
-bool inFile(VaultFile::Outcome outcome)
-{
-    return outcome == VaultFile::Outcome::written || outcome == VaultFile::Outcome::unconfirmed;
-}
-
 QByteArray utf8Of(const QString& text)
 {
     return text.toUtf8();
@@ -105,14 +99,14 @@ QCoro::Task<bool> VaultStore::commit(Edits edits, OpenedItems opened)
     } else if (outcome == VaultFile::Outcome::failed) {
         store->setError(couldNotSave);
     }
-    co_return inFile(outcome);
+    co_return VaultFile::holdsWrite(outcome);
 }
 
 VaultFile::Outcome VaultStore::applyAndSave(const Edits& edits, OpenedItems& opened)
 {
     std::vector<VaultRecordMap::Replaced> replaced = m_records.apply(edits);
     const VaultFile::Outcome outcome = save();
-    if (!inFile(outcome)) {
+    if (!VaultFile::holdsWrite(outcome)) {
         m_records.undo(edits, std::move(replaced));
         return outcome;
     }
