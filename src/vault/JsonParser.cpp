@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -546,8 +547,12 @@ private:
         const auto [end, error] = std::from_chars(start, m_at, real);
         if (error != std::errc() || end != m_at)
             return false;
+        // Qt keeps a whole number that fits in 64 bits as an integer however it is written
+        // (5E16, 2.0), and the two kinds compare unequal beyond 2^53.
         if constexpr (Build)
-            out = QJsonValue(real);
+            out = std::trunc(real) == real && real >= -0x1p63 && real < 0x1p63
+                      ? QJsonValue(qint64(real))
+                      : QJsonValue(real);
         return true;
     }
 

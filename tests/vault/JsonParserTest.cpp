@@ -42,6 +42,8 @@ TEST(JsonParserTest, ReadsWhatQtReads)
         "{\"dup\":1,\"x\":2,\"dup\":3}",
         "{\"\":\"empty name\",\"\xc3\xa9\":\"non-ASCII name\"}",
         "[1,[2,[3,[4]]],{\"a\":[{}]}]",
+        // Whole numbers written with an exponent or a fraction, within 64 bits and past them.
+        "[5E16,1E16,1.5e1,2.0,-0.0,9.2e18,-9.223372036854775808e18,9.3e18,9223372036854775808.0]",
     };
     for (const char* text : texts) {
         const std::optional<QJsonValue> ours = JsonParser::parse(QByteArray(text));
