@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "ui/window/MainWindowPanes.h"
 #include "vault/VaultAudioPlayer.h"
+#include "vault/VaultWriter.h"
 #include "vault_ui/VaultView.h"
 #include "widgets/PaddedStyle.h"
 
@@ -46,5 +47,8 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &ringlore::SingleInstance::showRequested, &ringlore,
                      &ringlore::RingloreApp::showMainWindow);
     ringlore.start();
-    return app.exec();
+    const int status = app.exec();
+    // Private Space changes still being written are let finish: the user may quit at once.
+    ringlore::VaultWriter::finishAll(std::chrono::seconds(35));
+    return status;
 }

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 
 namespace ringlore {
 
-// An exclusive lock (flock) on a file or folder, tried once without waiting and held until the
-// object goes. Two locks on one path exclude each other, in one process as across processes.
-// Nothing is created: a missing path is not locked.
+// An exclusive lock (flock) on a file or folder, held until the object goes. Two locks on one path
+// exclude each other, in one process as across processes. Nothing is created: a missing path is not
+// locked.
 class FileLock {
 public:
     // Locks the file or folder at path; a link is not followed.
     explicit FileLock(const QString& path);
+    // The same, waiting up to `wait` while another holds the lock.
+    FileLock(const QString& path, std::chrono::milliseconds wait);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -1,7 +1,5 @@
 #include "vault/VaultFile.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "vault/VaultLog.h"
 
@@ -69,72 +67,6 @@ std::optional<VaultFile::Contents> VaultFile::read() const
     return contents;
 }
 
-VaultFile::Outcome VaultFile::write(const PieceText& text, std::optional<Version>& version) const
-{
-    // The check and the replace happen under the folder's lock, so no other writer comes in
-    // between. A writer holding it is about to change the file: this one is refused too.
-    const FileLock lock(folder());
-    if (!lock.isHeld()) {
-        qCWarning(lcVault, "The vault file %s was not saved: its folder could not be locked: %s",
-                  qUtf8Printable(m_path), qUtf8Printable(qt_error_string(lock.error())));
-        return lock.error() == EWOULDBLOCK ? Outcome::changedElsewhere : Outcome::failed;
-    }
-    if (!lock.isPrivate()) {
-        qCWarning(lcVault,
-                  "The vault file %s was not saved: its folder is not the user's own "
-                  "or others may open it",
-                  qUtf8Printable(m_path));
-        return Outcome::failed;
-    }
-    const std::optional<std::optional<Version>> current = currentVersion();
-    if (!current) {
-        qCWarning(lcVault, "The vault file %s was not saved: it could not be examined: %s",
-                  qUtf8Printable(m_path), qUtf8Printable(qt_error_string(errno)));
-        return Outcome::failed;
-    }
-    if (*current != version) {
-        qCWarning(lcVault,
-                  "The vault file %s was not saved: it changed on disk since this program read "
-                  "it (another copy of the program wrote it?)",
-                  qUtf8Printable(m_path));
-        return Outcome::changedElsewhere;
-    }
-    QString failure;
-    const std::vector<QByteArrayView> pieces = text.pieces();
-    const AtomicFile::Outcome outcome = AtomicFile::replace(m_path, pieces, &failure);
-    if (outcome == AtomicFile::Outcome::unconfirmed)
-        qCWarning(lcVault, "The vault file %s was replaced, but the disk did not confirm it: %s",
-                  qUtf8Printable(m_path), qUtf8Printable(failure));
-    else if (outcome == AtomicFile::Outcome::failed)
-        qCWarning(lcVault, "The vault file %s was not saved: %s", qUtf8Printable(m_path),
-                  qUtf8Printable(failure));
-    // The file may have been replaced even when its folder could not be flushed.
-    version = currentVersion().value_or(std::nullopt);
-    switch (outcome) {
-    case AtomicFile::Outcome::written:
-        return Outcome::written;
-    case AtomicFile::Outcome::unconfirmed:
-        return Outcome::unconfirmed;
-    case AtomicFile::Outcome::failed:
-        break;
-    }
-    return Outcome::failed;
-}
-
-void VaultFile::remove(const Version& version) const
-{
-    const FileLock lock(folder());
-    const std::optional<std::optional<Version>> current = currentVersion();
-    if (lock.isHeld() && current && *current == version)
-        QFile::remove(m_path);
-}
-
-QString VaultFile::folder() const
-{
-    // A missing folder resolves to nothing, which cannot be locked.
-    return QFileInfo(QFileInfo(m_path).path()).canonicalFilePath();
-}
-
 std::optional<std::optional<VaultFile::Version>> VaultFile::currentVersion() const
 {
     struct stat info {};
@@ -143,6 +75,31 @@ std::optional<std::optional<VaultFile::Version>> VaultFile::currentVersion() con
     if (errno == ENOENT)
         return std::optional<Version>();
     return std::nullopt;
+}
+
+FileLock VaultFile::lock(std::chrono::milliseconds wait) const
+{
+    // A missing folder resolves to nothing, which cannot be locked.
+    return FileLock(QFileInfo(target()).path(), wait);
+}
+
+AtomicFile::Outcome VaultFile::replace(const PieceText& text) const
+{
+    QString failure;
+    const std::vector<QByteArrayView> pieces = text.pieces();
+    const AtomicFile::Outcome outcome = AtomicFile::replace(target(), pieces, &failure);
+    if (outcome == AtomicFile::Outcome::unconfirmed)
+        qCWarning(lcVault, "The vault file %s was replaced, but the disk did not confirm it: %s",
+                  qUtf8Printable(m_path), qUtf8Printable(failure));
+    else if (outcome == AtomicFile::Outcome::failed)
+        qCWarning(lcVault, "The vault file %s was not saved: %s", qUtf8Printable(m_path),
+                  qUtf8Printable(failure));
+    return outcome;
+}
+
+void VaultFile::remove() const
+{
+    QFile::remove(target());
 }
 
 bool VaultFile::keepLegacyCopy(const QByteArray& contents) const
@@ -154,6 +111,16 @@ bool VaultFile::keepLegacyCopy(const QByteArray& contents) const
     qCWarning(lcVault, "The copy of the old-format vault file %s was not written: %s",
               qUtf8Printable(path), qUtf8Printable(failure));
     return false;
+}
+
+QString VaultFile::target() const
+{
+    const QFileInfo file(m_path);
+    const QString resolved = file.canonicalFilePath();
+    if (!resolved.isEmpty())
+        return resolved;
+    const QString folder = QFileInfo(file.path()).canonicalFilePath();
+    return folder.isEmpty() ? m_path : folder + QLatin1Char('/') + file.fileName();
 }
 
 } // namespace ringlore

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "vault/PieceText.h"
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace ringlore {
@@ -11,12 +14,10 @@ namespace ringlore {
 // The vault file on disk, private to the user: its directory 0700, the file 0600, read
 // whole and written whole by an atomic replace that is flushed to disk.
 //
-// Two processes may hold the same vault. Each write names the file its writer last read or
-// wrote, and is refused when the path names another one by now, so that a writer never
-// overwrites what another wrote since it read.
-//
-// The directory may be a link to a folder of the user's own (another disk, a synced folder);
-// the file is written only while the folder it leads to is the user's own and private (0700).
+// Writers lock the folder of the file they write, so that two copies of the program never
+// write at once, and write only while that folder is the user's own and private (0700). The
+// directory, or the file itself, may be a link to a place of the user's own (another disk, a
+// synced folder): the folder locked and checked is the one the file is written in.
 class VaultFile {
 public:
     // Which file the path named: every write makes a new one, while the one it replaces
@@ -34,17 +35,6 @@ public:
         QByteArray bytes;
         Version version;
     };
-    enum class Outcome {
-        written,          // the new contents are on the disk
-        unconfirmed,      // in place, but the disk did not confirm it: a power cut may undo it
-        changedElsewhere, // refused: another writer changed the file since it was read
-        failed,           // not written: the file holds what it held
-    };
-    // Whether the file holds what was written, confirmed or not.
-    static bool holdsWrite(Outcome outcome)
-    {
-        return outcome == Outcome::written || outcome == Outcome::unconfirmed;
-    }
 
     // "Ringlore/vault/vault.json" in the user's data directory.
     static QString defaultPath();
@@ -56,20 +46,23 @@ public:
     bool exists() const;
     // The whole file and the version read; nothing when it is missing or cannot be read.
     std::optional<Contents> read() const;
-    // Replaces the file with the text while the path still names the file of `version` (no
-    // file when empty), then sets `version` to the file the path names.
-    Outcome write(const PieceText& text, std::optional<Version>& version) const;
-    // Deletes the file while the path still names the file of `version`.
-    void remove(const Version& version) const;
+    // The version of the file the path names, empty when there is none; nothing when that
+    // cannot be told.
+    std::optional<std::optional<Version>> currentVersion() const;
+
+    // The lock of the folder the file is written in, waiting up to `wait` for another writer
+    // to let go of it; its isPrivate() tells whether that folder may hold the vault.
+    FileLock lock(std::chrono::milliseconds wait) const;
+    // Replaces the file with the text; call it under the lock.
+    AtomicFile::Outcome replace(const PieceText& text) const;
+    // Deletes the file; call it under the lock.
+    void remove() const;
     // Keeps the contents of a file in the old format beside the vault, as "vault.json.legacy".
     bool keepLegacyCopy(const QByteArray& contents) const;
 
 private:
-    // The folder the file lies in, links followed.
-    QString folder() const;
-    // The version of the file the path names, empty when there is none; nothing when that
-    // cannot be told.
-    std::optional<std::optional<Version>> currentVersion() const;
+    // Where the file is written: the path with its links followed.
+    QString target() const;
 
     QString m_path;
 };

@@ -84,15 +84,20 @@ std::optional<JsonParser::RawMember> VaultFileFormat::Contents::member(QLatin1St
 
 std::optional<VaultFileFormat::Contents> VaultFileFormat::readFile(const VaultFile& vaultFile)
 {
-    std::optional<VaultFile::Contents> contents = vaultFile.read();
-    if (!contents)
+    return parse(vaultFile.read(), vaultFile.path());
+}
+
+std::optional<VaultFileFormat::Contents>
+VaultFileFormat::parse(std::optional<VaultFile::Contents> read, const QString& path)
+{
+    if (!read)
         return std::nullopt;
-    Contents file{std::move(contents->bytes), contents->version, {}};
+    Contents file{std::move(read->bytes), read->version, {}};
     std::optional<std::vector<JsonParser::RawMember>> members =
         JsonParser::objectMembers(file.bytes);
     if (!members) {
         qCWarning(lcVault, "The vault file %s is damaged: it is not a JSON object",
-                  qUtf8Printable(vaultFile.path()));
+                  qUtf8Printable(path));
         return std::nullopt;
     }
     file.members = std::move(*members);
@@ -118,6 +123,11 @@ VaultKeyring VaultFileFormat::readKeyring(const Contents& file)
 VaultRecordMap VaultFileFormat::readRecords(const Contents& file)
 {
     return VaultRecordMap::fromText(file.bytes, file.member(QLatin1StringView("records")));
+}
+
+bool VaultFileFormat::isLegacy(const Contents& file)
+{
+    return file.member(QLatin1StringView("entries")).has_value();
 }
 
 QJsonArray VaultFileFormat::legacyEntries(const Contents& file)

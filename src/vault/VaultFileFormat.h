@@ -33,9 +33,14 @@ public:
 
     // Nothing when the file cannot be read or is not a JSON object.
     static std::optional<Contents> readFile(const VaultFile& file);
+    // The same for what was read from the file at `path`.
+    static std::optional<Contents> parse(std::optional<VaultFile::Contents> read,
+                                         const QString& path);
     // Throws VaultAuthError when the file holds no keyring that can be read.
     static VaultKeyring readKeyring(const Contents& file);
     static VaultRecordMap readRecords(const Contents& file);
+    // Whether the file is in the old form: it has entries, which a write drops.
+    static bool isLegacy(const Contents& file);
     // The old form's entries; empty when there are none or they are not an array.
     static QJsonArray legacyEntries(const Contents& file);
     // When the file is in the old form, keeps it as the session's legacy file and, when its

@@ -189,20 +189,38 @@ void VaultRecordMap::undo(const QString& collection, const QString& id, Replaced
     }
 }
 
-std::vector<VaultRecordMap::Replaced> VaultRecordMap::apply(const std::vector<Edit>& edits)
+bool VaultRecordMap::admits(const Edit& edit) const
 {
-    std::vector<Replaced> replaced;
+    if (!edit.madeFrom)
+        return true;
+    const StoredText* standing = find(edit.collection, edit.id);
+    if (!standing)
+        return !*edit.madeFrom || !edit.stored;
+    return *edit.madeFrom && **edit.madeFrom == *standing;
+}
+
+std::vector<std::optional<VaultRecordMap::Replaced>>
+VaultRecordMap::apply(const std::vector<Edit>& edits)
+{
+    std::vector<std::optional<Replaced>> replaced;
     replaced.reserve(edits.size());
-    for (const Edit& edit : edits)
-        replaced.push_back(edit.stored ? put(edit.collection, edit.id, *edit.stored)
-                                       : Replaced{remove(edit.collection, edit.id), {}});
+    for (const Edit& edit : edits) {
+        if (!admits(edit))
+            replaced.emplace_back();
+        else if (edit.stored)
+            replaced.emplace_back(put(edit.collection, edit.id, *edit.stored));
+        else
+            replaced.emplace_back(Replaced{remove(edit.collection, edit.id), {}});
+    }
     return replaced;
 }
 
-void VaultRecordMap::undo(const std::vector<Edit>& edits, std::vector<Replaced> replaced)
+void VaultRecordMap::undo(const std::vector<Edit>& edits,
+                          std::vector<std::optional<Replaced>> replaced)
 {
     for (std::size_t i = edits.size(); i-- > 0;)
-        undo(edits[i].collection, edits[i].id, std::move(replaced[i]));
+        if (replaced[i])
+            undo(edits[i].collection, edits[i].id, std::move(*replaced[i]));
 }
 
 } // namespace ringlore

@@ -76,11 +76,18 @@ public:
         QString collection;
         QString id;
         std::optional<StoredText> stored; // nothing: the record goes
+        // The record the edit was made from (nothing within: there was none), for an edit that
+        // applies only while that record stands; nothing for one that applies whatever stands
+        // (a new record, an imported one).
+        std::optional<std::optional<StoredText>> madeFrom;
     };
-    // Applies the edits in order; what each replaced, for undo.
-    std::vector<Replaced> apply(const std::vector<Edit>& edits);
+    // Whether the edit applies over what stands under its id.
+    bool admits(const Edit& edit) const;
+    // Applies, in order, the edits made from what stands by then (a removal of a record that is
+    // gone already counts as applied); what each replaced, nothing for an edit not applied.
+    std::vector<std::optional<Replaced>> apply(const std::vector<Edit>& edits);
     // Puts back what the edits replaced, the last one first.
-    void undo(const std::vector<Edit>& edits, std::vector<Replaced> replaced);
+    void undo(const std::vector<Edit>& edits, std::vector<std::optional<Replaced>> replaced);
 
 private:
     std::map<QString, Collection> m_collections;

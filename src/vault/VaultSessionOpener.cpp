@@ -91,13 +91,19 @@ std::shared_ptr<VaultSession> sessionOf(const VaultFileFormat::Contents& file)
 
 } // namespace
 
-VaultSessionOpener::VaultSessionOpener(VaultFile file, CryptoBackend& random,
+VaultSessionOpener::VaultSessionOpener(std::shared_ptr<VaultWriter> writer, CryptoBackend& random,
                                        std::function<QString()> newId,
                                        std::shared_ptr<SecretStore> secrets,
                                        std::shared_ptr<UserPresence> presence)
-    : m_file(std::move(file)), m_random(&random), m_newId(std::move(newId)),
+    : m_writer(std::move(writer)), m_random(&random), m_newId(std::move(newId)),
       m_secrets(std::move(secrets)), m_presence(std::move(presence))
 {
+}
+
+std::optional<VaultFileFormat::Contents> VaultSessionOpener::readFile() const
+{
+    QFuture<std::optional<VaultFile::Contents>> read = m_writer->read();
+    return VaultFileFormat::parse(read.takeResult(), m_writer->file().path());
 }
 
 void VaultSessionOpener::openRecords(const VaultFileFormat::Contents& file,
@@ -131,7 +137,7 @@ std::shared_ptr<VaultSession> VaultSessionOpener::openSession(Secret secret, QSt
 {
     const CleansedOnExit wipe(text);
     try {
-        const std::optional<VaultFileFormat::Contents> file = VaultFileFormat::readFile(m_file);
+        const std::optional<VaultFileFormat::Contents> file = readFile();
         if (!file)
             return nullptr;
         std::shared_ptr<VaultSession> session = sessionOf(*file);
@@ -157,7 +163,7 @@ VaultSessionOpener::KeychainUnlock VaultSessionOpener::openWithKeychain(std::sto
         return result;
     result.hadKey = true;
     try {
-        const std::optional<VaultFileFormat::Contents> file = VaultFileFormat::readFile(m_file);
+        const std::optional<VaultFileFormat::Contents> file = readFile();
         if (!file)
             return result;
         std::shared_ptr<VaultSession> session = sessionOf(*file);
@@ -187,31 +193,6 @@ VaultSessionOpener::KeychainUnlock VaultSessionOpener::openWithKeychain(std::sto
         qCWarning(lcVault, "The vault could not be opened by the copy of its key: %s", e.what());
     }
     return result;
-}
-
-std::shared_ptr<VaultSession>
-VaultSessionOpener::reopen(SecureBytes masterKey, VaultKeyring keyring, OpenedItems opened) const
-{
-    try {
-        const std::optional<VaultFileFormat::Contents> file = VaultFileFormat::readFile(m_file);
-        if (!file)
-            return nullptr;
-        std::shared_ptr<VaultSession> session = sessionOf(*file);
-        if (session->keyring != keyring) {
-            qCWarning(lcVault, "The vault file was replaced by another vault's");
-            return nullptr;
-        }
-        session->masterKey = std::move(masterKey);
-        session->records = VaultFileFormat::readRecords(*file);
-        session->opened = std::move(opened);
-        openRecords(*file, *session);
-        return session;
-    } catch (const VaultAuthError&) {
-        // Logged where it was found.
-    } catch (const std::exception& e) {
-        qCWarning(lcVault, "The vault file could not be read again: %s", e.what());
-    }
-    return nullptr;
 }
 
 } // namespace ringlore

@@ -2,10 +2,10 @@
 
 #include "vault/CryptoBackend.h"
 #include "vault/VaultCrypto.h"
-#include "vault/VaultFile.h"
 #include "vault/VaultFileFormat.h"
 #include "vault/VaultKdfParams.h"
 #include "vault/VaultSession.h"
+#include "vault/VaultWriter.h"
 
 #include <QString>
 #include <functional>
@@ -20,7 +20,8 @@ class UserPresence;
 // The heavy part of setup and of the unlocks, run off the main thread: making a new vault's
 // keys, and opening the vault file into a session by a secret or by the copy of the master
 // key in the secret store. A copy of the opener goes to each task; the random generator,
-// secret store and presence check are used from its thread, one task at a time.
+// secret store and presence check are used from its thread, one task at a time. The file is
+// read in the writer's turn, after what it was given to write before.
 class VaultSessionOpener {
 public:
     enum class Secret { Passphrase, RecoveryKey };
@@ -31,8 +32,8 @@ public:
     };
 
     // newId: ids for legacy entries without one.
-    VaultSessionOpener(VaultFile file, CryptoBackend& random, std::function<QString()> newId,
-                       std::shared_ptr<SecretStore> secrets,
+    VaultSessionOpener(std::shared_ptr<VaultWriter> writer, CryptoBackend& random,
+                       std::function<QString()> newId, std::shared_ptr<SecretStore> secrets,
                        std::shared_ptr<UserPresence> presence);
 
     // A new vault's keys; null when the passphrase is not accepted or the keys could not be
@@ -44,18 +45,14 @@ public:
     // The vault file opened with the key copy, once the user proved presence; a copy made for
     // another vault is removed. `stop` ends the prompt, and the key read for it goes unused.
     KeychainUnlock openWithKeychain(std::stop_token stop) const;
-    // The vault file read again, after another writer changed it, with the master key and
-    // keyring of the session that holds it; `opened` spares opening what did not change. Null
-    // when the file cannot be read or is no longer this vault.
-    std::shared_ptr<VaultSession> reopen(SecureBytes masterKey, VaultKeyring keyring,
-                                         OpenedItems opened) const;
 
 private:
+    std::optional<VaultFileFormat::Contents> readFile() const;
     // Converts the file's old-format entries with the session's master key, then opens its
     // records into items.
     void openRecords(const VaultFileFormat::Contents& file, VaultSession& session) const;
 
-    VaultFile m_file;
+    std::shared_ptr<VaultWriter> m_writer;
     CryptoBackend* m_random;
     std::function<QString()> m_newId;
     std::shared_ptr<SecretStore> m_secrets;

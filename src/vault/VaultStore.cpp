@@ -2,11 +2,13 @@
 
 #include "platform/FprintdPresence.h"
 #include "platform/LibsecretStore.h"
+#include "platform/RunDetached.h"
 #include "vault/VaultLog.h"
 #include "vault/WorkerResult.h"
 
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 
 namespace ringlore {
 
@@ -35,6 +37,13 @@ QString newUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+// Sessions of every store of this program are told apart, as their writer may be shared.
+quint64 newSession()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 } // namespace
 
 std::unique_ptr<VaultStore> VaultStore::makeDefault()
@@ -47,12 +56,14 @@ std::unique_ptr<VaultStore> VaultStore::makeDefault()
 
 VaultStore::VaultStore(std::optional<QString> fileLocation, VaultKdfParams kdf, Environment env,
                        QObject* parent)
-    : QObject(parent), m_file(fileLocation.value_or(VaultFile::defaultPath())), m_kdf(kdf),
-      m_env(std::move(env)), m_keychain(*m_env.secrets, *m_env.presence)
+    : QObject(parent), m_kdf(kdf), m_env(std::move(env)),
+      m_keychain(*m_env.secrets, *m_env.presence), m_session(newSession())
 {
     if (!m_env.newId)
         m_env.newId = newUuid;
-    m_isSetup = m_file.exists();
+    if (!m_env.writer)
+        m_env.writer = VaultWriter::forFile(fileLocation.value_or(VaultFile::defaultPath()));
+    m_isSetup = m_env.writer->file().exists();
     m_biometricEnabled = m_keychain.hasMasterKey();
 }
 
@@ -137,7 +148,7 @@ QString VaultStore::newId() const
 
 VaultSessionOpener VaultStore::opener() const
 {
-    return {m_file, *m_env.crypto, m_env.newId, m_env.secrets, m_env.presence};
+    return {m_env.writer, *m_env.crypto, m_env.newId, m_env.secrets, m_env.presence};
 }
 
 VaultBackupPayload VaultStore::payload() const
@@ -151,15 +162,19 @@ bool VaultStore::setupAllowed(const QString& passphrase, const QString& confirma
         setError(passphrasesDiffer);
         return false;
     }
+    return noVaultYet();
+}
+
+bool VaultStore::noVaultYet()
+{
     // A vault that exists is never replaced: its records would be lost for good.
-    if (m_file.exists()) {
-        qCWarning(lcVault, "No vault was made: a vault file exists at %s",
-                  qUtf8Printable(m_file.path()));
-        setIsSetup(true);
-        setError(couldNotCreate);
-        return false;
-    }
-    return true;
+    if (!m_env.writer->file().exists())
+        return true;
+    qCWarning(lcVault, "No vault was made: a vault file exists at %s",
+              qUtf8Printable(m_env.writer->file().path()));
+    setIsSetup(true);
+    setError(couldNotCreate);
+    return false;
 }
 
 QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmation)
@@ -170,49 +185,53 @@ QCoro::Task<void> VaultStore::setupAsync(QString passphrase, QString confirmatio
     if (m_busy || !setupAllowed(passphrase, confirmation))
         co_return;
     const BusyScope busy(this);
-    const quint64 epoch = m_keysEpoch;
+    const quint64 session = m_session;
     std::shared_ptr<NewVaultKeys> made = co_await resultLater(
         QtConcurrent::run(&VaultSessionOpener::makeKeys, opener(), std::move(passphrase), m_kdf));
     VaultStore* store = busy.store();
-    if (store && store->m_keysEpoch == epoch)
-        store->finishSetup(std::move(made));
+    if (!store || store->m_session != session)
+        co_return;
+    // A vault may have appeared while the keys were made.
+    if (!store->noVaultYet())
+        co_return;
+    if (!made) {
+        store->setError(couldNotCreate);
+        co_return;
+    }
+    // The copy of an earlier vault's key goes before the new vault exists; a new vault never
+    // inherits fingerprint unlock.
+    store->m_keychain.deleteMasterKey();
+    store->setBiometricEnabled(false);
+    const std::shared_ptr<VaultWriter> writer = store->m_env.writer;
+    const std::chrono::milliseconds lockWait = store->m_env.lockWait;
+    const quint64 author = newSession();
+    const VaultWriter::Result created =
+        co_await resultLater(writer->create(author, made->keyring, lockWait));
+    store = busy.store();
+    if (store && store->m_session == session) {
+        store->finishSetup(author, std::move(made), created.status);
+    } else if (VaultWriter::holds(created.status)) {
+        // Left before its recovery key was shown: the vault is not kept.
+        writer->discard(author, lockWait);
+    }
 }
 
-void VaultStore::finishSetup(std::shared_ptr<NewVaultKeys> made)
+void VaultStore::finishSetup(quint64 session, std::shared_ptr<NewVaultKeys> made,
+                             VaultWriter::Status created)
 {
-    // A vault may have appeared while the keys were made.
-    if (m_file.exists()) {
-        qCWarning(lcVault, "No vault was made: a vault file appeared at %s",
-                  qUtf8Printable(m_file.path()));
+    if (created == VaultWriter::Status::exists)
         setIsSetup(true);
-    }
-    if (!made || m_file.exists()) {
+    if (created != VaultWriter::Status::written) {
         setError(couldNotCreate);
         return;
     }
-    // The copy of an earlier vault's key goes before the new vault exists, so that no moment
-    // has both; a new vault never inherits fingerprint unlock.
-    m_keychain.deleteMasterKey();
-    setBiometricEnabled(false);
     m_masterKey = std::move(made->masterKey);
     m_keyring = std::move(made->keyring);
+    m_told = {};
     m_records = {};
+    m_pending.clear();
     m_opened = {};
-    m_legacyFile.reset();
-    m_fileVersion.reset(); // no file: one that appeared meanwhile is not replaced
-    ++m_keysEpoch;
-    if (save() != VaultFile::Outcome::written) {
-        qCWarning(lcVault, "No vault was made: its file could not be written");
-        // Without its file the vault does not exist: nothing is kept of it, nor a file that
-        // was written but may not survive a power cut, whose recovery key nobody saw.
-        if (m_fileVersion)
-            m_file.remove(*m_fileVersion);
-        m_fileVersion.reset();
-        m_keyring.reset();
-        m_masterKey.reset();
-        setError(couldNotCreate);
-        return;
-    }
+    m_session = session;
     publishItems({});
     setIsSetup(true);
     setIsLocked(false);
@@ -224,16 +243,21 @@ void VaultStore::takeSession(VaultSession& session)
     setWarning(std::nullopt);
     m_masterKey = std::move(session.masterKey);
     m_keyring = std::move(session.keyring);
+    m_told = session.records;
     m_records = std::move(session.records);
+    m_pending.clear();
     m_opened = std::move(session.opened);
-    m_legacyFile = std::move(session.legacyFile);
-    m_fileVersion = session.fileVersion;
-    ++m_keysEpoch;
-    // Legacy entries that became records: a failed write leaves them in the file, and the
-    // next unlock converts them again.
-    if (session.converted && !VaultFile::holdsWrite(save()))
-        qCWarning(lcVault, "The entries of the old format were read but not yet written as "
-                           "records; the next unlock reads them again");
+    m_session = newSession();
+    // The writer writes from what this session read; entries of the old format that became
+    // records are written at once, or with the next change when that fails.
+    auto adopted = std::make_shared<Pending>(Pending{{}, true, std::nullopt});
+    m_pending.push_back(adopted);
+    runDetached(settle(m_env.writer->adopt(
+                           m_session,
+                           {session.fileVersion, *m_keyring, m_told, std::move(session.legacyFile)},
+                           session.converted, m_env.lockWait),
+                       std::move(adopted)),
+                lcVault);
 }
 
 void VaultStore::finishUnlock(Secret secret, std::shared_ptr<VaultSession> session)
@@ -263,11 +287,11 @@ QCoro::Task<void> VaultStore::unlockTask(Secret secret, QString text)
     if (m_busy)
         co_return;
     const BusyScope busy(this);
-    const quint64 epoch = m_keysEpoch;
+    const quint64 current = m_session;
     std::shared_ptr<VaultSession> session = co_await resultLater(
         QtConcurrent::run(&VaultSessionOpener::openSession, opener(), secret, std::move(text)));
     VaultStore* store = busy.store();
-    if (store && store->m_keysEpoch == epoch)
+    if (store && store->m_session == current)
         store->finishUnlock(secret, std::move(session));
 }
 
@@ -295,12 +319,12 @@ QCoro::Task<bool> VaultStore::unlockWithBiometricsAsync()
     if (!m_isLocked || m_busy)
         co_return false;
     const BusyScope busy(this);
-    const quint64 epoch = m_keysEpoch;
+    const quint64 session = m_session;
     m_promptStop = std::stop_source();
     VaultSessionOpener::KeychainUnlock result = co_await resultLater(QtConcurrent::run(
         &VaultSessionOpener::openWithKeychain, opener(), m_promptStop.get_token()));
     VaultStore* store = busy.store();
-    if (!store || store->m_keysEpoch != epoch)
+    if (!store || store->m_session != session)
         co_return false;
     co_return store->finishKeychainUnlock(std::move(result));
 }
@@ -327,10 +351,11 @@ void VaultStore::lock()
     m_masterKey.reset();
     m_keyring.reset();
     m_opened = {};
+    m_told = {};
     m_records = {};
-    m_legacyFile.reset();
-    m_fileVersion.reset();
-    ++m_keysEpoch;
+    // Changes still being written go on: the writer needs no key.
+    m_pending.clear();
+    m_session = newSession();
     publishItems({});
     setIsLocked(true);
     setLastRecoveryKey(std::nullopt);

@@ -4,7 +4,6 @@
 #include "vault/SecureBytes.h"
 #include "vault/VaultBackupPayload.h"
 #include "vault/VaultCrypto.h"
-#include "vault/VaultFile.h"
 #include "vault/VaultItemLists.h"
 #include "vault/VaultItems.h"
 #include "vault/VaultKdfParams.h"
@@ -12,10 +11,13 @@
 #include "vault/VaultKeyring.h"
 #include "vault/VaultRecordMap.h"
 #include "vault/VaultSessionOpener.h"
+#include "vault/VaultWriter.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +31,8 @@ namespace ringlore {
 class SecretStore;
 class UserPresence;
 
-// A change was made in memory but the vault file could not be written; the change was
-// undone and the store's error says why.
+// A change was shown but could not be written to the vault file; it was taken back and the
+// store's error says why.
 class VaultSaveError : public std::runtime_error {
 public:
     VaultSaveError() : std::runtime_error("the vault file could not be written") {}
@@ -46,11 +48,16 @@ public:
 // records), published to the views, and every vault operation. Each published field has a
 // change signal that fires on every assignment, equal values included.
 //
-// Operations report failures through error() only, except the backups, which throw. A change
-// is kept only when the vault file was written: otherwise it is undone, error() reads "Could
-// not save vault" and the operation returns false, so memory and file never disagree. A change
+// Operations report failures through error() only, except the backups, which throw.
+//
+// Record changes and imports show in the lists at once and go to the file's writer
+// (VaultWriter), which writes them one at a time in the order they were made, off the main
+// thread; the operation ends once its change is in the file. A change is made against the
+// record as it stands in the lists and carries it: when another copy of the program changed
+// or deleted that record meanwhile, the other copy's version stays. A change that is not kept
+// is taken back from the lists, the operation returns false and error() says why; a change
 // whose file was replaced but whose flush the disk did not confirm is kept, as the file holds
-// it, and warning() says so.
+// it, and warning() says so. Locking the store or dropping it lets the writes go on.
 //
 // Setup, the three unlocks, the export and the import are tasks: their heavy part (key
 // derivation, reading, opening and reading every record) runs on a worker thread
@@ -72,6 +79,10 @@ public:
         std::shared_ptr<UserPresence> presence;
         CryptoBackend* crypto = &CryptoBackend::system(); // random bytes
         std::function<QString()> newId;                   // upper-case UUID text by default
+        // The file's writer in this program by default (VaultWriter::forFile).
+        std::shared_ptr<VaultWriter> writer;
+        // How long a change waits for another copy of the program to let go of the file.
+        std::chrono::milliseconds lockWait = std::chrono::seconds(30);
     };
 
     // A locked store over the vault file in the user's data directory, with the full cost
@@ -121,13 +132,10 @@ public:
     void disableBiometrics();
     void lock();
 
-    // Record operations; each needs the store unlocked and gives true once the change is in
-    // the vault file. Texts are trimmed where a new item starts; empty ones store nothing.
-    // When another copy of the program wrote the file since this store read it, the file is
-    // read again off the main thread, what the other copy wrote is shown, and the change is
-    // applied again by record id and saved; when the file cannot be read again the change is
-    // dropped and error() says the Private Space was changed elsewhere. Only then does the
-    // operation wait; otherwise it is done when the call returns.
+    // Record operations; each needs the store unlocked, shows its change at once and gives
+    // true once it is in the vault file; false, with error() saying why, when it is not kept.
+    // Texts are trimmed where a new item starts; empty ones store nothing. An update, toggle or
+    // delete is made from the record the lists show (a toggle flips what they show).
     QCoro::Task<bool> addNoteAsync(QString text);
     QCoro::Task<bool> updateNoteAsync(QString id, QString text);
     QCoro::Task<bool> addPromiseAsync(QString text);
@@ -141,9 +149,9 @@ public:
     QCoro::Task<QByteArray> exportBackupAsync(QString secret);
     // Merges the records of a backup file's bytes into the unlocked vault by id; the bytes are
     // let go as soon as they are decoded. Throws VaultAuthError when locked (or locked before
-    // the task's end) or the backup does not open or hold a payload, VaultSaveError (with
-    // nothing merged) when the vault file could not be written (or was changed elsewhere and
-    // could not be read again), and VaultBusyError when another task runs.
+    // the records were merged) or the backup does not open or hold a payload, VaultSaveError
+    // (with nothing merged) when the vault file could not be written, and VaultBusyError when
+    // another task runs.
     QCoro::Task<RestoreSummary> importBackupAsync(QByteArray backup, QString secret,
                                                   bool isRecovery);
 
@@ -188,7 +196,10 @@ private:
     VaultSessionOpener opener() const;
     VaultBackupPayload payload() const;
     bool setupAllowed(const QString& passphrase, const QString& confirmation);
-    void finishSetup(std::shared_ptr<NewVaultKeys> made);
+    // No vault file exists; otherwise isSetup() becomes true and error() says no vault was made.
+    bool noVaultYet();
+    void finishSetup(quint64 session, std::shared_ptr<NewVaultKeys> made,
+                     VaultWriter::Status created);
     QCoro::Task<void> unlockTask(Secret secret, QString text);
     void finishUnlock(Secret secret, std::shared_ptr<VaultSession> session);
     bool finishKeychainUnlock(VaultSessionOpener::KeychainUnlock result);
@@ -196,25 +207,33 @@ private:
     void takeSession(VaultSession& session);
     bool isUnlocked() const { return m_masterKey && !m_isLocked; }
     QString newId() const;
-
-    // The vault file. A save that got the file replaced sets or clears warning().
-    VaultFile::Outcome save();
     void decodeItems();
 
-    // Records.
-    using Edits = std::vector<VaultRecordMap::Edit>;
-    QCoro::Task<bool> putRecord(QString collection, QString id, QString text);
-    // Applies the edits and saves them, catching up with another copy's write when there was
-    // one; true once they are in the file. `opened`: items already read from the edited
-    // records, taken in before the lists are made.
-    QCoro::Task<bool> commit(Edits edits, OpenedItems opened);
-    // The edits applied and saved, or undone when the file does not hold them.
-    VaultFile::Outcome applyAndSave(const Edits& edits, OpenedItems& opened);
-    // The records of the file read again, and its version.
-    void takeRecords(VaultSession& session);
-    std::optional<QString> recordText(const QString& collection, const QString& id) const;
+    // Records. A change waiting for the writer, and what the writer said of it.
+    using Edits = VaultWriter::Edits;
+    struct Pending {
+        Edits edits;
+        bool quiet = false; // its failure is not reported (the conversion of the old format)
+        std::optional<VaultWriter::Result> result;
+    };
+    // Whether a record change may start; error() says why not.
+    bool mayChange();
+    // The record as it stands in the lists, and its opened text; nothing, with error() saying
+    // why, when it is not there or does not read.
+    std::optional<std::pair<StoredText, QString>> standingRecord(const QString& collection,
+                                                                 const QString& id);
+    QCoro::Task<bool> putRecord(QString collection, QString id, QString text,
+                                std::optional<std::optional<StoredText>> madeFrom);
+    // Shows the edits and has them written; true once they are in the file. `opened`: items
+    // already read from the edited records.
+    QCoro::Task<bool> change(Edits edits, OpenedItems opened);
+    // Waits for the writer's word on a change, then takes it in, in the order of the changes.
+    QCoro::Task<bool> settle(QFuture<VaultWriter::Result> written,
+                             std::shared_ptr<Pending> pending);
+    void takeResults();
+    void takeResult(Pending& done);
+    void report(const VaultWriter::Result& result);
 
-    VaultFile m_file;
     VaultKdfParams m_kdf;
     Environment m_env;
     VaultKeychain m_keychain;
@@ -234,19 +253,18 @@ private:
 
     std::optional<SecureBytes> m_masterKey;
     std::optional<VaultKeyring> m_keyring;
+    // The records as the writer last told of them, and as the lists show them: those, then the
+    // changes still waiting for it.
+    VaultRecordMap m_told;
     VaultRecordMap m_records;
+    std::deque<std::shared_ptr<Pending>> m_pending;
     // The records decodeItems opened, so that a change opens only what changed. Emptied
     // whenever the master key changes or goes.
     OpenedItems m_opened;
-    // A file in the old format read at unlock: copied beside the vault before the first
-    // write replaces it.
-    std::optional<QByteArray> m_legacyFile;
-    // The vault file as this store last read or wrote it: a save over a file that another
-    // process wrote since then is refused, and its data kept.
-    std::optional<VaultFile::Version> m_fileVersion;
-    // Counts the times the keys were taken or dropped, so that a task finishing after the
-    // store was locked (or unlocked by other means) leaves its result aside.
-    quint64 m_keysEpoch = 0;
+    // Changes whenever the keys are taken or dropped, so that a task finishing after the store
+    // was locked (or unlocked by other means) leaves its result aside; the writer knows the
+    // store's changes by it.
+    quint64 m_session = 0;
     // Ends the presence prompt of the fingerprint unlock that runs, on lock and when the store
     // goes: no later touch may open the vault for a user who has left it.
     std::stop_source m_promptStop;

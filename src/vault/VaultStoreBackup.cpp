@@ -35,13 +35,13 @@ QCoro::Task<QByteArray> VaultStore::exportBackupAsync(QString secret)
     if (!isUnlocked() || !m_keyring)
         throw VaultAuthError();
     const BusyScope busy(this);
-    const quint64 epoch = m_keysEpoch;
+    const quint64 session = m_session;
     QByteArray backup = co_await resultLater(QtConcurrent::run(&VaultBackupPayload::sealBackup,
                                                                payload(), *m_masterKey, m_records,
                                                                m_keyring->kdf, std::move(secret)));
     VaultStore* store = busy.store();
     // Locked meanwhile: the user has left the vault, and its backup goes with it.
-    if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())
+    if (!store || store->m_session != session || !store->isUnlocked())
         throw VaultAuthError();
     co_return backup;
 }
@@ -54,10 +54,10 @@ VaultStore::finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge)
     Edits edits;
     edits.reserve(merge->records.size());
     for (VaultBackupPayload::Merge::Record& record : merge->records)
-        edits.push_back(
-            {std::move(record.collection), std::move(record.id), std::move(record.stored)});
+        edits.push_back({std::move(record.collection), std::move(record.id),
+                         std::move(record.stored), std::nullopt});
     merge->records.clear();
-    const bool kept = co_await commit(std::move(edits), std::move(merge->opened));
+    const bool kept = co_await change(std::move(edits), std::move(merge->opened));
     if (!kept) {
         qCWarning(lcVault, "The backup's records were not merged: the vault file was not saved");
         throw VaultSaveError();
@@ -73,12 +73,12 @@ VaultStore::importBackupAsync(QByteArray backup, QString secret, bool isRecovery
     if (!isUnlocked())
         throw VaultAuthError();
     const BusyScope busy(this);
-    const quint64 epoch = m_keysEpoch;
+    const quint64 session = m_session;
     std::shared_ptr<VaultBackupPayload::Merge> merge = co_await resultLater(
         prepareOnWorker(payload(), *m_masterKey, std::move(backup), std::move(secret), isRecovery));
     VaultStore* store = busy.store();
     // Locked meanwhile: the records were sealed with a key the store no longer holds.
-    if (!store || store->m_keysEpoch != epoch || !store->isUnlocked())
+    if (!store || store->m_session != session || !store->isUnlocked())
         throw VaultAuthError();
     const RestoreSummary summary = co_await store->finishImport(std::move(merge));
     co_return summary;

@@ -1,13 +1,12 @@
-// The vault file and the record operations of VaultStore.
+// The record operations of VaultStore and how their changes reach the vault file.
 #include "vault/JsonText.h"
-#include "vault/VaultFileFormat.h"
 #include "vault/VaultLog.h"
 #include "vault/VaultRecordReaders.h"
 #include "vault/VaultRecordText.h"
 #include "vault/VaultStore.h"
 #include "vault/WorkerResult.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
 
 namespace ringlore {
 
@@ -16,8 +15,13 @@ namespace {
 const QString couldNotSave = QStringLiteral("Could not save vault");
 const QString changedElsewhere =
     QStringLiteral("The Private Space was changed elsewhere and could not be read again.");
-// Times a change catches up with writes of other copies before it gives up.
-constexpr int catchUpRounds = 3;
+const QString busyElsewhere = QStringLiteral(
+    "Another copy of Ringlore kept the Private Space busy, so the change was not saved.");
+const QString changedInAnotherCopy = QStringLiteral(
+    "The item was changed or deleted in another copy of Ringlore, so this change was not saved.");
+const QString locked = QStringLiteral("The Private Space is locked.");
+const QString nothingToSave = QStringLiteral("There is nothing to save.");
+const QString unreadable = QStringLiteral("The item could not be read.");
 const QString notConfirmed =
     QStringLiteral("Saved, but the disk did not confirm it: a power cut could undo this change.");
 
@@ -26,26 +30,28 @@ QByteArray utf8Of(const QString& text)
     return text.toUtf8();
 }
 
-} // namespace
-
-VaultFile::Outcome VaultStore::save()
+// An edit's mark that it was made from this record.
+std::optional<std::optional<StoredText>> madeFromRecord(StoredText record)
 {
-    if (!m_keyring)
-        return VaultFile::Outcome::failed;
-    if (m_legacyFile) {
-        // The old file holds entries that the new one no longer carries.
-        if (!m_file.keepLegacyCopy(*m_legacyFile))
-            return VaultFile::Outcome::failed;
-        m_legacyFile.reset();
-    }
-    const VaultFile::Outcome outcome =
-        m_file.write(VaultFileFormat::fileText(*m_keyring, m_records), m_fileVersion);
-    if (outcome == VaultFile::Outcome::unconfirmed)
-        setWarning(notConfirmed);
-    else if (outcome == VaultFile::Outcome::written && m_warning)
-        setWarning(std::nullopt);
-    return outcome;
+    return std::optional<std::optional<StoredText>>(std::in_place, std::move(record));
 }
+
+// Moves the items opened in `from` into `into`.
+void takeIn(OpenedItems& into, OpenedItems& from)
+{
+    auto take = [](auto& to, auto& items) {
+        for (auto& [id, entry] : items)
+            to.insert_or_assign(id, std::move(entry));
+        items.clear();
+    };
+    take(std::get<0>(into), std::get<0>(from));
+    take(std::get<1>(into), std::get<1>(from));
+    take(std::get<2>(into), std::get<2>(from));
+    take(std::get<3>(into), std::get<3>(from));
+    take(std::get<4>(into), std::get<4>(from));
+}
+
+} // namespace
 
 void VaultStore::decodeItems()
 {
@@ -55,165 +61,230 @@ void VaultStore::decodeItems()
     publishItems(VaultItemLists::openItems(m_records, cipher, m_opened));
 }
 
-QCoro::Task<bool> VaultStore::putRecord(QString collection, QString id, QString text)
+bool VaultStore::mayChange()
 {
-    if (!isUnlocked())
-        co_return false;
+    if (isUnlocked() && m_keyring)
+        return true;
+    setError(locked);
+    return false;
+}
+
+std::optional<std::pair<StoredText, QString>> VaultStore::standingRecord(const QString& collection,
+                                                                         const QString& id)
+{
+    if (!mayChange())
+        return std::nullopt;
+    const StoredText* stored = m_records.find(collection, id);
+    if (!stored) {
+        setError(changedInAnotherCopy);
+        return std::nullopt;
+    }
+    SecureBytes plaintext;
+    if (!RecordCipher(*m_env.crypto, *m_masterKey).open(stored->view(), plaintext)) {
+        setError(unreadable);
+        return std::nullopt;
+    }
+    return std::pair(*stored, RecordCipher::openedText(plaintext));
+}
+
+QCoro::Task<bool> VaultStore::putRecord(QString collection, QString id, QString text,
+                                        std::optional<std::optional<StoredText>> madeFrom)
+{
     StoredText stored;
     try {
         stored = StoredText(RecordCipher(*m_env.crypto, *m_masterKey).seal(bytesOf(utf8Of(text))));
     } catch (const std::exception& e) {
         qCWarning(lcVault, "A record was not sealed: %s", e.what());
+        setError(couldNotSave);
         co_return false;
     }
-    Edits edits{{std::move(collection), std::move(id), std::move(stored)}};
-    const bool kept = co_await commit(std::move(edits), {});
+    Edits edits{{std::move(collection), std::move(id), std::move(stored), std::move(madeFrom)}};
+    const bool kept = co_await change(std::move(edits), {});
     co_return kept;
 }
 
-QCoro::Task<bool> VaultStore::commit(Edits edits, OpenedItems opened)
+QCoro::Task<bool> VaultStore::change(Edits edits, OpenedItems opened)
 {
-    VaultFile::Outcome outcome = applyAndSave(edits, opened);
-    // Another copy wrote the file: read it again, then apply the edits to what it holds.
-    // Locked meanwhile, the user has left: the edits go with the vault's key.
-    const QPointer<VaultStore> store(this);
-    for (int round = 0; outcome == VaultFile::Outcome::changedElsewhere && round < catchUpRounds;
-         ++round) {
-        const quint64 epoch = m_keysEpoch;
-        const std::optional<VaultFile::Version> seen = m_fileVersion;
-        std::shared_ptr<VaultSession> fresh = co_await resultLater(QtConcurrent::run(
-            &VaultSessionOpener::reopen, opener(), *m_masterKey, *m_keyring, m_opened));
-        if (!store || store->m_keysEpoch != epoch)
-            co_return false;
-        if (!fresh)
-            break;
-        // A save of this store's since the read started holds more than the read.
-        if (store->m_fileVersion == seen)
-            store->takeRecords(*fresh);
-        outcome = store->applyAndSave(edits, opened);
-    }
-    if (outcome == VaultFile::Outcome::changedElsewhere) {
-        qCWarning(lcVault, "A change was dropped: the vault file was changed elsewhere and "
-                           "could not be read again");
-        store->setError(changedElsewhere);
-    } else if (outcome == VaultFile::Outcome::failed) {
-        store->setError(couldNotSave);
-    }
-    co_return VaultFile::holdsWrite(outcome);
-}
-
-VaultFile::Outcome VaultStore::applyAndSave(const Edits& edits, OpenedItems& opened)
-{
-    std::vector<VaultRecordMap::Replaced> replaced = m_records.apply(edits);
-    const VaultFile::Outcome outcome = save();
-    if (!VaultFile::holdsWrite(outcome)) {
-        m_records.undo(edits, std::move(replaced));
-        return outcome;
-    }
-    auto takeIn = [](auto& into, auto& from) {
-        for (auto& [id, entry] : from)
-            into.insert_or_assign(id, std::move(entry));
-        from.clear();
-    };
-    takeIn(std::get<0>(m_opened), std::get<0>(opened));
-    takeIn(std::get<1>(m_opened), std::get<1>(opened));
-    takeIn(std::get<2>(m_opened), std::get<2>(opened));
-    takeIn(std::get<3>(m_opened), std::get<3>(opened));
-    takeIn(std::get<4>(m_opened), std::get<4>(opened));
+    m_records.apply(edits);
+    takeIn(m_opened, opened);
     decodeItems();
-    return outcome;
+    auto pending = std::make_shared<Pending>(Pending{edits, false, std::nullopt});
+    m_pending.push_back(pending);
+    QFuture<VaultWriter::Result> written =
+        m_env.writer->change(m_session, *m_keyring, std::move(edits), m_env.lockWait);
+    const bool kept = co_await settle(std::move(written), std::move(pending));
+    co_return kept;
 }
 
-void VaultStore::takeRecords(VaultSession& session)
+QCoro::Task<bool> VaultStore::settle(QFuture<VaultWriter::Result> written,
+                                     std::shared_ptr<Pending> pending)
 {
-    m_records = std::move(session.records);
-    m_opened = std::move(session.opened);
-    m_fileVersion = session.fileVersion;
-    if (session.legacyFile)
-        m_legacyFile = std::move(session.legacyFile);
-    publishItems(std::move(session.items));
+    // The store may be locked or gone by the time the change is written: the writer wrote it
+    // all the same.
+    const QPointer<VaultStore> store(this);
+    const quint64 session = m_session;
+    VaultWriter::Result result = co_await resultLater(std::move(written));
+    const bool kept = result.kept();
+    if (!store || store->m_session != session)
+        co_return kept;
+    if (!pending->quiet)
+        store->report(result);
+    pending->result = std::move(result);
+    store->takeResults();
+    co_return kept;
 }
 
-std::optional<QString> VaultStore::recordText(const QString& collection, const QString& id) const
+void VaultStore::takeResults()
 {
-    const StoredText* stored = m_masterKey ? m_records.find(collection, id) : nullptr;
-    SecureBytes plaintext;
-    if (!stored || !RecordCipher(*m_env.crypto, *m_masterKey).open(stored->view(), plaintext))
-        return std::nullopt;
-    return RecordCipher::openedText(plaintext);
+    while (!m_pending.empty() && m_pending.front()->result) {
+        const std::shared_ptr<Pending> done = std::move(m_pending.front());
+        m_pending.pop_front();
+        takeResult(*done);
+    }
+}
+
+void VaultStore::takeResult(Pending& done)
+{
+    VaultWriter::Result& result = *done.result;
+    const bool told = result.records.has_value();
+    if (told)
+        m_told = std::move(*result.records);
+    else if (VaultWriter::holds(result.status))
+        m_told.apply(done.edits);
+    if (!told && result.kept())
+        return; // the lists show it already
+    // What the writer told of, then the changes still waiting for it where they still apply.
+    m_records = m_told;
+    for (const std::shared_ptr<Pending>& waiting : m_pending)
+        m_records.apply(waiting->edits);
+    decodeItems();
+}
+
+void VaultStore::report(const VaultWriter::Result& result)
+{
+    switch (result.status) {
+    case VaultWriter::Status::written:
+        if (m_warning)
+            setWarning(std::nullopt);
+        break;
+    case VaultWriter::Status::unconfirmed:
+        setWarning(notConfirmed);
+        break;
+    case VaultWriter::Status::failed:
+    case VaultWriter::Status::exists:
+        setError(couldNotSave);
+        return;
+    case VaultWriter::Status::busy:
+        setError(busyElsewhere);
+        return;
+    case VaultWriter::Status::unreadable:
+        setError(changedElsewhere);
+        return;
+    }
+    if (!result.kept()) {
+        qCWarning(lcVault, "A change was not saved: its record was changed or deleted in the "
+                           "vault file by another copy of the program");
+        setError(changedInAnotherCopy);
+    }
 }
 
 QCoro::Task<bool> VaultStore::deleteRecordAsync(QString collection, QString id)
 {
-    if (!isUnlocked())
+    if (!mayChange())
         co_return false;
-    Edits edits{{std::move(collection), std::move(id), std::nullopt}};
-    const bool kept = co_await commit(std::move(edits), {});
+    const StoredText* standing = m_records.find(collection, id);
+    if (!standing)
+        co_return true; // gone already
+    Edits edits{{std::move(collection), std::move(id), std::nullopt, madeFromRecord(*standing)}};
+    const bool kept = co_await change(std::move(edits), {});
     co_return kept;
 }
 
 QCoro::Task<bool> VaultStore::addNoteAsync(QString text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (!mayChange())
         co_return false;
+    if (trimmed.isEmpty()) {
+        setError(nothingToSave);
+        co_return false;
+    }
     const QString id = newId();
-    const bool kept =
-        co_await putRecord(VaultCollection::notes, id, VaultRecordText::note(id, trimmed));
+    const bool kept = co_await putRecord(VaultCollection::notes, id,
+                                         VaultRecordText::note(id, trimmed), std::nullopt);
     co_return kept;
 }
 
 QCoro::Task<bool> VaultStore::addPromiseAsync(QString text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (!mayChange())
         co_return false;
+    if (trimmed.isEmpty()) {
+        setError(nothingToSave);
+        co_return false;
+    }
     const QString id = newId();
     QString record = VaultRecordText::built({{QLatin1StringView("id"), JsonText::quote(id)},
                                              {QLatin1StringView("text"), JsonText::quote(trimmed)},
                                              {QLatin1StringView("done"), QStringLiteral("false")}});
-    const bool kept = co_await putRecord(VaultCollection::promises, id, std::move(record));
+    const bool kept =
+        co_await putRecord(VaultCollection::promises, id, std::move(record), std::nullopt);
     co_return kept;
 }
 
 QCoro::Task<bool> VaultStore::addContactAsync(QString name, QString phone)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
+    if (!mayChange())
         co_return false;
+    if (trimmed.isEmpty()) {
+        setError(nothingToSave);
+        co_return false;
+    }
     const QString id = newId();
     QString record = VaultRecordText::built({{QLatin1StringView("id"), JsonText::quote(id)},
                                              {QLatin1StringView("name"), JsonText::quote(trimmed)},
                                              {QLatin1StringView("phone"), JsonText::quote(phone)}});
-    const bool kept = co_await putRecord(VaultCollection::contacts, id, std::move(record));
+    const bool kept =
+        co_await putRecord(VaultCollection::contacts, id, std::move(record), std::nullopt);
     co_return kept;
 }
 
 QCoro::Task<bool> VaultStore::updateNoteAsync(QString id, QString text)
 {
-    const std::optional<QString> stored = recordText(VaultCollection::notes, id);
+    std::optional<std::pair<StoredText, QString>> standing =
+        standingRecord(VaultCollection::notes, id);
     std::optional<std::vector<JsonText::Member>> members =
-        stored ? JsonText::objectMembers(*stored) : std::nullopt;
-    if (!members)
+        standing ? JsonText::objectMembers(standing->second) : std::nullopt;
+    if (!members) {
+        if (standing)
+            setError(unreadable);
         co_return false;
+    }
     JsonText::set(*members, QStringLiteral("text"), JsonText::quote(text));
-    const bool kept =
-        co_await putRecord(VaultCollection::notes, id, JsonText::objectText(*members));
+    const bool kept = co_await putRecord(VaultCollection::notes, id, JsonText::objectText(*members),
+                                         madeFromRecord(std::move(standing->first)));
     co_return kept;
 }
 
 QCoro::Task<bool> VaultStore::togglePromiseAsync(QString id)
 {
-    const std::optional<QString> stored = recordText(VaultCollection::promises, id);
+    std::optional<std::pair<StoredText, QString>> standing =
+        standingRecord(VaultCollection::promises, id);
     std::optional<std::vector<JsonText::Member>> members =
-        stored ? JsonText::objectMembers(*stored) : std::nullopt;
-    if (!members)
+        standing ? JsonText::objectMembers(standing->second) : std::nullopt;
+    if (!members) {
+        if (standing)
+            setError(unreadable);
         co_return false;
-    const bool done = VaultRecordReaders::decodePromise(utf8Of(*stored), id)->done;
+    }
+    const bool done = VaultRecordReaders::decodePromise(utf8Of(standing->second), id)->done;
     JsonText::set(*members, QStringLiteral("done"),
                   done ? QStringLiteral("false") : QStringLiteral("true"));
     const bool kept =
-        co_await putRecord(VaultCollection::promises, id, JsonText::objectText(*members));
+        co_await putRecord(VaultCollection::promises, id, JsonText::objectText(*members),
+                           madeFromRecord(std::move(standing->first)));
     co_return kept;
 }
 

@@ -31,14 +31,6 @@ protected:
         return entry;
     }
 
-    static std::map<QString, QString> notesById(const VaultStore& store)
-    {
-        std::map<QString, QString> notes;
-        for (const VaultNoteItem& note : store.notes())
-            notes[note.id] = note.text;
-        return notes;
-    }
-
     QString legacyPath() const { return vaultPath() + QStringLiteral(".legacy"); }
 };
 
@@ -139,6 +131,7 @@ TEST_F(VaultFileTest, LegacyEntriesBecomeNotesOnceAndTheOldFileIsKept)
 
     std::unique_ptr<VaultStore> store = makeStore();
     runTask(store->unlockAsync(passphrase));
+    waitForVaultWrites();
     const std::map<QString, QString> expected{
         {QStringLiteral("E1"), QStringLiteral("Title\n\nBody")},
         {QStringLiteral("E2"), QStringLiteral("Only title")},
@@ -372,7 +365,8 @@ TEST_F(VaultFileTest, ANewVaultWhoseFileDidNotReachTheDiskIsNotCreated)
 TEST_F(VaultFileTest, TwoStoresOnOneFileEachEditingInTurnKeepEachOthersChanges)
 {
     std::unique_ptr<VaultStore> first = makeVault();
-    std::unique_ptr<VaultStore> second = makeStore();
+    std::unique_ptr<VaultStore> second =
+        makeStore(cheapKdf, std::make_shared<VaultWriter>(vaultPath()));
     runTask(second->unlockAsync(passphrase));
     ASSERT_FALSE(second->isLocked());
     auto texts = [](const VaultStore& store) {
@@ -460,4 +454,34 @@ TEST_F(VaultFileTest, AVaultFolderThatIsALinkToTheUsersOwnFolderWorks)
     EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("not written"))));
     EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
     EXPECT_EQ(fileBytes(), before);
+}
+
+// The vault file itself may be a link: what is locked and checked to be private is the folder
+// the file is written in, where the link leads.
+TEST_F(VaultFileTest, AVaultFileThatIsALinkIsWrittenOnlyWhereItLeadsIsPrivate)
+{
+    makeVault();
+    const QString elsewhere = home.path() + QStringLiteral("/other-disk");
+    const QString target = elsewhere + QStringLiteral("/vault.json");
+    QDir().mkpath(elsewhere);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    ASSERT_TRUE(QFile::rename(vaultPath(), target));
+    ASSERT_TRUE(QFile::link(target, vaultPath()));
+    std::unique_ptr<VaultStore> store = makeStore();
+    runTask(store->unlockAsync(passphrase));
+    ASSERT_FALSE(store->isLocked());
+
+    const QByteArray before = fileBytes();
+    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("not written"))));
+    EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+    EXPECT_EQ(fileBytes(), before);
+
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+    EXPECT_TRUE(runTask(store->addNoteAsync(QStringLiteral("written"))));
+    EXPECT_TRUE(QFileInfo(vaultPath()).isSymLink());
+    EXPECT_EQ(permissionBits(target), 0600);
+    store = makeStore();
+    runTask(store->unlockAsync(passphrase));
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes()[0].text, QStringLiteral("written"));
 }

@@ -1,6 +1,7 @@
 #include "VaultStoreFixture.h"
 
 #include <QRegularExpression>
+#include <functional>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -49,16 +50,6 @@ TEST_F(VaultRecordsTest, NewRecordsAreCompactObjectsUnderANewUpperCaseUuid)
               QStringLiteral("{\"id\":\"%1\",\"name\":\"Ada\",\"phone\":\" +44 20 7946 0000 \"}")
                   .arg(contactId));
     EXPECT_NE(noteId, promiseId);
-}
-
-TEST_F(VaultRecordsTest, BlankTextsStoreNothing)
-{
-    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral(" \n\t "))));
-    EXPECT_FALSE(runTask(store->addPromiseAsync(QString())));
-    EXPECT_FALSE(runTask(store->addContactAsync(QStringLiteral("   "), QStringLiteral("123"))));
-    EXPECT_TRUE(fileRecords(QStringLiteral("private_notes")).isEmpty());
-    EXPECT_TRUE(store->notes().empty());
-    EXPECT_EQ(store->error(), std::nullopt);
 }
 
 TEST_F(VaultRecordsTest, AwkwardTextsReadBackUnchanged)
@@ -152,17 +143,50 @@ TEST_F(VaultRecordsTest, RepeatedMemberIsWrittenOnceWhereReadersFindIt)
               QStringLiteral("{\"a\":1,\"text\":\"third\",\"b\":2}"));
 }
 
-TEST_F(VaultRecordsTest, EditsOfMissingOrUnreadableRecordsDoNothing)
+// A change that is not kept stores nothing and says why, so that no editor takes it for saved.
+TEST_F(VaultRecordsTest, ChangesThatAreNotKeptStoreNothingAndSayWhy)
 {
     injectAndReopen(QStringLiteral("private_notes"), QStringLiteral("array"),
                     QStringLiteral("[1,2]"));
+    const QString nothing = QStringLiteral("There is nothing to save.");
+    const QString gone = QStringLiteral(
+        "The item was changed or deleted in another copy of Ringlore, so this change was not "
+        "saved.");
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<bool>(VaultStore&)> change;
+        QString why;
+    } cases[] = {
+        {"blank note", [](VaultStore& s) { return s.addNoteAsync(QStringLiteral(" \n\t ")); },
+         nothing},
+        {"empty promise", [](VaultStore& s) { return s.addPromiseAsync(QString()); }, nothing},
+        {"blank contact name",
+         [](VaultStore& s) {
+             return s.addContactAsync(QStringLiteral("   "), QStringLiteral("123"));
+         },
+         nothing},
+        {"update of a missing note",
+         [](VaultStore& s) {
+             return s.updateNoteAsync(QStringLiteral("missing"), QStringLiteral("x"));
+         },
+         gone},
+        {"toggle of a missing promise",
+         [](VaultStore& s) { return s.togglePromiseAsync(QStringLiteral("missing")); }, gone},
+        {"update of a record that is not an object",
+         [](VaultStore& s) {
+             return s.updateNoteAsync(QStringLiteral("array"), QStringLiteral("x"));
+         },
+         QStringLiteral("The item could not be read.")},
+    };
     const QByteArray before = fileBytes();
-    EXPECT_FALSE(runTask(store->updateNoteAsync(QStringLiteral("missing"), QStringLiteral("x"))));
-    EXPECT_FALSE(runTask(store->updateNoteAsync(QStringLiteral("array"), QStringLiteral("x"))));
-    EXPECT_FALSE(runTask(store->togglePromiseAsync(QStringLiteral("missing"))));
-    EXPECT_EQ(fileBytes(), before);
-    EXPECT_EQ(store->error(), std::nullopt);
-    EXPECT_TRUE(store->notes().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setError(std::nullopt);
+        EXPECT_FALSE(runTask(c.change(*store)));
+        EXPECT_EQ(store->error(), c.why);
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_TRUE(store->notes().empty());
+    }
 }
 
 TEST_F(VaultRecordsTest, DeleteNeedsAnUnlockedStore)
@@ -172,6 +196,7 @@ TEST_F(VaultRecordsTest, DeleteNeedsAnUnlockedStore)
     store->lock();
     const QByteArray before = fileBytes();
     EXPECT_FALSE(runTask(store->deleteRecordAsync(QStringLiteral("private_notes"), id)));
+    EXPECT_EQ(store->error(), QStringLiteral("The Private Space is locked."));
     EXPECT_EQ(fileBytes(), before);
 
     runTask(store->unlockAsync(passphrase));

@@ -6,6 +6,7 @@
 #include "support/FileModes.h"
 #include "support/RunTask.h"
 #include "support/ScratchHome.h"
+#include "support/VaultWrites.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultStore.h"
 
@@ -14,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -30,11 +33,17 @@ class VaultStoreTest : public testing::Test {
 protected:
     QString vaultPath() const { return home.path() + QStringLiteral("/vault/vault.json"); }
 
-    std::unique_ptr<VaultStore> makeStore(VaultKdfParams kdf = cheapKdf)
+    // A store over the vault location. With a writer of its own it stands for another copy of
+    // the program.
+    std::unique_ptr<VaultStore>
+    makeStore(VaultKdfParams kdf = cheapKdf, std::shared_ptr<VaultWriter> writer = nullptr,
+              std::chrono::milliseconds lockWait = std::chrono::seconds(30))
     {
         VaultStore::Environment env;
         env.secrets = secrets;
         env.presence = presence;
+        env.writer = std::move(writer);
+        env.lockWait = lockWait;
         return std::make_unique<VaultStore>(vaultPath(), kdf, std::move(env));
     }
 
@@ -45,6 +54,14 @@ protected:
         runTask(store->setupAsync(passphrase, passphrase));
         EXPECT_FALSE(store->isLocked());
         return store;
+    }
+
+    static std::map<QString, QString> notesById(const VaultStore& store)
+    {
+        std::map<QString, QString> notes;
+        for (const VaultNoteItem& note : store.notes())
+            notes[note.id] = note.text;
+        return notes;
     }
 
     QByteArray fileBytes() const

@@ -196,11 +196,15 @@ TEST_F(BrowserTest, AFailedOperationShowsTheStoresErrorUntilTheNextOne)
     const QString promise = store->promises().at(0).id;
     blockWrites();
     browser.togglePromise(promise);
+    EXPECT_TRUE(store->promises().at(0).done); // shown at once
+    waitForVaultWrites();
     EXPECT_EQ(browser.error(), QStringLiteral("Could not save vault"));
     EXPECT_FALSE(store->promises().at(0).done);
 
     unblockWrites();
     browser.togglePromise(promise);
+    EXPECT_FALSE(browser.error());
+    waitForVaultWrites();
     EXPECT_FALSE(browser.error());
     EXPECT_TRUE(store->promises().at(0).done);
 }

@@ -2,6 +2,8 @@
 
 #include "VaultUiFixture.h"
 
+#include <algorithm>
+
 using namespace ringlore;
 using namespace ringlore::test;
 using namespace ringlore::vaultui;
@@ -91,7 +93,8 @@ TEST_F(ItemEditorTest, PromisesAndContactsAsTyped)
 {
     PromiseEditorForm lineBreaks(*store);
     lineBreaks.setText(QStringLiteral("\n\n"));
-    EXPECT_TRUE(saveAndClose(lineBreaks)); // the store stores nothing; the sheet still closes
+    EXPECT_FALSE(saveAndClose(lineBreaks)); // the store trims line breaks too: nothing is kept
+    EXPECT_EQ(lineBreaks.error(), QStringLiteral("There is nothing to save."));
     EXPECT_TRUE(store->promises().empty());
 
     PromiseEditorForm promise(*store);
@@ -138,13 +141,13 @@ TEST_F(ItemEditorTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
     EXPECT_EQ(store->notes().at(0).text, QStringLiteral("kept"));
 }
 
-// Another copy of the program wrote the vault since this store read it: Save is off while the
-// store reads the file again, then the sheet closes with the change saved beside the other
-// copy's; when the file cannot be read again the sheet stays with the text and says why.
-TEST_F(ItemEditorTest, ASaveOverAnotherCopysWriteWaitsForTheStoreToCatchUp)
+// Save is off while the change is written, and the sheet closes once it is in the file, beside
+// what another copy of the program wrote meanwhile. When that copy deleted the note being
+// edited, or the file now holds another vault, the sheet stays with the typed text and says why.
+TEST_F(ItemEditorTest, TheSheetClosesOnlyOnceItsChangeIsInTheFile)
 {
     ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("mine"))));
-    std::unique_ptr<VaultStore> other = makeStore();
+    std::unique_ptr<VaultStore> other = makeStore(std::make_shared<VaultWriter>(vaultPath()));
     runTask(other->unlockAsync(passphrase));
     ASSERT_TRUE(runTask(other->addNoteAsync(QStringLiteral("other's"))));
 
@@ -162,6 +165,18 @@ TEST_F(ItemEditorTest, ASaveOverAnotherCopysWriteWaitsForTheStoreToCatchUp)
         texts.append(item.text);
     texts.sort();
     EXPECT_EQ(texts, (QStringList{"mine", "other's", "typed"}));
+
+    const auto mine = std::find_if(store->notes().begin(), store->notes().end(),
+                                   [](const VaultNoteItem& n) { return n.text == "mine"; });
+    ASSERT_NE(mine, store->notes().end());
+    NoteEditorForm edit(*store, *mine);
+    ASSERT_TRUE(runTask(other->deleteRecordAsync(QStringLiteral("private_notes"), mine->id)));
+    edit.setText(QStringLiteral("edited"));
+    EXPECT_FALSE(saveAndClose(edit));
+    EXPECT_EQ(edit.error(), QStringLiteral("The item was changed or deleted in another copy of "
+                                           "Ringlore, so this change was not saved."));
+    EXPECT_EQ(edit.text(), QStringLiteral("edited"));
+    EXPECT_EQ(store->notes().size(), 2u);
 
     QFile::remove(vaultPath());
     const std::unique_ptr<VaultStore> anotherVault = makeVault();

@@ -6,6 +6,7 @@
 #include "support/FailingSync.h"
 #include "support/RunTask.h"
 #include "support/ScratchHome.h"
+#include "support/VaultWrites.h"
 #include "vault/VaultAudioPlayer.h"
 #include "vault/VaultKeychain.h"
 #include "vault/VaultStore.h"
@@ -34,11 +35,14 @@ class VaultUiTest : public testing::Test {
 protected:
     QString vaultPath() const { return home.path() + QStringLiteral("/vault/vault.json"); }
 
-    std::unique_ptr<VaultStore> makeStore()
+    // A store over the vault location. With a writer of its own it stands for another copy of
+    // the program.
+    std::unique_ptr<VaultStore> makeStore(std::shared_ptr<VaultWriter> writer = nullptr)
     {
         VaultStore::Environment env;
         env.secrets = secrets;
         env.presence = presence;
+        env.writer = std::move(writer);
         return std::make_unique<VaultStore>(vaultPath(), cheapKdf, std::move(env));
     }
 

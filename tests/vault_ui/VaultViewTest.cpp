@@ -584,6 +584,7 @@ TEST_F(BrowserViewTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
     auto* field = findNamed<QLineEdit>(sheet, "Promise");
     QTest::keyClicks(field, QStringLiteral("Call the bank"));
     QTest::keyClick(field, Qt::Key_Return);
+    waitForVaultWrites();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(sheet.isNull());
     EXPECT_TRUE(sheet->isVisible());

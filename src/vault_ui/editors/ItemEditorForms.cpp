@@ -19,17 +19,19 @@ QCoro::Task<void> ItemEditorForm::save()
     m_error.reset();
     emit changed();
     m_store.setError(std::nullopt);
-    // The sheet may close while the store catches up: after the wait, only the guarded pointer.
+    // The sheet may close while the change is written: after the wait, only the guarded pointer.
     const QPointer<ItemEditorForm> form(this);
     const bool kept = co_await write();
     if (!form)
         co_return;
     form->m_saving = false;
-    form->m_error = kept ? std::nullopt : form->m_store.error();
-    if (form->m_error)
-        emit form->changed();
-    else
+    if (kept) {
         emit form->dismissRequested();
+        co_return;
+    }
+    // Not kept is a failure, whatever the store said: the sheet keeps what was typed.
+    form->m_error = form->m_store.error().value_or(QStringLiteral("Could not save vault"));
+    emit form->changed();
 }
 
 NoteEditorForm::NoteEditorForm(VaultStore& store, std::optional<VaultNoteItem> note,
