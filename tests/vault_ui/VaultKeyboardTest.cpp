@@ -3,12 +3,21 @@
 #include "support/RunTask.h"
 #include "support/WidgetLookup.h"
 #include "vault_ui/VaultView.h"
+#include "vault_ui/backups/ImportForm.h"
+#include "vault_ui/browser/VaultBrowser.h"
+#include "vault_ui/browser/VaultListView.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
+#include <functional>
+#include <vector>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -49,8 +58,34 @@ protected:
         return nullptr;
     }
 
+    VaultBrowser& browser() const
+    {
+        return qobject_cast<VaultListView*>(view->screenWidget())->browser();
+    }
+
+    QDialog* presented() const
+    {
+        return qobject_cast<VaultListView*>(view->screenWidget())->presented();
+    }
+
     std::unique_ptr<VaultView> view;
 };
+
+// The texts of window's visible buttons and labels: a started action, its error or a switched
+// mode changes one.
+QStringList shownTexts(QWidget* window)
+{
+    QStringList texts;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            texts << button->text();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            texts << label->text();
+    }
+    return texts;
+}
 
 } // namespace
 
@@ -109,5 +144,121 @@ TEST_F(VaultKeyboardTest, TabReachesTheSheetsButtonsAfterTheirFields)
         EXPECT_EQ(readingOrderBreak(chain).toStdString(), "");
         sheet->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Return in the last one-line field of each form presses its default button while that is
+// enabled, and nothing while it is disabled, also after the user moved through the form's
+// other buttons. (Return in the unlock screen's passphrase field has its own rule.)
+TEST_F(VaultKeyboardTest, ReturnInTheLastFieldPressesTheDefaultButtonOnlyWhileEnabled)
+{
+    using Store = std::function<std::unique_ptr<VaultStore>()>;
+    const Store fresh = [&] { return makeStore(); };
+    const Store locked = [&] {
+        std::unique_ptr<VaultStore> store = makeVault();
+        store->lock();
+        return store;
+    };
+    const Store unlocked = [&] { return makeVault(); };
+    struct Typing {
+        const char* field;
+        QString text;
+    };
+    const QString backup = home.path() + QStringLiteral("/backup.rlvault");
+    const struct {
+        const char* form;
+        Store store;
+        std::function<QWidget*()> open; // the form's window
+        std::vector<Typing> disabling;  // typed first, leaves the default button off
+        std::vector<Typing> enabling;   // typed next, turns it on
+        const char* last;
+        std::function<bool(QWidget*)> done; // given the window, or null once it closed
+    } forms[] = {
+        {"setup",
+         fresh,
+         [&] { return view.get(); },
+         {{"Passphrase (min 6 characters)", passphrase}},
+         {{"Confirm passphrase", passphrase}},
+         "Confirm passphrase",
+         [&](QWidget*) { return view->screen() == VaultScreen::recoveryKey; }},
+        {"unlock by recovery key",
+         locked,
+         [&] {
+             button(QStringLiteral("Use recovery key"))->click();
+             return view.get();
+         },
+         {},
+         {{"Recovery key", QStringLiteral("AAAA-BBBB")}},
+         "Recovery key",
+         [](QWidget* w) { return showsText(w, QStringLiteral("Wrong recovery key")); }},
+        {"promise",
+         unlocked,
+         [&] {
+             browser().addPromise();
+             return presented();
+         },
+         {},
+         {{"Promise", QStringLiteral("Call the bank")}},
+         "Promise",
+         [&](QWidget*) { return !view->store().promises().empty(); }},
+        {"contact",
+         unlocked,
+         [&] {
+             browser().addContact();
+             return presented();
+         },
+         {{"Phone", QStringLiteral("+44 20 7946 0001")}},
+         {{"Name", QStringLiteral("Ada")}},
+         "Phone",
+         [&](QWidget*) { return !view->store().contacts().empty(); }},
+        {"export",
+         unlocked,
+         [&] {
+             browser().startExport();
+             return presented();
+         },
+         {{"Passphrase (min 6 characters)", passphrase}},
+         {{"Confirm passphrase", passphrase}},
+         "Confirm passphrase",
+         [](QWidget* w) {
+             auto* save = w ? w->findChild<QFileDialog*>() : nullptr;
+             return save && save->isVisible();
+         }},
+        {"import",
+         unlocked,
+         [&] {
+             browser().startImport();
+             browser().importPicked(backup);
+             return presented();
+         },
+         {},
+         {{"Passphrase", QStringLiteral(" ")}},
+         "Passphrase",
+         [](QWidget* w) { return w && showsText(w, ImportForm::failureText); }},
+    };
+
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        QFile::remove(vaultPath());
+        open(f.store());
+        QPointer<QWidget> window = f.open();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(activate(window));
+        tabChain(window); // through every field and button, and round to the first field
+        const auto typeAndReturn = [&](const std::vector<Typing>& typing) {
+            for (const Typing& t : typing)
+                QTest::keyClicks(findNamed<QLineEdit>(window, t.field), t.text);
+            auto* last = findNamed<QLineEdit>(window, f.last);
+            last->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(last, Qt::Key_Return);
+        };
+
+        const QStringList before = shownTexts(window);
+        typeAndReturn(f.disabling);
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(shownTexts(window), before);
+        EXPECT_FALSE(f.done(window));
+        typeAndReturn(f.enabling);
+        EXPECT_TRUE(waitUntil([&] { return f.done(window); }, std::chrono::seconds(5)));
     }
 }

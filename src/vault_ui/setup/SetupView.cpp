@@ -40,6 +40,7 @@ SetupView::SetupView(VaultStore& store, QWidget* parent)
                                               "anywhere."),
                                ViewStyle::callout());
     ViewStyle::setTextRole(explanation, ViewStyle::TextRole::secondary);
+    m_create->setDefault(true);
 
     rows->addWidget(
         ViewStyle::styledLabel(QStringLiteral("Create Private Space"), ViewStyle::title2()));
@@ -52,6 +53,8 @@ SetupView::SetupView(VaultStore& store, QWidget* parent)
 
     connect(m_passphrase, &QLineEdit::textEdited, m_form, &SetupForm::setPassphrase);
     connect(m_confirm, &QLineEdit::textEdited, m_form, &SetupForm::setConfirm);
+    // A click does nothing while the button is disabled.
+    connect(m_confirm, &QLineEdit::returnPressed, m_create, &QPushButton::click);
     // The vault is made off the main thread; the form holds nothing of the view meanwhile.
     connect(m_create, &QPushButton::clicked, m_form,
             [this] { runDetached(m_form->createVault(), lcVaultUi); });

@@ -14,7 +14,8 @@ namespace ringlore::vaultui {
 
 class SetupForm;
 
-// The create form shown while no vault exists.
+// The create form shown while no vault exists. Return in the confirmation field acts as
+// "Create Vault" when that is enabled.
 class SetupView : public QWidget {
     Q_OBJECT
 
