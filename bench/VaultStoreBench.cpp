@@ -28,8 +28,10 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -41,7 +43,6 @@ namespace {
 
 const QString passphrase = QStringLiteral("bench passphrase");
 const VaultKdfParams cheapest{8, 1, 1};
-constexpr int audioClips = 20;
 constexpr qsizetype audioBytes = 1 << 20;
 
 std::unique_ptr<VaultStore> makeStore(const QString& path, VaultKdfParams kdf)
@@ -59,8 +60,8 @@ QByteArray backupOf(const QString& payload)
                                             cheapest.parallelism);
 }
 
-// A payload of `notes` notes, or of the audio clips when notes is 0.
-QString payload(int notes)
+// A payload of `notes` notes, or of `clips` audio clips of 1 MB and one note when notes is 0.
+QString payload(int notes, int clips)
 {
     QStringList records;
     if (notes > 0) {
@@ -75,7 +76,7 @@ QString payload(int notes)
     QRandomGenerator generator(7);
     generator.fillRange(reinterpret_cast<quint32*>(audio.data()), audio.size() / 4);
     const QString data = QString::fromLatin1(audio.toBase64());
-    for (int i = 0; i < audioClips; ++i)
+    for (int i = 0; i < clips; ++i)
         records.append(QStringLiteral("{\"id\":\"A%1\",\"name\":\"clip%1.m4a\",\"data\":\"%2\"}")
                            .arg(i)
                            .arg(data));
@@ -84,13 +85,13 @@ QString payload(int notes)
            records.join(u',') + QStringLiteral("]}}");
 }
 
-// An unlocked vault filled through one import; notes 0 means the audio clips.
+// An unlocked vault filled through one import: of `notes` notes, or of `clips` audio clips.
 struct FilledVault {
-    explicit FilledVault(int notes)
+    FilledVault(int notes, int clips)
     {
         store = makeStore(path(), cheapest);
         QCoro::waitFor(store->setupAsync(passphrase, passphrase));
-        const QString text = payload(notes);
+        const QString text = payload(notes, clips);
         plaintextBytes = text.toUtf8().size();
         QCoro::waitFor(store->importBackupAsync(backupOf(text), passphrase, false));
     }
@@ -110,8 +111,14 @@ struct FilledVault {
 
 void addSizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(100)->Arg(1000)->Arg(10000)->Arg(0)->ArgName("notes (0: 20 clips of 1 MB)");
-    b->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+    b->Args({100, 0})->Args({1000, 0})->Args({10000, 0})->Args({0, 20});
+    b->ArgNames({"notes", "clips"})->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+}
+
+// The vault of clips the main thread's longest stall is measured in.
+void addBigClips(benchmark::internal::Benchmark* b)
+{
+    b->Args({0, 200})->ArgNames({"notes", "clips"})->Unit(benchmark::kMillisecond);
 }
 
 void BM_SetupAtFullCost(benchmark::State& state)
@@ -140,7 +147,7 @@ BENCHMARK(BM_Setup)->Unit(benchmark::kMillisecond);
 
 void BM_Unlock(benchmark::State& state)
 {
-    FilledVault vault(int(state.range(0)));
+    FilledVault vault(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming(); // locking drops what the last unlock read
         vault.store->lock();
@@ -158,7 +165,7 @@ BENCHMARK(BM_Unlock)->Apply(addSizes);
 // records start and what each sealed text looks like; it parses nothing and reads no item.
 void BM_SimplestUnlockLoop(benchmark::State& state)
 {
-    FilledVault vault(int(state.range(0)));
+    FilledVault vault(int(state.range(0)), int(state.range(1)));
     const SecureBytes key = VaultCrypto().unwrapWithPassphrase(
         VaultCrypto::decodeKeyring(
             QJsonDocument::fromJson(vault.fileBytes()).object().value(u"keyring").toString()),
@@ -213,7 +220,7 @@ BENCHMARK(BM_SimplestUnlockLoop)->Apply(addSizes);
 
 void BM_ChangeOneRecord(benchmark::State& state)
 {
-    FilledVault vault(int(state.range(0)));
+    FilledVault vault(int(state.range(0)), int(state.range(1)));
     int round = 0;
     for (auto _ : state) {
         if (!QCoro::waitFor(vault.store->updateNoteAsync(QStringLiteral("N0"),
@@ -223,10 +230,38 @@ void BM_ChangeOneRecord(benchmark::State& state)
 }
 BENCHMARK(BM_ChangeOneRecord)->Apply(addSizes);
 
+// The longest stretch the event loop does not run while one record changes: all the main
+// thread does for the change (sealing, listing the items again, taking in what the writer
+// said), from the call until the change is in the file.
+void BM_LongestStallDuringAChange(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    FilledVault vault(int(state.range(0)), int(state.range(1)));
+    int round = 0;
+    for (auto _ : state) {
+        Clock::duration longest{};
+        Clock::time_point last = Clock::now();
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        turns.start(0);
+        last = Clock::now();
+        if (!QCoro::waitFor(vault.store->updateNoteAsync(QStringLiteral("N0"),
+                                                         QStringLiteral("text %1").arg(++round))))
+            state.SkipWithError("update failed");
+        longest = std::max(longest, Clock::now() - last);
+        state.SetIterationTime(std::chrono::duration<double>(longest).count());
+    }
+}
+BENCHMARK(BM_LongestStallDuringAChange)->Apply(addBigClips)->UseManualTime()->Iterations(10);
+
 // The floor under every change: a plain durable replace of a file of the vault file's size.
 void BM_PlainAtomicWrite(benchmark::State& state)
 {
-    FilledVault vault(int(state.range(0)));
+    FilledVault vault(int(state.range(0)), int(state.range(1)));
     const QByteArray contents = vault.fileBytes();
     const QString target = vault.dir.filePath(QStringLiteral("copy.json"));
     for (auto _ : state) {
@@ -236,6 +271,7 @@ void BM_PlainAtomicWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * contents.size());
 }
 BENCHMARK(BM_PlainAtomicWrite)->Apply(addSizes);
+BENCHMARK(BM_PlainAtomicWrite)->Apply(addBigClips)->UseRealTime()->Iterations(10);
 
 // A backup whose payload holds 16,000 collections, each an empty array.
 void BM_ImportEmptyCollections(benchmark::State& state)
@@ -275,9 +311,10 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\nRatios (real time, the fastest repetition of each; goal at most 2x, "
-                    "1.3x for the change in the vault of clips):\n");
+                    "1.3x for the change in the vault of clips, 0.2x for the longest stall):\n");
         ratio("BM_Unlock", "BM_SimplestUnlockLoop");
         ratio("BM_ChangeOneRecord", "BM_PlainAtomicWrite");
+        ratio("BM_LongestStallDuringAChange", "BM_PlainAtomicWrite");
     }
 
 private:
