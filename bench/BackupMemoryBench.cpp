@@ -154,7 +154,7 @@ int exportBackup(const QString& dir)
         return 1;
     }
     const QString file = dir + QStringLiteral("/export.rlvault");
-    vaultui::ExportForm form(*store);
+    vaultui::ExportForm form(*store, {});
     bool written = false;
     QObject::connect(&form, &vaultui::ExportForm::dismissRequested, [&] { written = true; });
     form.setSecret(passphrase);

@@ -18,10 +18,12 @@ namespace ringlore::AtomicFile {
 namespace {
 
 std::atomic<Sync> currentSync{&::fsync};
+std::atomic<Write> currentWrite{&::writev};
 
 // Writes the pieces to fd in order, many to a system call; 0, or the errno value of the failure.
 int writeAll(int fd, std::span<const QByteArrayView> pieces)
 {
+    const Write writeSome = currentWrite.load();
     std::vector<iovec> vectors;
     vectors.reserve(pieces.size());
     for (const QByteArrayView piece : pieces)
@@ -30,12 +32,15 @@ int writeAll(int fd, std::span<const QByteArrayView> pieces)
     std::span<iovec> left(vectors);
     while (!left.empty()) {
         const ssize_t written =
-            ::writev(fd, left.data(), int(std::min<std::size_t>(left.size(), IOV_MAX)));
+            writeSome(fd, left.data(), int(std::min<std::size_t>(left.size(), IOV_MAX)));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
+        // A file that takes nothing would be asked again for ever.
+        if (written == 0)
+            return EIO;
         // Past the pieces written whole, then into the one written in part.
         std::size_t done = std::size_t(written);
         while (!left.empty() && done >= left.front().iov_len) {
@@ -115,6 +120,11 @@ bool write(const QString& path, QByteArrayView contents, QString* error)
 Sync setSync(Sync sync)
 {
     return currentSync.exchange(sync);
+}
+
+Write setWrite(Write write)
+{
+    return currentWrite.exchange(write);
 }
 
 } // namespace ringlore::AtomicFile

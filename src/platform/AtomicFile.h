@@ -3,11 +3,15 @@
 #include <QByteArrayView>
 #include <QString>
 #include <span>
+#include <sys/uio.h>
 
 namespace ringlore::AtomicFile {
 
 // Flushes an open file or folder to the disk, as fsync does: 0, or -1 with errno set.
 using Sync = int (*)(int fd);
+// Writes the buffers to an open file in order, as writev does: the bytes written (possibly
+// fewer than given), or -1 with errno set.
+using Write = ssize_t (*)(int fd, const iovec* buffers, int count);
 
 // How far a replace got.
 enum class Outcome {
@@ -29,5 +33,8 @@ bool write(const QString& path, QByteArrayView contents, QString* error = nullpt
 
 // Replaces the flush that replace uses (tests make it fail); returns the one it replaced.
 Sync setSync(Sync sync);
+// Replaces the write that replace uses (tests make it short or fail); returns the one it
+// replaced.
+Write setWrite(Write write);
 
 } // namespace ringlore::AtomicFile

@@ -6,11 +6,13 @@
 #include "support/FileContents.h"
 #include "support/FileModes.h"
 #include "support/ScratchHome.h"
+#include "support/ShortWrites.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <climits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utility>
@@ -25,6 +27,25 @@ QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
+
+// More pieces than one system call takes, of a few bytes each, every seventh empty, with the
+// whole they make in order.
+struct Pieces {
+    explicit Pieces(int count = 3 * IOV_MAX)
+    {
+        for (int i = 0; i < count; ++i)
+            add(i % 7 == 0 ? QByteArray() : QByteArray::number(i) + ',');
+    }
+    void add(const QByteArray& piece)
+    {
+        held.push_back(piece);
+        joined += piece;
+    }
+    std::vector<QByteArrayView> views() const { return {held.begin(), held.end()}; }
+
+    std::vector<QByteArray> held;
+    QByteArray joined;
+};
 
 } // namespace
 
@@ -61,18 +82,54 @@ TEST(AtomicFile, ReplacesTheFileByItsPiecesInOrder)
 {
     ScratchHome home;
     const QString path = home.path() + "/pieces.json";
-    std::vector<QByteArray> held;
-    for (int i = 0; i < 3000; ++i)
-        held.push_back(i % 7 == 0 ? QByteArray() : QByteArray::number(i) + ',');
-    held.push_back(QByteArray(5 << 20, 'z'));
-    std::vector<QByteArrayView> pieces(held.begin(), held.end());
-    QByteArray expected;
-    for (const QByteArray& piece : held)
-        expected += piece;
+    Pieces pieces;
+    pieces.add(QByteArray(5 << 20, 'z'));
 
-    EXPECT_EQ(AtomicFile::replace(path, pieces), AtomicFile::Outcome::written);
-    EXPECT_EQ(fileContents(path), expected);
+    EXPECT_EQ(AtomicFile::replace(path, pieces.views()), AtomicFile::Outcome::written);
+    EXPECT_EQ(fileContents(path), pieces.joined);
     EXPECT_EQ(filesIn(home.path()), QStringList{"pieces.json"});
+}
+
+// A write may take fewer bytes than it was given, ending inside a piece or past several, or be
+// interrupted before taking any: the rest follows from where it stopped.
+TEST(AtomicFile, ShortAndInterruptedWritesLeaveEveryPieceInOrder)
+{
+    struct Case {
+        std::size_t atMost;
+        bool interrupting;
+    };
+    const Case cases[] = {{1, false}, {3, true}, {4096, false}, {4096, true}};
+    Pieces pieces;
+    pieces.add(QByteArray(10000, 'z'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.atMost << (c.interrupting ? " interrupted" : ""));
+        ScratchHome home;
+        const QString path = home.path() + "/pieces.json";
+        const ShortWrites writes(c.atMost, c.interrupting);
+        EXPECT_EQ(AtomicFile::replace(path, pieces.views()), AtomicFile::Outcome::written);
+        EXPECT_EQ(fileContents(path), pieces.joined);
+        const std::size_t least = (pieces.joined.size() + c.atMost - 1) / c.atMost;
+        EXPECT_GE(std::size_t(writes.calls()), c.interrupting ? 2 * least : least);
+    }
+}
+
+// A broken mount may answer a write with 0 bytes taken and no error: asking again would never
+// end, so the save fails and the old file stays.
+TEST(AtomicFile, AWriteThatTakesNothingFailsTheSave)
+{
+    const Pieces pieces;
+    for (const bool interrupting : {false, true}) {
+        SCOPED_TRACE(interrupting ? "interrupted first" : "at once");
+        ScratchHome home;
+        const QString path = home.path() + "/saved.json";
+        ASSERT_TRUE(AtomicFile::write(path, "old"));
+        const ShortWrites nothing(0, interrupting);
+        QString error;
+        EXPECT_EQ(AtomicFile::replace(path, pieces.views(), &error), AtomicFile::Outcome::failed);
+        EXPECT_TRUE(error.contains(qt_error_string(EIO))) << error.toStdString();
+        EXPECT_EQ(fileContents(path), "old");
+        EXPECT_EQ(filesIn(home.path()), QStringList{"saved.json"});
+    }
 }
 
 // A flush that fails is a failed save: a file flush leaves the old contents, a folder flush

@@ -2,7 +2,9 @@
 #include "fakes/RandomBackends.h"
 #include "platform/AtomicFile.h"
 #include "support/BackupPayloads.h"
+#include "support/FailingSync.h"
 #include "support/FileModes.h"
+#include "support/QtPrinting.h"
 #include "support/RunTask.h"
 #include "vault/BackupFile.h"
 #include "vault/VaultCrypto.h"
@@ -241,7 +243,7 @@ TEST_F(BackupFormsTest, ARecoveryKeyBackupImportsWithTheKeyAsTyped)
 
 TEST_F(BackupFormsTest, ExportNeedsSixCharactersAndAnExactConfirmation)
 {
-    ExportForm form(*store);
+    ExportForm form(*store, {});
     const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");
     const struct {
         QString secret;
@@ -267,7 +269,7 @@ TEST_F(BackupFormsTest, ExportNeedsSixCharactersAndAnExactConfirmation)
 
 TEST_F(BackupFormsTest, ACancelledSaveDialogWritesNothingAndKeepsTheFields)
 {
-    ExportForm form(*store);
+    ExportForm form(*store, {});
     int asked = 0;
     QObject::connect(&form, &ExportForm::saveLocationRequested, &form, [&] {
         ++asked;
@@ -311,7 +313,7 @@ TEST_F(BackupFormsTest, AnExportIsSavedAtTheChosenPlaceAndOpensWithThePassphrase
     ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("exported"))));
     const AtomicFile::Sync previousSync = AtomicFile::setSync(&notingSync);
     const auto restore = qScopeGuard([previousSync] { AtomicFile::setSync(previousSync); });
-    ExportForm form(*store);
+    ExportForm form(*store, {});
     bool dismissed = false;
     QObject::connect(&form, &ExportForm::dismissRequested, &form, [&] { dismissed = true; });
     form.setSecret(QStringLiteral(" spaced secret "));
@@ -338,7 +340,7 @@ TEST_F(BackupFormsTest, ExportedBackupsAreTheOwnersAloneWhateverTheUmask)
     const QString fresh = home.path() + QStringLiteral("/fresh.rlvault");
     const QString replaced = writeFile(QStringLiteral("replaced.rlvault"), "old contents");
     for (const QString& path : {fresh, replaced}) {
-        ExportForm form(*store);
+        ExportForm form(*store, {});
         form.setSecret(backupSecret);
         form.setConfirm(backupSecret);
         runTask(form.runExport());
@@ -361,7 +363,7 @@ TEST_F(BackupFormsTest, AnExportIsSealedOnAWorkerThreadOneAtATime)
     runTask(noting.unlockAsync(passphrase));
     ASSERT_FALSE(noting.isLocked());
 
-    ExportForm form(noting);
+    ExportForm form(noting, {});
     int asked = 0;
     QObject::connect(&form, &ExportForm::saveLocationRequested, &form, [&] { ++asked; });
     form.setSecret(backupSecret);
@@ -376,7 +378,7 @@ TEST_F(BackupFormsTest, AnExportIsSealedOnAWorkerThreadOneAtATime)
     ASSERT_FALSE(random.threads().empty());
     EXPECT_FALSE(random.threads().count(QThread::currentThread()));
 
-    auto closed = std::make_unique<ExportForm>(noting);
+    auto closed = std::make_unique<ExportForm>(noting, ExportForm::OnUnconfirmed());
     QObject::connect(closed.get(), &ExportForm::saveLocationRequested, closed.get(),
                      [&] { ++asked; });
     closed->setSecret(backupSecret);
@@ -390,7 +392,7 @@ TEST_F(BackupFormsTest, AnExportIsSealedOnAWorkerThreadOneAtATime)
 
 TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
 {
-    ExportForm unwritable(*store);
+    ExportForm unwritable(*store, {});
     unwritable.setSecret(backupSecret);
     unwritable.setConfirm(backupSecret);
     runTask(unwritable.runExport());
@@ -399,7 +401,7 @@ TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
     EXPECT_FALSE(unwritable.busy());
 
     store->lock();
-    ExportForm locked(*store);
+    ExportForm locked(*store, {});
     bool asked = false;
     QObject::connect(&locked, &ExportForm::saveLocationRequested, &locked, [&] { asked = true; });
     locked.setSecret(backupSecret);
@@ -408,6 +410,51 @@ TEST_F(BackupFormsTest, ExportFailuresSayExportFailed)
     EXPECT_FALSE(asked);
     EXPECT_EQ(locked.error(), QStringLiteral("Export failed."));
     EXPECT_FALSE(locked.busy());
+}
+
+// A failed folder flush leaves the chosen file holding the backup, the old one gone: the export
+// is done, with the warning the Private Space gives its own unconfirmed saves. A failed file
+// flush leaves the old file as it was.
+TEST_F(BackupFormsTest, AnExportTheDiskDidNotConfirmIsDoneWithAWarning)
+{
+    struct Case {
+        const char* name;
+        FailingSync::Failing failing;
+        std::vector<QString> events;
+        std::optional<QString> error;
+        bool holdsBackup;
+    };
+    const QString warning = QStringLiteral(
+        "Saved, but the disk did not confirm it: a power cut could undo this change.");
+    const Case cases[] = {
+        {"folder", FailingSync::Failing::foldersOnly, {"dismiss", warning}, std::nullopt, true},
+        {"file", FailingSync::Failing::everything, {}, QStringLiteral("Export failed."), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> events;
+        ExportForm form(*store, [&events](const QString& text) { events.push_back(text); });
+        QObject::connect(&form, &ExportForm::dismissRequested, &form,
+                         [&events] { events.push_back(QStringLiteral("dismiss")); });
+        form.setSecret(backupSecret);
+        form.setConfirm(backupSecret);
+        runTask(form.runExport());
+        const QString path = writeFile(QStringLiteral("replaced.rlvault"), "old contents");
+        {
+            const FailingSync failing(c.failing);
+            runTask(form.saveLocationChosen(path));
+        }
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(form.error(), c.error);
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        if (c.holdsBackup)
+            EXPECT_NO_THROW(VaultCrypto().openBackupEnvelope(contents, backupSecret, false));
+        else
+            EXPECT_EQ(contents, "old contents");
+    }
 }
 
 TEST_F(VaultUiTest, TheFileDialogsAreLimitedToBackupsAndStartInTheHomeFolder)

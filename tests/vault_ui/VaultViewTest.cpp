@@ -11,6 +11,7 @@
 #include "support/WidgetLookup.h"
 #include "vault/Base64.h"
 #include "vault/VaultCrypto.h"
+#include "vault_ui/backups/BackupFileDialogs.h"
 #include "vault_ui/backups/ExportForm.h"
 #include "vault_ui/backups/ExportView.h"
 #include "vault_ui/backups/ImportForm.h"
@@ -25,6 +26,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -655,6 +657,33 @@ TEST_F(BrowserViewTest, TheNoticeTheStoresWarningAndItsErrorShowAndReadTheirText
     EXPECT_TRUE(comesToShow(list, "Could not save vault"));
     EXPECT_EQ(findNamed<QLabel>(list, "Error")->accessibleDescription(),
               QStringLiteral("Could not save vault"));
+}
+
+// The export sheet goes once the backup is in place; when the disk did not confirm it, the
+// browser's notice says so, to screen readers too.
+TEST_F(BrowserViewTest, AnExportTheDiskDidNotConfirmLeavesItsWarningAsTheNotice)
+{
+    const FailingSync folderUnconfirmed(FailingSync::Failing::foldersOnly);
+    list->browser().startExport();
+    QPointer<QDialog> sheet = list->presented();
+    ASSERT_TRUE(sheet);
+    type(sheet, "Passphrase (min 6 characters)", QStringLiteral("secret"));
+    type(sheet, "Confirm passphrase", QStringLiteral("secret"));
+    findNamed<QPushButton>(sheet, "Export")->click();
+    QFileDialog* saveDialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (saveDialog = sheet->findChild<QFileDialog*>()); },
+                          std::chrono::seconds(5)));
+    // Saved as proposed; accept is public on QDialog, and the file dialog's own runs.
+    static_cast<QDialog*>(saveDialog)->accept();
+    ASSERT_TRUE(sheetCloses());
+
+    const QString warning = QStringLiteral(
+        "Saved, but the disk did not confirm it: a power cut could undo this change.");
+    auto* notice = findNamed<QLabel>(list, "Notice");
+    EXPECT_TRUE(waitUntil([&] { return notice->isVisibleTo(list) && notice->text() == warning; },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(notice->accessibleDescription(), warning);
+    EXPECT_TRUE(QFile::exists(home.path() + u'/' + BackupFileDialogs::defaultFileName));
 }
 
 // A backup brings records and clips under any name, and a backup file may have any name:

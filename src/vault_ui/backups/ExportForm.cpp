@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Unicode.h"
+#include "vault/UnconfirmedSave.h"
 #include "vault/VaultStore.h"
 #include "vault/WorkerResult.h"
 #include "vault_ui/VaultUiLog.h"
@@ -15,21 +16,26 @@ namespace {
 
 constexpr qsizetype minPassphraseCharacters = 6;
 
-bool writeBackup(const QString& path, const QByteArray& contents)
+AtomicFile::Outcome writeBackup(const QString& path, const QByteArray& contents)
 {
+    const QByteArrayView piece(contents);
     QString failure;
-    if (AtomicFile::write(path, contents, &failure))
-        return true;
-    qCWarning(lcVaultUi, "The backup could not be written to %s: %s", qUtf8Printable(path),
-              qUtf8Printable(failure));
-    return false;
+    const AtomicFile::Outcome outcome = AtomicFile::replace(path, std::span(&piece, 1), &failure);
+    if (outcome != AtomicFile::Outcome::written)
+        qCWarning(lcVaultUi, "The backup was not %s %s: %s",
+                  outcome == AtomicFile::Outcome::failed ? "written to" : "confirmed on disk at",
+                  qUtf8Printable(path), qUtf8Printable(failure));
+    return outcome;
 }
 
 } // namespace
 
 const QString ExportForm::failureText = QStringLiteral("Export failed.");
 
-ExportForm::ExportForm(VaultStore& store, QObject* parent) : QObject(parent), m_store(store) {}
+ExportForm::ExportForm(VaultStore& store, OnUnconfirmed onUnconfirmed, QObject* parent)
+    : QObject(parent), m_store(store), m_onUnconfirmed(std::move(onUnconfirmed))
+{
+}
 
 ExportForm::~ExportForm()
 {
@@ -96,15 +102,20 @@ QCoro::Task<void> ExportForm::saveLocationChosen(std::optional<QString> path)
     // The backup holds every record: the write makes it the owner's alone (0600), and its
     // flush to the disk may take a while, so it runs on a worker.
     const QPointer<ExportForm> form(this);
-    const bool written =
+    const AtomicFile::Outcome outcome =
         co_await resultLater(QtConcurrent::run(&writeBackup, std::move(*path), std::move(backup)));
     if (!form)
         co_return;
-    if (!written) {
+    if (outcome == AtomicFile::Outcome::failed) {
         form->fail();
         co_return;
     }
+    // Unconfirmed, the chosen file already holds the backup: the old one is gone either way.
+    // The sheet may go with its dismissal.
+    const OnUnconfirmed onUnconfirmed = form->m_onUnconfirmed;
     emit form->dismissRequested();
+    if (outcome == AtomicFile::Outcome::unconfirmed && onUnconfirmed)
+        onUnconfirmed(UnconfirmedSave::text);
 }
 
 void ExportForm::fail()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -21,9 +22,13 @@ class ExportForm : public QObject {
     Q_OBJECT
 
 public:
+    // Given the warning to show when the backup replaced the chosen file but the disk did not
+    // confirm it.
+    using OnUnconfirmed = std::function<void(const QString& warning)>;
+
     static const QString failureText; // "Export failed."
 
-    explicit ExportForm(VaultStore& store, QObject* parent = nullptr);
+    ExportForm(VaultStore& store, OnUnconfirmed onUnconfirmed, QObject* parent = nullptr);
     ~ExportForm() override;
 
     QString secret() const { return m_secret; }
@@ -42,7 +47,8 @@ public:
     QCoro::Task<void> runExport();
     // The save dialog's answer: nothing (cancelled) drops the backup and clears busy with no
     // message; a path gets the backup written atomically off the main thread, then the sheet
-    // dismissed.
+    // dismissed. A backup in place whose flush the disk did not confirm is done too: after the
+    // dismissal, onUnconfirmed gets UnconfirmedSave::text.
     QCoro::Task<void> saveLocationChosen(std::optional<QString> path);
 
 signals:
@@ -54,6 +60,7 @@ private:
     void fail();
 
     VaultStore& m_store;
+    OnUnconfirmed m_onUnconfirmed;
     QString m_secret;
     QString m_confirm;
     std::optional<QString> m_error;

@@ -29,8 +29,9 @@ QLineEdit* secureField(const QString& placeholder)
 
 } // namespace
 
-ExportView::ExportView(VaultStore& store, QWidget* parent)
-    : Sheet(QStringLiteral("Export backup"), 460, 14, parent), m_form(new ExportForm(store, this)),
+ExportView::ExportView(VaultStore& store, ExportForm::OnUnconfirmed onUnconfirmed, QWidget* parent)
+    : Sheet(QStringLiteral("Export backup"), 460, 14, parent),
+      m_form(new ExportForm(store, std::move(onUnconfirmed), this)),
       m_secret(secureField(QStringLiteral("Passphrase (min 6 characters)"))),
       m_confirm(secureField(QStringLiteral("Confirm passphrase")))
 {

@@ -1,23 +1,18 @@
 #pragma once
 
+#include "vault_ui/backups/ExportForm.h"
 #include "widgets/Sheet.h"
 
 class QLineEdit;
 
-namespace ringlore {
-class VaultStore;
-}
-
 namespace ringlore::vaultui {
-
-class ExportForm;
 
 // The sheet that seals a backup under a new passphrase and saves it where the user chooses.
 class ExportView : public Sheet {
     Q_OBJECT
 
 public:
-    ExportView(VaultStore& store, QWidget* parent);
+    ExportView(VaultStore& store, ExportForm::OnUnconfirmed onUnconfirmed, QWidget* parent);
     ~ExportView() override;
 
 private:

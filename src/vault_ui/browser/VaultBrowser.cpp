@@ -89,6 +89,12 @@ void VaultBrowser::showImportNotice(const VaultStore::RestoreSummary& summary)
     emit changed();
 }
 
+void VaultBrowser::showExportWarning(const QString& warning)
+{
+    m_notice = warning;
+    emit changed();
+}
+
 void VaultBrowser::sheetClosed()
 {
     if (m_sheet == Sheet::importBackup)

@@ -18,8 +18,9 @@ namespace ringlore::vaultui {
 class PresenceAvailability;
 
 // The unlocked Private Space: the selected section, the sheet or file picker on screen, the
-// notice after an import, the fingerprint switch, and the row actions of the section lists.
-// It starts afresh each time the browser is shown (notes, no notice, nothing open).
+// notice after an import or an export the disk did not confirm, the fingerprint switch, and
+// the row actions of the section lists. It starts afresh each time the browser is shown
+// (notes, no notice, nothing open).
 //
 // Every store operation started here clears the store's error first, so that error() is the
 // failure of the last operation, which the browser shows; a failed save is never silent.
@@ -71,6 +72,8 @@ public:
     void importPicked(const std::optional<QString>& path);
     // After a successful import: "Imported <n> records from <m> collections."
     void showImportNotice(const VaultStore::RestoreSummary& summary);
+    // After an export whose file the disk did not confirm: the warning, as the notice.
+    void showExportWarning(const QString& warning);
     // The sheet or picker on screen went away.
     void sheetClosed();
 

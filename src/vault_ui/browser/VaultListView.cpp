@@ -180,9 +180,17 @@ void VaultListView::present()
     case Sheet::contactEditor:
         sheet = new ContactEditor(store, this);
         break;
-    case Sheet::exportBackup:
-        sheet = new ExportView(store, this);
+    case Sheet::exportBackup: {
+        QPointer<VaultBrowser> browser(m_browser);
+        sheet = new ExportView(
+            store,
+            [browser](const QString& warning) {
+                if (browser)
+                    browser->showExportWarning(warning);
+            },
+            this);
         break;
+    }
     case Sheet::importBackup: {
         QPointer<VaultBrowser> browser(m_browser);
         sheet = new ImportView(
