@@ -1,5 +1,6 @@
 // The record operations of VaultStore and how their changes reach the vault file.
 #include "vault/JsonText.h"
+#include "vault/UnconfirmedSave.h"
 #include "vault/VaultLog.h"
 #include "vault/VaultRecordReaders.h"
 #include "vault/VaultRecordText.h"
@@ -22,8 +23,6 @@ const QString changedInAnotherCopy = QStringLiteral(
 const QString locked = QStringLiteral("The Private Space is locked.");
 const QString nothingToSave = QStringLiteral("There is nothing to save.");
 const QString unreadable = QStringLiteral("The item could not be read.");
-const QString notConfirmed =
-    QStringLiteral("Saved, but the disk did not confirm it: a power cut could undo this change.");
 
 QByteArray utf8Of(const QString& text)
 {
@@ -168,7 +167,7 @@ void VaultStore::report(const VaultWriter::Result& result)
             setWarning(std::nullopt);
         break;
     case VaultWriter::Status::unconfirmed:
-        setWarning(notConfirmed);
+        setWarning(UnconfirmedSave::text);
         break;
     case VaultWriter::Status::failed:
     case VaultWriter::Status::exists:
