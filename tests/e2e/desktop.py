@@ -89,6 +89,7 @@ def sign_in(tree, env, email, password):
     """Types the e-mail and password into the sign-in screen and presses Return."""
     field = wait_for("the sign-in screen", lambda: tree.find("text", "Email"), 60)
     xdotool(env, "mousemove", *map(str, tree.centre(field)), "click", "1")
+    xdotool(env, "key", "ctrl+a")  # over the address of the last sign-in
     xdotool(env, "type", "--delay", "20", email)
     field = tree.find("password text", "Password")
     xdotool(env, "mousemove", *map(str, tree.centre(field)), "click", "1")

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Starts the real app under Xvfb against the local fake backend and a sample call history,
 signs in by typing into the window, creates, locks and unlocks a Private Space, appends a call
-and waits for its upload; then checks that a second launch exits and leaves the first one
-running.
+and waits for its upload; checks that a second launch exits and leaves the first one running;
+then adds a private note while the test holds the vault folder's lock, quits, and checks that
+the app waited to write the note: a new launch lists it.
 
 smoke_test.py BUILD_DIR [SCREENSHOT_DIR]. The app runs on a D-Bus session bus of the test's
 own, over which its accessibility tree is read (AT-SPI). Exits 77 (skipped) when Xvfb,
 dbus-daemon, xdotool or pyatspi is missing."""
 
+import fcntl
 import importlib.util
 import os
 import shutil
@@ -26,7 +28,9 @@ from desktop import (Accessible, screenshot, sign_in,  # noqa: E402
 SKIP = 77
 UPLOAD_BOUND_S = 90  # hang guard: the engine syncs every 15 s
 VAULT_BOUND_S = 60  # hang guard: each passphrase costs a full-strength key derivation
+QUIT_BOUND_S = 40  # hang guard: a quit waits up to 35 s for vault writes
 VAULT_PASSPHRASE = "e2e vault passphrase"
+NOTE_TEXT = "Written after the quit"
 
 
 def click(env, tree, node):
@@ -49,13 +53,56 @@ def private_space(tree, env, shots):
     lock = wait_for("the Private Space browser",
                     lambda: tree.find("push button", "Lock Private Space"), 30)
     click(env, tree, lock)
-    field = wait_for("the locked screen", lambda: tree.find("password text", "Passphrase"), 30)
+    unlock(tree, env, wait_for("the locked screen",
+                               lambda: tree.find("password text", "Passphrase"), 30))
+    screenshot(env, shots, "private-space.png")
+
+
+def unlock(tree, env, field):
     click(env, tree, field)
     xdotool(env, "type", "--delay", "20", VAULT_PASSPHRASE)
     xdotool(env, "key", "Return")
     wait_for("the unlocked browser", lambda: tree.find("push button", "Lock Private Space"),
              VAULT_BOUND_S)
-    screenshot(env, shots, "private-space.png")
+
+
+def open_private_space(tree, env):
+    """Shows the Private Space pane of an existing vault, unlocked."""
+    click(env, tree, wait_for("the Private Space entry",
+                              lambda: tree.find("list item", "Private Space"), 30))
+    shown = wait_for("the Private Space",
+                     lambda: (tree.find("push button", "Lock Private Space")
+                              or tree.find("password text", "Passphrase")), 30)
+    if shown.getRoleName() == "password text":
+        unlock(tree, env, shown)
+
+
+def quit_while_a_note_waits(app, tree, env):
+    """Adds a private note while the test holds the vault folder's lock, so that its write
+    waits, and quits: the app must stay until the lock is let go and the note written."""
+    open_private_space(tree, env)
+    folder = os.open(os.path.join(env["XDG_DATA_HOME"], "Ringlore/vault"), os.O_RDONLY)
+    try:
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        click(env, tree, tree.find("push button", "Add note"))
+        click(env, tree, wait_for("the note sheet", lambda: tree.find("text", "Note text"), 30))
+        xdotool(env, "type", "--delay", "20", NOTE_TEXT)
+        xdotool(env, "key", "ctrl+Return")
+        # The list shows a change at once; its write waits for the lock. The sheet stays until
+        # the note is written, and over it Ctrl+Q does not reach the main window: Escape leaves
+        # the sheet, the write goes on.
+        wait_for("the new note", lambda: tree.find("push button", NOTE_TEXT), 30)
+        xdotool(env, "key", "Escape")
+        wait_for("the sheet to close", lambda: not tree.find("text", "Note text"), 30)
+        # Without a window manager, nothing gives the main window the focus back.
+        click(env, tree, tree.find("label", "Private Space"))
+        xdotool(env, "key", "ctrl+q")
+        time.sleep(2)
+        assert app.poll() is None, "the app quit while its note was still to be written"
+    finally:
+        os.close(folder)  # lets go of the lock
+    status = app.wait(timeout=QUIT_BOUND_S)
+    assert status == 0, f"the app exited with {status} after the quit"
 
 
 def main():
@@ -109,6 +156,14 @@ def main():
         assert second.returncode == 0, f"second launch exited with {second.returncode}"
         time.sleep(1)
         assert app.poll() is None, "the first instance ended after the second launch"
+
+        quit_while_a_note_waits(app, tree, env)
+        app = subprocess.Popen([program], env=env)
+        tree = Accessible(app.pid)
+        sign_in(tree, env, localdemo.DEMO_EMAIL, localdemo.DEMO_PASSWORD)
+        wait_for("the signed-in window", lambda: tree.find("list", "Sidebar"), 60)
+        open_private_space(tree, env)
+        wait_for("the note written on quitting", lambda: tree.find("push button", NOTE_TEXT), 30)
         return 0
     finally:
         if app is not None and app.poll() is None:
