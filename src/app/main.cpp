@@ -48,7 +48,7 @@ int main(int argc, char** argv)
                      &ringlore::RingloreApp::showMainWindow);
     ringlore.start();
     const int status = app.exec();
-    // Private Space changes still being written are let finish: the user may quit at once.
+    // Private Space changes still being written are let finish: the user may quit right after one.
     ringlore::VaultWriter::finishAll(std::chrono::seconds(35));
     return status;
 }
