@@ -154,11 +154,7 @@ TEST_F(VaultKeyboardTest, ReturnInTheLastFieldPressesTheDefaultButtonOnlyWhileEn
 {
     using Store = std::function<std::unique_ptr<VaultStore>()>;
     const Store fresh = [&] { return makeStore(); };
-    const Store locked = [&] {
-        std::unique_ptr<VaultStore> store = makeVault();
-        store->lock();
-        return store;
-    };
+    const Store locked = [&] { return makeLockedVault(); };
     const Store unlocked = [&] { return makeVault(); };
     struct Typing {
         const char* field;

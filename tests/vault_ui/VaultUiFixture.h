@@ -56,6 +56,14 @@ protected:
         return store;
     }
 
+    // A store over a vault that exists, locked.
+    std::unique_ptr<VaultStore> makeLockedVault()
+    {
+        std::unique_ptr<VaultStore> store = makeVault();
+        store->lock();
+        return store;
+    }
+
     bool keychainHoldsKey() const
     {
         return secrets->peek(VaultKeychain::service, VaultKeychain::account).has_value();

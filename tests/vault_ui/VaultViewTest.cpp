@@ -276,11 +276,7 @@ TEST_F(VaultViewTest, EditingASecretFieldOverwritesOnlyWhatItsFormLetsGo)
     using Store = std::function<std::unique_ptr<VaultStore>()>;
     using Open = std::function<QWidget*(VaultView&)>;
     const Store fresh = [&] { return makeStore(); };
-    const Store locked = [&] {
-        std::unique_ptr<VaultStore> store = makeVault();
-        store->lock();
-        return store;
-    };
+    const Store locked = [&] { return makeLockedVault(); };
     const Store unlocked = [&] { return makeVault(); };
     const Open screen = [](VaultView& view) { return view.screenWidget(); };
     const Open recoveryMode = [](VaultView& view) {
