@@ -8,10 +8,12 @@
 #include "vault/VaultFileFormat.h"
 #include "vault/VaultJson.h"
 #include "vault/VaultSessionOpener.h"
+#include "vault/VaultWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <chrono>
 #include <cstdlib>
 
 using namespace ringlore;
@@ -80,14 +82,27 @@ SecureBytes secureCopy(const QByteArray& bytes)
     return copy;
 }
 
-// The bytes as a payload, sealed and merged into a new vault, which must open again.
+// Every record of the map, as edits that add it.
+VaultWriter::Edits editsOf(const VaultRecordMap& records)
+{
+    VaultWriter::Edits edits;
+    for (const auto& [collection, stored] : records.collections())
+        for (const auto& [id, record] : stored)
+            edits.push_back({collection, id, record, std::nullopt});
+    return edits;
+}
+
+// The bytes as a payload, sealed and merged into a new vault, written as the store writes it,
+// which must open again.
 void mergePayload(const VaultCrypto& crypto, const QByteArray& payload)
 {
     static QTemporaryDir dir;
-    const VaultFile file(dir.filePath(QStringLiteral("vault.json")));
-    QFile::remove(file.path());
+    const QString path = dir.filePath(QStringLiteral("vault.json"));
+    QFile::remove(path);
+    const auto writer = std::make_shared<VaultWriter>(path);
+    const std::chrono::seconds wait(5);
     const VaultKdfParams kdf{8, 1, 1};
-    const VaultSessionOpener opener(file, CryptoBackend::system(), newId, nullptr, nullptr);
+    const VaultSessionOpener opener(writer, CryptoBackend::system(), newId, nullptr, nullptr);
     const VaultBackupPayload backups(CryptoBackend::system(), newId);
     const std::shared_ptr<NewVaultKeys> keys = opener.makeKeys(secret, kdf);
     if (!keys)
@@ -96,9 +111,9 @@ void mergePayload(const VaultCrypto& crypto, const QByteArray& payload)
     const QByteArray backup =
         crypto.makeBackupEnvelope(secureCopy(payload), secret, false, 8, 1, 1);
     applyMerge(*backups.prepareImport(keys->masterKey, backup, secret, false), records);
-    std::optional<VaultFile::Version> version;
-    if (file.write(VaultFileFormat::fileText(keys->keyring, records), version) !=
-        VaultFile::Outcome::written)
+    if (writer->create(1, keys->keyring, wait).takeResult().status !=
+            VaultWriter::Status::written ||
+        !writer->change(1, keys->keyring, editsOf(records), wait).takeResult().kept())
         std::abort();
 
     const std::shared_ptr<VaultSession> session =

@@ -5,10 +5,12 @@
 #include "vault/VaultCrypto.h"
 #include "vault/VaultFileFormat.h"
 #include "vault/VaultSessionOpener.h"
+#include "vault/VaultWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <chrono>
 #include <cstdlib>
 
 using namespace ringlore;
@@ -105,21 +107,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(file);
     out.close();
 
-    const VaultFile vaultFile(path);
+    const auto writer = std::make_shared<VaultWriter>(path);
     const VaultSessionOpener opener(
-        vaultFile, CryptoBackend::system(),
+        writer, CryptoBackend::system(),
         [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }, nullptr,
         nullptr);
     const std::shared_ptr<VaultSession> session =
         opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase);
     if (!session)
         return 0;
-    // Saved as the store saves: a file of the old format is kept aside first.
-    if (session->legacyFile && !vaultFile.keepLegacyCopy(*session->legacyFile))
-        return 0;
-    std::optional<VaultFile::Version> version = session->fileVersion;
-    if (vaultFile.write(VaultFileFormat::fileText(session->keyring, session->records), version) !=
-        VaultFile::Outcome::written)
+    // Written whole as the store has it written after an unlock that converted entries: a file
+    // of the old format is kept aside first.
+    const VaultWriter::Result saved =
+        writer
+            ->adopt(1,
+                    {session->fileVersion, session->keyring, session->records, session->legacyFile},
+                    true, std::chrono::seconds(5))
+            .takeResult();
+    if (saved.status != VaultWriter::Status::written)
         return 0;
     const std::shared_ptr<VaultSession> again =
         opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase);

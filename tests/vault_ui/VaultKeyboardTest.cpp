@@ -235,6 +235,7 @@ TEST_F(VaultKeyboardTest, ReturnInTheLastFieldPressesTheDefaultButtonOnlyWhileEn
 
     for (const auto& f : forms) {
         SCOPED_TRACE(f.form);
+        waitForVaultWrites(); // the last form's change is written before its vault goes
         QFile::remove(vaultPath());
         open(f.store());
         QPointer<QWidget> window = f.open();
