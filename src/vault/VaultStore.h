@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vault/CryptoBackend.h"
+#include "vault/JsonText.h"
 #include "vault/SecureBytes.h"
 #include "vault/VaultBackupPayload.h"
 #include "vault/VaultCrypto.h"
@@ -218,10 +219,16 @@ private:
     };
     // Whether a record change may start; error() says why not.
     bool mayChange();
-    // The record as it stands in the lists, and its opened text; nothing, with error() saying
-    // why, when it is not there or does not read.
-    std::optional<std::pair<StoredText, QString>> standingRecord(const QString& collection,
-                                                                 const QString& id);
+    // The text of a new item, trimmed; nothing, with error() saying why, when it cannot be added.
+    std::optional<QString> newItemText(const QString& text);
+    // A record as it stands in the lists, opened and read as an object.
+    struct StandingRecord {
+        StoredText stored;
+        QString text;
+        std::vector<JsonText::Member> members;
+    };
+    // Nothing, with error() saying why, when it is not there or does not read.
+    std::optional<StandingRecord> standingRecord(const QString& collection, const QString& id);
     QCoro::Task<bool> putRecord(QString collection, QString id, QString text,
                                 std::optional<std::optional<StoredText>> madeFrom);
     // Shows the edits and has them written; true once they are in the file. `opened`: items

@@ -68,8 +68,19 @@ bool VaultStore::mayChange()
     return false;
 }
 
-std::optional<std::pair<StoredText, QString>> VaultStore::standingRecord(const QString& collection,
-                                                                         const QString& id)
+std::optional<QString> VaultStore::newItemText(const QString& text)
+{
+    if (!mayChange())
+        return std::nullopt;
+    QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty())
+        return trimmed;
+    setError(nothingToSave);
+    return std::nullopt;
+}
+
+std::optional<VaultStore::StandingRecord> VaultStore::standingRecord(const QString& collection,
+                                                                     const QString& id)
 {
     if (!mayChange())
         return std::nullopt;
@@ -79,11 +90,13 @@ std::optional<std::pair<StoredText, QString>> VaultStore::standingRecord(const Q
         return std::nullopt;
     }
     SecureBytes plaintext;
-    if (!RecordCipher(*m_env.crypto, *m_masterKey).open(stored->view(), plaintext)) {
-        setError(unreadable);
-        return std::nullopt;
+    if (RecordCipher(*m_env.crypto, *m_masterKey).open(stored->view(), plaintext)) {
+        QString text = RecordCipher::openedText(plaintext);
+        if (std::optional<std::vector<JsonText::Member>> members = JsonText::objectMembers(text))
+            return StandingRecord{*stored, std::move(text), std::move(*members)};
     }
-    return std::pair(*stored, RecordCipher::openedText(plaintext));
+    setError(unreadable);
+    return std::nullopt;
 }
 
 QCoro::Task<bool> VaultStore::putRecord(QString collection, QString id, QString text,
@@ -201,31 +214,23 @@ QCoro::Task<bool> VaultStore::deleteRecordAsync(QString collection, QString id)
 
 QCoro::Task<bool> VaultStore::addNoteAsync(QString text)
 {
-    const QString trimmed = text.trimmed();
-    if (!mayChange())
+    const std::optional<QString> trimmed = newItemText(text);
+    if (!trimmed)
         co_return false;
-    if (trimmed.isEmpty()) {
-        setError(nothingToSave);
-        co_return false;
-    }
     const QString id = newId();
     const bool kept = co_await putRecord(VaultCollection::notes, id,
-                                         VaultRecordText::note(id, trimmed), std::nullopt);
+                                         VaultRecordText::note(id, *trimmed), std::nullopt);
     co_return kept;
 }
 
 QCoro::Task<bool> VaultStore::addPromiseAsync(QString text)
 {
-    const QString trimmed = text.trimmed();
-    if (!mayChange())
+    const std::optional<QString> trimmed = newItemText(text);
+    if (!trimmed)
         co_return false;
-    if (trimmed.isEmpty()) {
-        setError(nothingToSave);
-        co_return false;
-    }
     const QString id = newId();
     QString record = VaultRecordText::built({{QLatin1StringView("id"), JsonText::quote(id)},
-                                             {QLatin1StringView("text"), JsonText::quote(trimmed)},
+                                             {QLatin1StringView("text"), JsonText::quote(*trimmed)},
                                              {QLatin1StringView("done"), QStringLiteral("false")}});
     const bool kept =
         co_await putRecord(VaultCollection::promises, id, std::move(record), std::nullopt);
@@ -234,16 +239,12 @@ QCoro::Task<bool> VaultStore::addPromiseAsync(QString text)
 
 QCoro::Task<bool> VaultStore::addContactAsync(QString name, QString phone)
 {
-    const QString trimmed = name.trimmed();
-    if (!mayChange())
+    const std::optional<QString> trimmed = newItemText(name);
+    if (!trimmed)
         co_return false;
-    if (trimmed.isEmpty()) {
-        setError(nothingToSave);
-        co_return false;
-    }
     const QString id = newId();
     QString record = VaultRecordText::built({{QLatin1StringView("id"), JsonText::quote(id)},
-                                             {QLatin1StringView("name"), JsonText::quote(trimmed)},
+                                             {QLatin1StringView("name"), JsonText::quote(*trimmed)},
                                              {QLatin1StringView("phone"), JsonText::quote(phone)}});
     const bool kept =
         co_await putRecord(VaultCollection::contacts, id, std::move(record), std::nullopt);
@@ -252,38 +253,27 @@ QCoro::Task<bool> VaultStore::addContactAsync(QString name, QString phone)
 
 QCoro::Task<bool> VaultStore::updateNoteAsync(QString id, QString text)
 {
-    std::optional<std::pair<StoredText, QString>> standing =
-        standingRecord(VaultCollection::notes, id);
-    std::optional<std::vector<JsonText::Member>> members =
-        standing ? JsonText::objectMembers(standing->second) : std::nullopt;
-    if (!members) {
-        if (standing)
-            setError(unreadable);
+    std::optional<StandingRecord> standing = standingRecord(VaultCollection::notes, id);
+    if (!standing)
         co_return false;
-    }
-    JsonText::set(*members, QStringLiteral("text"), JsonText::quote(text));
-    const bool kept = co_await putRecord(VaultCollection::notes, id, JsonText::objectText(*members),
-                                         madeFromRecord(std::move(standing->first)));
+    JsonText::set(standing->members, QStringLiteral("text"), JsonText::quote(text));
+    const bool kept =
+        co_await putRecord(VaultCollection::notes, id, JsonText::objectText(standing->members),
+                           madeFromRecord(std::move(standing->stored)));
     co_return kept;
 }
 
 QCoro::Task<bool> VaultStore::togglePromiseAsync(QString id)
 {
-    std::optional<std::pair<StoredText, QString>> standing =
-        standingRecord(VaultCollection::promises, id);
-    std::optional<std::vector<JsonText::Member>> members =
-        standing ? JsonText::objectMembers(standing->second) : std::nullopt;
-    if (!members) {
-        if (standing)
-            setError(unreadable);
+    std::optional<StandingRecord> standing = standingRecord(VaultCollection::promises, id);
+    if (!standing)
         co_return false;
-    }
-    const bool done = VaultRecordReaders::decodePromise(utf8Of(standing->second), id)->done;
-    JsonText::set(*members, QStringLiteral("done"),
+    const bool done = VaultRecordReaders::decodePromise(utf8Of(standing->text), id)->done;
+    JsonText::set(standing->members, QStringLiteral("done"),
                   done ? QStringLiteral("false") : QStringLiteral("true"));
     const bool kept =
-        co_await putRecord(VaultCollection::promises, id, JsonText::objectText(*members),
-                           madeFromRecord(std::move(standing->first)));
+        co_await putRecord(VaultCollection::promises, id, JsonText::objectText(standing->members),
+                           madeFromRecord(std::move(standing->stored)));
     co_return kept;
 }
 

@@ -44,19 +44,19 @@ Registry& registry()
 // The stored texts of `fresh`, each the one `known` holds when its bytes are the same: the
 // records nobody changed stay shared with those their readers opened already, and the file
 // just read is let go once the changed ones are copied out of it.
-VaultRecordMap sharingUnchanged(const VaultRecordMap& fresh, const VaultRecordMap* known)
+VaultRecordMap sharingUnchanged(VaultRecordMap fresh, const VaultRecordMap* known)
 {
-    VaultRecordMap records = fresh;
+    // Each record is replaced where it stands: no record comes or goes.
     for (const auto& [name, collection] : fresh.collections()) {
         for (const auto& [id, stored] : collection) {
             const StoredText* before = known ? known->find(name, id) : nullptr;
-            records.put(name, id,
-                        before && *before == stored
-                            ? *before
-                            : StoredText(QByteArray(stored.view().data(), stored.view().size())));
+            fresh.put(name, id,
+                      before && *before == stored
+                          ? *before
+                          : StoredText(QByteArray(stored.view().data(), stored.view().size())));
         }
     }
-    return records;
+    return fresh;
 }
 
 } // namespace
