@@ -88,6 +88,14 @@ QString payload(int notes, int clips)
            records.join(u',') + QStringLiteral("]}}");
 }
 
+// Changes the text of note N0 as its editor does.
+QCoro::Task<bool> editFirstNote(VaultStore& store, int round)
+{
+    const QString id = QStringLiteral("N0");
+    return store.updateNoteAsync(id, QStringLiteral("text %1").arg(round),
+                                 store.editBase(VaultCollection::notes, id));
+}
+
 // An unlocked vault filled through one import: of `notes` notes, or of `clips` audio clips.
 struct FilledVault {
     FilledVault(int notes, int clips)
@@ -226,8 +234,7 @@ void BM_ChangeOneRecord(benchmark::State& state)
     FilledVault vault(int(state.range(0)), int(state.range(1)));
     int round = 0;
     for (auto _ : state) {
-        if (!QCoro::waitFor(vault.store->updateNoteAsync(QStringLiteral("N0"),
-                                                         QStringLiteral("text %1").arg(++round))))
+        if (!QCoro::waitFor(editFirstNote(*vault.store, ++round)))
             state.SkipWithError("update failed");
     }
 }
@@ -252,8 +259,7 @@ void BM_LongestStallDuringAChange(benchmark::State& state)
         });
         turns.start(0);
         last = Clock::now();
-        if (!QCoro::waitFor(vault.store->updateNoteAsync(QStringLiteral("N0"),
-                                                         QStringLiteral("text %1").arg(++round))))
+        if (!QCoro::waitFor(editFirstNote(*vault.store, ++round)))
             state.SkipWithError("update failed");
         longest = std::max(longest, Clock::now() - last);
         state.SetIterationTime(std::chrono::duration<double>(longest).count());

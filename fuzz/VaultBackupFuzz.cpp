@@ -117,12 +117,13 @@ void mergePayload(const VaultCrypto& crypto, const QByteArray& payload)
         std::abort();
 
     const std::shared_ptr<VaultSession> session =
-        opener.openSession(VaultSessionOpener::Secret::Passphrase, secret);
+        opener.openSession(VaultSessionOpener::Secret::Passphrase, secret).session;
     if (!session)
         std::abort();
-    const QByteArray exported =
+    const std::optional<QByteArray> exported =
         backups.sealBackup(session->masterKey, session->records, kdf, secret);
-    if (!applyMerge(*backups.prepareImport(session->masterKey, exported, secret, false),
+    if (!exported ||
+        !applyMerge(*backups.prepareImport(session->masterKey, *exported, secret, false),
                     session->records))
         std::abort();
 }

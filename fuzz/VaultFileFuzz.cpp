@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }, nullptr,
         nullptr);
     const std::shared_ptr<VaultSession> session =
-        opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase);
+        opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase).session;
     if (!session)
         return 0;
     // Written whole as the store has it written after an unlock that converted entries: a file
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (saved.status != VaultWriter::Status::written)
         return 0;
     const std::shared_ptr<VaultSession> again =
-        opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase);
+        opener.openSession(VaultSessionOpener::Secret::Passphrase, passphrase).session;
     if (!again || again->items.contacts != session->items.contacts ||
         again->items.notes != session->items.notes ||
         again->items.promises != session->items.promises ||

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ringlore::AtomicFile {
@@ -55,9 +57,73 @@ int writeAll(int fd, std::span<const QByteArrayView> pieces)
     return 0;
 }
 
+// The file a path names, its links followed, as replace writes it.
+QFileInfo targetOf(const QString& path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return QFileInfo(resolved.isEmpty() ? path : resolved);
+}
+
+// The temporary files of a target are hidden beside it and carry our name, so that nobody
+// takes one for a file of their own: ".<name>.ringlore-" and six random characters.
+QString temporaryPrefix(const QFileInfo& target)
+{
+    return QLatin1Char('.') + target.fileName() + QStringLiteral(".ringlore-");
+}
+
+// A temporary file being written: closed and removed on the way out unless it took the
+// target's place, whether the replace returns or throws.
+class Temporary {
+public:
+    explicit Temporary(const QFileInfo& target)
+        : m_path(QFile::encodeName(target.absolutePath() + QLatin1Char('/') +
+                                   temporaryPrefix(target) + QStringLiteral("XXXXXX"))),
+          m_fd(::mkostemp(m_path.data(), O_CLOEXEC))
+    {
+    }
+    ~Temporary()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_renamed)
+            ::unlink(m_path.constData());
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    int fd() const { return m_fd; }
+    bool renameTo(const QByteArray& target)
+    {
+        m_renamed = ::rename(m_path.constData(), target.constData()) == 0;
+        return m_renamed;
+    }
+    // 0, or the errno value of the failure.
+    int close()
+    {
+        const int closed = ::close(std::exchange(m_fd, -1));
+        return closed == 0 ? 0 : errno;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd;
+    bool m_renamed = false;
+};
+
+// Flushes the folder, so that the rename survives a power cut: 0, or the errno value.
+int syncFolder(const QByteArray& folder, Sync sync)
+{
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int failure = dir < 0 || sync(dir) != 0 ? errno : 0;
+    if (dir >= 0)
+        ::close(dir);
+    return failure;
+}
+
 } // namespace
 
-Outcome replace(const QString& path, std::span<const QByteArrayView> pieces, QString* error)
+Outcome replace(const QString& path, std::span<const QByteArrayView> pieces, QString* error,
+                const Ownership& ownership)
 {
     const auto fail = [error](Outcome outcome, const QString& reason) {
         if (error)
@@ -66,55 +132,60 @@ Outcome replace(const QString& path, std::span<const QByteArrayView> pieces, QSt
     };
     const Sync sync = currentSync.load();
     // A link stays: the file it names is the one replaced.
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    const QFileInfo info(resolved.isEmpty() ? path : resolved);
+    const QFileInfo info = targetOf(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray temporary = target + ".XXXXXX";
 
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    Temporary temporary(info);
+    if (temporary.fd() < 0)
         return fail(Outcome::failed, QStringLiteral("the temporary file was not created: ") +
                                          qt_error_string(errno));
     // The step that failed first, and its errno value.
     const char* step = "written";
-    int failure = ::fchmod(fd, 0600) != 0 ? errno : writeAll(fd, pieces);
+    int failure = ::fchmod(temporary.fd(), 0600) != 0 ? errno : writeAll(temporary.fd(), pieces);
     // A flush that fails leaves the data possibly unwritten: the save has failed.
-    if (!failure && sync(fd) != 0) {
+    if (!failure && sync(temporary.fd()) != 0) {
         failure = errno;
         step = "flushed to disk";
     }
-    if (::close(fd) != 0 && !failure) {
-        failure = errno;
-        step = "closed";
-    }
-    if (!failure && ::rename(temporary.constData(), target.constData()) != 0) {
+    if (!failure && ownership.mayReplace && !ownership.mayReplace())
+        return fail(Outcome::refused, QStringLiteral("the file changed while it was written"));
+    if (!failure && !temporary.renameTo(target)) {
         failure = errno;
         step = "renamed over the file";
     }
-    if (failure) {
-        ::unlink(temporary.constData());
+    if (failure)
         return fail(Outcome::failed,
                     QStringLiteral("the temporary file was not %1: ").arg(QLatin1StringView(step)) +
                         qt_error_string(failure));
-    }
+    // Its own status, after the rename, which changes the status of the file renamed.
+    if (ownership.written && ::fstat(temporary.fd(), ownership.written) != 0)
+        *ownership.written = {};
+    // Flushed already: a failure to close loses nothing.
+    temporary.close();
 
     // Until the folder is flushed, a power cut may bring the old file back.
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || sync(dir) != 0) {
-        const int folderFailure = errno;
-        if (dir >= 0)
-            ::close(dir);
+    if (const int folderFailure = syncFolder(QFile::encodeName(info.absolutePath()), sync))
         return fail(Outcome::unconfirmed, QStringLiteral("the folder was not flushed to disk: ") +
                                               qt_error_string(folderFailure));
-    }
-    ::close(dir);
     return Outcome::written;
 }
 
 bool write(const QString& path, QByteArrayView contents, QString* error)
 {
     return replace(path, std::span(&contents, 1), error) == Outcome::written;
+}
+
+int removeLeftovers(const QString& path)
+{
+    const QFileInfo target = targetOf(path);
+    const QString prefix = temporaryPrefix(target);
+    QDir folder = target.absoluteDir();
+    int removed = 0;
+    for (const QFileInfo& file :
+         folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden))
+        if (!file.isSymLink() && file.ownerId() == ::geteuid() && QFile::remove(file.filePath()))
+            ++removed;
+    return removed;
 }
 
 Sync setSync(Sync sync)

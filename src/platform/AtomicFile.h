@@ -2,7 +2,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <span>
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 namespace ringlore::AtomicFile {
@@ -18,6 +20,17 @@ enum class Outcome {
     written,     // the new contents are in place and on the disk
     unconfirmed, // in place, but the folder was not flushed: a power cut may bring the old back
     failed,      // not in place: the file still holds its old contents
+    refused,     // not in place: the file changed while the new contents were written
+};
+
+// For a writer that tells the file it wrote from one another program put in place.
+struct Ownership {
+    // Asked just before the new contents take the file's place; false leaves the file as it
+    // is, and the replace ends refused.
+    std::function<bool()> mayReplace;
+    // Receives the new file's status, taken through its own descriptor after it took the
+    // file's place: it is the file written, even when another program replaced it since.
+    struct stat* written = nullptr;
 };
 
 // Replaces the file at path (the file it names, when path is a link) by the pieces, one after
@@ -25,16 +38,22 @@ enum class Outcome {
 // a temporary file beside it (0600 whatever the umask) is written and flushed, renamed over the
 // file, and the folder is flushed. The reason for any other outcome goes to error when given.
 // The pieces are written where they stand, never gathered into one buffer. Any thread may call
-// it.
+// it. Should a write or a check throw, the temporary file is removed before the exception
+// goes on.
 Outcome replace(const QString& path, std::span<const QByteArrayView> pieces,
-                QString* error = nullptr);
+                QString* error = nullptr, const Ownership& ownership = {});
 // The same for contents in one piece; true only when written.
 bool write(const QString& path, QByteArrayView contents, QString* error = nullptr);
 
+// Removes the temporary files that replaces of path left behind when their program ended
+// in the middle (a crash, a power cut); call it only while nobody else may be replacing it.
+// The number removed.
+int removeLeftovers(const QString& path);
+
 // Replaces the flush that replace uses (tests make it fail); returns the one it replaced.
 Sync setSync(Sync sync);
-// Replaces the write that replace uses (tests make it short or fail); returns the one it
-// replaced.
+// Replaces the write that replace uses (tests make it short, fail or throw); returns the one
+// it replaced.
 Write setWrite(Write write);
 
 } // namespace ringlore::AtomicFile

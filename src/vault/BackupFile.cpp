@@ -27,7 +27,7 @@ Contents refused(const QString& path, Contents::Failure failure, const QString& 
     return contents;
 }
 
-Contents readNow(const QString& path)
+Contents readFile(const QString& path)
 {
     // Opening a pipe or a device can wait, or have effects of its own: they are never opened.
     const QFileInfo info(path);
@@ -69,6 +69,16 @@ Contents readNow(const QString& path)
     }
     bytes.truncate(qsizetype(length));
     return {std::move(bytes)};
+}
+
+// Run on a worker: nothing it throws leaves it.
+Contents readNow(const QString& path)
+{
+    try {
+        return readFile(path);
+    } catch (const std::exception& e) {
+        return refused(path, Contents::Failure::unreadable, QString::fromLocal8Bit(e.what()));
+    }
 }
 
 } // namespace

@@ -162,8 +162,8 @@ VaultBackupPayload::VaultBackupPayload(CryptoBackend& random, std::function<QStr
 {
 }
 
-QByteArray VaultBackupPayload::sealBackup(SecureBytes key, VaultRecordMap records,
-                                          VaultKdfParams kdf, QString secret) const
+std::optional<QByteArray> VaultBackupPayload::sealBackup(SecureBytes key, VaultRecordMap records,
+                                                         VaultKdfParams kdf, QString secret) const
 {
     const CleansedOnExit wipe(secret);
     try {
@@ -208,8 +208,10 @@ QByteArray VaultBackupPayload::sealBackup(SecureBytes key, VaultRecordMap record
             std::move(payload), secret, false, kdf.memoryKiB, kdf.iterations, kdf.parallelism);
     } catch (const std::exception& e) {
         qCWarning(lcVault, "The backup was not made: %s", e.what());
-        throw;
+    } catch (...) {
+        qCWarning(lcVault, "The backup was not made");
     }
+    return std::nullopt;
 }
 
 std::shared_ptr<VaultBackupPayload::Merge> VaultBackupPayload::prepareImport(SecureBytes key,
@@ -266,6 +268,9 @@ std::shared_ptr<VaultBackupPayload::Merge> VaultBackupPayload::prepareImport(Sec
         merge->failure = std::current_exception();
     } catch (const std::exception& e) {
         qCWarning(lcVault, "The backup was not imported: %s", e.what());
+        merge->failure = std::current_exception();
+    } catch (...) {
+        qCWarning(lcVault, "The backup was not imported");
         merge->failure = std::current_exception();
     }
     return merge;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ringlore {
@@ -50,9 +51,9 @@ public:
     VaultBackupPayload(CryptoBackend& random, std::function<QString()> newId);
 
     // The backup file's bytes: every record that opens with the key, sealed under the secret
-    // with the given cost.
-    QByteArray sealBackup(SecureBytes key, VaultRecordMap records, VaultKdfParams kdf,
-                          QString secret) const;
+    // with the given cost; nothing, logged, when they could not be made.
+    std::optional<QByteArray> sealBackup(SecureBytes key, VaultRecordMap records,
+                                         VaultKdfParams kdf, QString secret) const;
     // The backup's records sealed with the key, to be merged by id. The file's bytes are let
     // go once the payload is decoded, and the opened payload once its records are sealed.
     std::shared_ptr<Merge> prepareImport(SecureBytes key, QByteArray backup, QString secret,

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ringlore {
 
@@ -32,6 +34,12 @@ VaultFile::Version versionOf(const struct stat& info)
             nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
+// What a read may take into memory: no more than the computer has.
+quint64 largestReadable()
+{
+    return quint64(::sysconf(_SC_PHYS_PAGES)) * quint64(::sysconf(_SC_PAGESIZE));
+}
+
 } // namespace
 
 QString VaultFile::defaultPath()
@@ -49,20 +57,34 @@ bool VaultFile::exists() const
     return QFileInfo::exists(m_path);
 }
 
-std::optional<VaultFile::Contents> VaultFile::read() const
+VaultFile::Read VaultFile::read() const
 {
     QFile file(m_path);
     struct stat info {};
     if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &info) != 0) {
         qCWarning(lcVault, "The vault file %s could not be opened: %s", qUtf8Printable(m_path),
                   qUtf8Printable(file.errorString()));
-        return std::nullopt;
+        return file.error() == QFileDevice::OpenError && !file.exists() ? Problem::missing
+                                                                        : Problem::unreadable;
     }
-    Contents contents{file.readAll(), versionOf(info)};
+    if (quint64(info.st_size) > largestReadable()) {
+        qCWarning(lcVault,
+                  "The vault file %s was not read: its %lld bytes are more than memory holds",
+                  qUtf8Printable(m_path), static_cast<long long>(info.st_size));
+        return Problem::tooLarge;
+    }
+    Contents contents{{}, versionOf(info)};
+    try {
+        contents.bytes = file.readAll();
+    } catch (const std::bad_alloc&) {
+        qCWarning(lcVault, "The vault file %s was not read: there was no memory for its %lld bytes",
+                  qUtf8Printable(m_path), static_cast<long long>(info.st_size));
+        return Problem::tooLarge;
+    }
     if (file.error() != QFileDevice::NoError) {
         qCWarning(lcVault, "The vault file %s could not be read: %s", qUtf8Printable(m_path),
                   qUtf8Printable(file.errorString()));
-        return std::nullopt;
+        return Problem::unreadable;
     }
     return contents;
 }
@@ -77,23 +99,30 @@ std::optional<std::optional<VaultFile::Version>> VaultFile::currentVersion() con
     return std::nullopt;
 }
 
-FileLock VaultFile::lock(std::chrono::milliseconds wait) const
+FileLock VaultFile::lock(const FileLock::Waiting& waiting) const
 {
     // A missing folder resolves to nothing, which cannot be locked.
-    return FileLock(QFileInfo(target()).path(), wait);
+    return FileLock(folder(), waiting);
 }
 
-AtomicFile::Outcome VaultFile::replace(const PieceText& text) const
+AtomicFile::Outcome VaultFile::replace(const PieceText& text,
+                                       const std::function<bool()>& mayReplace,
+                                       std::optional<Version>& written) const
 {
     QString failure;
+    struct stat info {};
     const std::vector<QByteArrayView> pieces = text.pieces();
-    const AtomicFile::Outcome outcome = AtomicFile::replace(target(), pieces, &failure);
+    const AtomicFile::Outcome outcome =
+        AtomicFile::replace(target(), pieces, &failure, {mayReplace, &info});
     if (outcome == AtomicFile::Outcome::unconfirmed)
         qCWarning(lcVault, "The vault file %s was replaced, but the disk did not confirm it: %s",
                   qUtf8Printable(m_path), qUtf8Printable(failure));
     else if (outcome == AtomicFile::Outcome::failed)
         qCWarning(lcVault, "The vault file %s was not saved: %s", qUtf8Printable(m_path),
                   qUtf8Printable(failure));
+    written = outcome == AtomicFile::Outcome::written || outcome == AtomicFile::Outcome::unconfirmed
+                  ? std::optional(versionOf(info))
+                  : std::nullopt;
     return outcome;
 }
 
@@ -104,13 +133,31 @@ void VaultFile::remove() const
 
 bool VaultFile::keepLegacyCopy(const QByteArray& contents) const
 {
-    const QString path = m_path + QStringLiteral(".legacy");
+    const QString path = legacyPath();
     QString failure;
     if (AtomicFile::write(path, contents, &failure))
         return true;
     qCWarning(lcVault, "The copy of the old-format vault file %s was not written: %s",
               qUtf8Printable(path), qUtf8Printable(failure));
     return false;
+}
+
+void VaultFile::removeLeftovers() const
+{
+    for (const QString& path : {target(), legacyPath()})
+        if (const int removed = AtomicFile::removeLeftovers(path))
+            qCWarning(lcVault, "%d half-written copies of %s that a program left were removed",
+                      removed, qUtf8Printable(path));
+}
+
+QString VaultFile::folder() const
+{
+    return QFileInfo(target()).path();
+}
+
+QString VaultFile::legacyPath() const
+{
+    return m_path + QStringLiteral(".legacy");
 }
 
 QString VaultFile::target() const

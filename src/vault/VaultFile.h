@@ -6,8 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <chrono>
+#include <functional>
 #include <optional>
+#include <variant>
 
 namespace ringlore {
 
@@ -35,6 +36,14 @@ public:
         QByteArray bytes;
         Version version;
     };
+    // Why the file could not be taken in.
+    enum class Problem {
+        missing,
+        unreadable,
+        tooLarge, // larger than this computer's memory
+        damaged,  // not a vault file: not JSON, or no keyring that can be read
+    };
+    using Read = std::variant<Contents, Problem>;
 
     // "Ringlore/vault/vault.json" in the user's data directory.
     static QString defaultPath();
@@ -43,26 +52,35 @@ public:
     explicit VaultFile(QString path);
 
     const QString& path() const { return m_path; }
+    // The folder the file is written in, its links followed.
+    QString folder() const;
     bool exists() const;
-    // The whole file and the version read; nothing when it is missing or cannot be read.
-    std::optional<Contents> read() const;
+    // The whole file and the version read. A file larger than memory is refused unread.
+    Read read() const;
     // The version of the file the path names, empty when there is none; nothing when that
     // cannot be told.
     std::optional<std::optional<Version>> currentVersion() const;
 
-    // The lock of the folder the file is written in, waiting up to `wait` for another writer
-    // to let go of it; its isPrivate() tells whether that folder may hold the vault.
-    FileLock lock(std::chrono::milliseconds wait) const;
-    // Replaces the file with the text; call it under the lock.
-    AtomicFile::Outcome replace(const PieceText& text) const;
+    // The lock of the folder the file is written in; its isPrivate() tells whether that folder
+    // may hold the vault.
+    FileLock lock(const FileLock::Waiting& waiting) const;
+    // Replaces the file with the text; call it under the lock. mayReplace is asked just before
+    // the new file takes the old one's place (false: refused, the old one stays); `written`
+    // receives the version of the file written when it took its place.
+    AtomicFile::Outcome replace(const PieceText& text, const std::function<bool()>& mayReplace,
+                                std::optional<Version>& written) const;
     // Deletes the file; call it under the lock.
     void remove() const;
     // Keeps the contents of a file in the old format beside the vault, as "vault.json.legacy".
     bool keepLegacyCopy(const QByteArray& contents) const;
+    // Removes what writes of the file and its legacy copy left half done when their program
+    // ended in the middle; call it under the lock.
+    void removeLeftovers() const;
 
 private:
     // Where the file is written: the path with its links followed.
     QString target() const;
+    QString legacyPath() const;
 
     QString m_path;
 };

@@ -82,23 +82,23 @@ std::optional<JsonParser::RawMember> VaultFileFormat::Contents::member(QLatin1St
     return std::nullopt;
 }
 
-std::optional<VaultFileFormat::Contents> VaultFileFormat::readFile(const VaultFile& vaultFile)
+VaultFileFormat::Read VaultFileFormat::readFile(const VaultFile& vaultFile)
 {
     return parse(vaultFile.read(), vaultFile.path());
 }
 
-std::optional<VaultFileFormat::Contents>
-VaultFileFormat::parse(std::optional<VaultFile::Contents> read, const QString& path)
+VaultFileFormat::Read VaultFileFormat::parse(VaultFile::Read read, const QString& path)
 {
-    if (!read)
-        return std::nullopt;
-    Contents file{std::move(read->bytes), read->version, {}};
+    if (const VaultFile::Problem* problem = std::get_if<VaultFile::Problem>(&read))
+        return *problem;
+    VaultFile::Contents& contents = std::get<VaultFile::Contents>(read);
+    Contents file{std::move(contents.bytes), contents.version, {}};
     std::optional<std::vector<JsonParser::RawMember>> members =
         JsonParser::objectMembers(file.bytes);
     if (!members) {
         qCWarning(lcVault, "The vault file %s is damaged: it is not a JSON object",
                   qUtf8Printable(path));
-        return std::nullopt;
+        return VaultFile::Problem::damaged;
     }
     file.members = std::move(*members);
     return file;

@@ -13,6 +13,7 @@
 #include <QLatin1StringView>
 #include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace ringlore {
@@ -31,11 +32,12 @@ public:
         std::optional<JsonParser::RawMember> member(QLatin1StringView name) const;
     };
 
-    // Nothing when the file cannot be read or is not a JSON object.
-    static std::optional<Contents> readFile(const VaultFile& file);
+    using Read = std::variant<Contents, VaultFile::Problem>;
+
+    // The file, or why it cannot be read: damaged when it is not a JSON object.
+    static Read readFile(const VaultFile& file);
     // The same for what was read from the file at `path`.
-    static std::optional<Contents> parse(std::optional<VaultFile::Contents> read,
-                                         const QString& path);
+    static Read parse(VaultFile::Read read, const QString& path);
     // Throws VaultAuthError when the file holds no keyring that can be read.
     static VaultKeyring readKeyring(const Contents& file);
     static VaultRecordMap readRecords(const Contents& file);

@@ -42,7 +42,32 @@ void readCollection(const VaultRecordMap& records, RecordCipher& cipher, SecureB
     opened.erase(entry, opened.end());
 }
 
+template <typename Item>
+void addUnopened(const VaultRecordMap& records, QLatin1StringView collection,
+                 const OpenedRecords<Item>& opened, VaultRecordMap& unopened)
+{
+    const auto found = records.collections().find(QString(collection));
+    if (found == records.collections().end())
+        return;
+    for (const auto& [id, stored] : found->second) {
+        const auto entry = opened.find(id);
+        if (entry == opened.end() || !(entry->second.first == stored))
+            unopened.put(QString(collection), id, stored);
+    }
+}
+
 } // namespace
+
+VaultRecordMap VaultItemLists::unopened(const VaultRecordMap& records, const OpenedItems& opened)
+{
+    VaultRecordMap unopened;
+    addUnopened(records, VaultCollection::contacts, std::get<0>(opened), unopened);
+    addUnopened(records, VaultCollection::promises, std::get<1>(opened), unopened);
+    addUnopened(records, VaultCollection::notes, std::get<2>(opened), unopened);
+    addUnopened(records, VaultCollection::drafts, std::get<3>(opened), unopened);
+    addUnopened(records, VaultCollection::audio, std::get<4>(opened), unopened);
+    return unopened;
+}
 
 VaultItemLists VaultItemLists::openItems(const VaultRecordMap& records, RecordCipher& cipher,
                                          OpenedItems& opened)

@@ -33,6 +33,9 @@ struct VaultItemLists {
     // last opened keeps the item it gave then, and only new or changed records are opened.
     static VaultItemLists openItems(const VaultRecordMap& records, RecordCipher& cipher,
                                     OpenedItems& opened);
+    // The records of the five collections that openItems would open: new, or changed since
+    // they were opened.
+    static VaultRecordMap unopened(const VaultRecordMap& records, const OpenedItems& opened);
 };
 
 } // namespace ringlore

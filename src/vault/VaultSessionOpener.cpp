@@ -13,6 +13,27 @@ namespace ringlore {
 namespace {
 
 using Secret = VaultSessionOpener::Secret;
+using Failure = VaultSessionOpener::Failure;
+
+Failure failureOf(VaultFile::Problem problem)
+{
+    switch (problem) {
+    case VaultFile::Problem::missing:
+        return Failure::missing;
+    case VaultFile::Problem::unreadable:
+        return Failure::unreadable;
+    case VaultFile::Problem::tooLarge:
+        return Failure::tooLarge;
+    case VaultFile::Problem::damaged:
+        return Failure::damaged;
+    }
+    return Failure::unreadable;
+}
+
+void logFailure(const char* how, const char* what)
+{
+    qCWarning(lcVault, "The vault could not be opened by %s: %s", how, what);
+}
 
 const char* secretName(Secret secret)
 {
@@ -100,9 +121,9 @@ VaultSessionOpener::VaultSessionOpener(std::shared_ptr<VaultWriter> writer, Cryp
 {
 }
 
-std::optional<VaultFileFormat::Contents> VaultSessionOpener::readFile() const
+VaultFileFormat::Read VaultSessionOpener::readFile() const
 {
-    QFuture<std::optional<VaultFile::Contents>> read = m_writer->read();
+    QFuture<VaultFile::Read> read = m_writer->read();
     return VaultFileFormat::parse(read.takeResult(), m_writer->file().path());
 }
 
@@ -129,28 +150,68 @@ std::shared_ptr<NewVaultKeys> VaultSessionOpener::makeKeys(QString passphrase,
             logCost("No vault was made", kdf);
     } catch (const std::exception& e) {
         qCWarning(lcVault, "No vault was made: its keys could not be made: %s", e.what());
+    } catch (...) {
+        qCWarning(lcVault, "No vault was made: its keys could not be made");
     }
     return nullptr;
 }
 
-std::shared_ptr<VaultSession> VaultSessionOpener::openSession(Secret secret, QString text) const
+VaultSessionOpener::Opened VaultSessionOpener::openSession(Secret secret, QString text) const
 {
     const CleansedOnExit wipe(text);
     try {
-        const std::optional<VaultFileFormat::Contents> file = readFile();
-        if (!file)
-            return nullptr;
-        std::shared_ptr<VaultSession> session = sessionOf(*file);
-        session->masterKey = unwrap(VaultCrypto(*m_random), secret, session->keyring, text);
-        session->records = VaultFileFormat::readRecords(*file);
-        openRecords(*file, *session);
-        return session;
-    } catch (const VaultAuthError&) {
-        // Logged where it was found.
+        const VaultFileFormat::Read read = readFile();
+        if (const VaultFile::Problem* problem = std::get_if<VaultFile::Problem>(&read))
+            return {nullptr, failureOf(*problem)};
+        const VaultFileFormat::Contents& file = std::get<VaultFileFormat::Contents>(read);
+        std::shared_ptr<VaultSession> session;
+        try {
+            session = sessionOf(file);
+        } catch (const VaultAuthError&) {
+            return {nullptr, Failure::damaged};
+        }
+        try {
+            session->masterKey = unwrap(VaultCrypto(*m_random), secret, session->keyring, text);
+        } catch (const VaultAuthError&) {
+            // A cost out of range is no secret's fault.
+            return {nullptr,
+                    session->keyring.kdf.isAccepted() ? Failure::wrongSecret : Failure::damaged};
+        }
+        session->records = VaultFileFormat::readRecords(file);
+        openRecords(file, *session);
+        return {std::move(session), Failure::failed};
     } catch (const std::exception& e) {
-        qCWarning(lcVault, "The vault could not be opened by %s: %s", secretName(secret), e.what());
+        logFailure(secretName(secret), e.what());
+    } catch (...) {
+        logFailure(secretName(secret), "an exception of no known type");
     }
-    return nullptr;
+    return {nullptr, Failure::failed};
+}
+
+VaultSessionOpener::Opened VaultSessionOpener::reopen(SecureBytes key, VaultKeyring keyring) const
+{
+    try {
+        const VaultFileFormat::Read read = readFile();
+        if (const VaultFile::Problem* problem = std::get_if<VaultFile::Problem>(&read))
+            return {nullptr, failureOf(*problem)};
+        const VaultFileFormat::Contents& file = std::get<VaultFileFormat::Contents>(read);
+        std::shared_ptr<VaultSession> session = sessionOf(file);
+        if (!(session->keyring == keyring)) {
+            qCWarning(lcVault, "The vault file now holds another vault");
+            return {nullptr, Failure::unreadable};
+        }
+        session->masterKey = std::move(key);
+        session->records = VaultFileFormat::readRecords(file);
+        openRecords(file, *session);
+        return {std::move(session), Failure::failed};
+    } catch (const VaultAuthError&) {
+        return {nullptr, Failure::damaged};
+    } catch (const std::exception& e) {
+        logFailure("the key of its session", e.what());
+    } catch (...) {
+        logFailure("the key of its session", "an exception of no known type");
+    }
+    return {nullptr, Failure::failed};
 }
 
 VaultSessionOpener::KeychainUnlock VaultSessionOpener::openWithKeychain(std::stop_token stop) const
@@ -163,34 +224,45 @@ VaultSessionOpener::KeychainUnlock VaultSessionOpener::openWithKeychain(std::sto
         return result;
     result.hadKey = true;
     try {
-        const std::optional<VaultFileFormat::Contents> file = readFile();
-        if (!file)
+        const VaultFileFormat::Read read = readFile();
+        if (const VaultFile::Problem* problem = std::get_if<VaultFile::Problem>(&read)) {
+            result.opened.failure = failureOf(*problem);
             return result;
-        std::shared_ptr<VaultSession> session = sessionOf(*file);
+        }
+        const VaultFileFormat::Contents& file = std::get<VaultFileFormat::Contents>(read);
+        std::shared_ptr<VaultSession> session;
+        try {
+            session = sessionOf(file);
+        } catch (const VaultAuthError&) {
+            result.opened.failure = Failure::damaged;
+            return result;
+        }
         // Even a vault without records tells its copy of the key from another vault's.
         if (keychain.masterKeyVault() != VaultKeychain::vaultTag(session->keyring)) {
             qCWarning(lcVault, "The copy of the vault key in the secret store was made for "
                                "another vault; it is removed");
             keychain.deleteMasterKey();
             result.otherVault = true;
+            result.opened.failure = Failure::wrongSecret;
             return result;
         }
         session->masterKey = std::move(*key);
-        session->records = VaultFileFormat::readRecords(*file);
+        session->records = VaultFileFormat::readRecords(file);
         // The key is confirmed before anything is converted or written.
         RecordCipher cipher(*m_random, session->masterKey);
         if (!opensAnySealedText(cipher, VaultCrypto(*m_random), session->records,
-                                VaultFileFormat::legacyEntries(*file), session->masterKey)) {
+                                VaultFileFormat::legacyEntries(file), session->masterKey)) {
             qCWarning(lcVault, "The copy of the vault key in the secret store opens none of "
                                "the vault's records");
+            result.opened.failure = Failure::wrongSecret;
             return result;
         }
-        openRecords(*file, *session);
-        result.session = std::move(session);
-    } catch (const VaultAuthError&) {
-        // Logged where it was found.
+        openRecords(file, *session);
+        result.opened.session = std::move(session);
     } catch (const std::exception& e) {
-        qCWarning(lcVault, "The vault could not be opened by the copy of its key: %s", e.what());
+        logFailure("the copy of its key", e.what());
+    } catch (...) {
+        logFailure("the copy of its key", "an exception of no known type");
     }
     return result;
 }

@@ -25,10 +25,23 @@ class UserPresence;
 class VaultSessionOpener {
 public:
     enum class Secret { Passphrase, RecoveryKey };
+    // Why a vault did not open.
+    enum class Failure {
+        wrongSecret, // the secret (or the key copy) does not open it
+        missing,
+        unreadable,
+        tooLarge,
+        damaged, // not a vault file, or its keyring cannot be read
+        failed,  // the work failed (out of memory, say)
+    };
+    struct Opened {
+        std::shared_ptr<VaultSession> session; // null when the vault did not open, for:
+        Failure failure = Failure::failed;
+    };
     struct KeychainUnlock {
-        bool hadKey = false;                   // the user released a key of the right size
-        bool otherVault = false;               // it was a copy for another vault, now removed
-        std::shared_ptr<VaultSession> session; // null when the vault did not open
+        bool hadKey = false;     // the user released a key of the right size
+        bool otherVault = false; // it was a copy for another vault, now removed
+        Opened opened;
     };
 
     // newId: ids for legacy entries without one.
@@ -39,15 +52,17 @@ public:
     // A new vault's keys; null when the passphrase is not accepted or the keys could not be
     // made.
     std::shared_ptr<NewVaultKeys> makeKeys(QString passphrase, VaultKdfParams kdf) const;
-    // The vault file opened with the secret, its old-format entries converted; null when it
-    // did not open.
-    std::shared_ptr<VaultSession> openSession(Secret secret, QString text) const;
+    // The vault file opened with the secret, its old-format entries converted.
+    Opened openSession(Secret secret, QString text) const;
+    // The vault file opened again with the key of a session, its old-format entries converted:
+    // another program wrote it meanwhile. Refused as unreadable when it holds another vault.
+    Opened reopen(SecureBytes key, VaultKeyring keyring) const;
     // The vault file opened with the key copy, once the user proved presence; a copy made for
     // another vault is removed. `stop` ends the prompt, and the key read for it goes unused.
     KeychainUnlock openWithKeychain(std::stop_token stop) const;
 
 private:
-    std::optional<VaultFileFormat::Contents> readFile() const;
+    VaultFileFormat::Read readFile() const;
     // Converts the file's old-format entries with the session's master key, then opens its
     // records into items.
     void openRecords(const VaultFileFormat::Contents& file, VaultSession& session) const;

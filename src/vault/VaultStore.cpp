@@ -3,6 +3,7 @@
 #include "platform/FprintdPresence.h"
 #include "platform/LibsecretStore.h"
 #include "platform/RunDetached.h"
+#include "vault/LostChanges.h"
 #include "vault/VaultLog.h"
 #include "vault/WorkerResult.h"
 
@@ -14,12 +15,34 @@ namespace ringlore {
 
 namespace {
 
+using Failure = VaultSessionOpener::Failure;
+
 const QString passphrasesDiffer = QStringLiteral("Passphrases do not match");
 const QString couldNotCreate = QStringLiteral("Could not create vault");
-const QString wrongPassphrase = QStringLiteral("Wrong passphrase");
-const QString wrongRecoveryKey = QStringLiteral("Wrong recovery key");
 const QString couldNotUnlock = QStringLiteral("Could not unlock");
 const QString couldNotEnableTouchId = QStringLiteral("Could not enable Touch ID");
+
+// Why an unlock failed: the secret, or what is wrong with the file.
+QString unlockFailure(Failure failure, const QString& wrongSecret)
+{
+    switch (failure) {
+    case Failure::wrongSecret:
+        return wrongSecret;
+    case Failure::missing:
+        return QStringLiteral("The Private Space's file is missing, so it cannot be unlocked.");
+    case Failure::unreadable:
+        return QStringLiteral("The Private Space's file could not be read, so it cannot be "
+                              "unlocked.");
+    case Failure::tooLarge:
+        return QStringLiteral("The Private Space's file is larger than this computer's memory, "
+                              "so it cannot be unlocked.");
+    case Failure::damaged:
+        return QStringLiteral("The Private Space's file is damaged, so it cannot be unlocked.");
+    case Failure::failed:
+        break;
+    }
+    return couldNotUnlock;
+}
 
 // Canonically equivalent texts are equal; nothing is trimmed or case-folded.
 bool sameText(const QString& a, const QString& b)
@@ -65,11 +88,17 @@ VaultStore::VaultStore(std::optional<QString> fileLocation, VaultKdfParams kdf, 
         m_env.writer = VaultWriter::forFile(fileLocation.value_or(VaultFile::defaultPath()));
     m_isSetup = m_env.writer->file().exists();
     m_biometricEnabled = m_keychain.hasMasterKey();
+    // What an earlier session of this vault did not save shows while this one is open.
+    connect(&LostChanges::instance(), &LostChanges::remembered, this, [this] {
+        if (isUnlocked())
+            showLost();
+    });
 }
 
 VaultStore::~VaultStore()
 {
     m_promptStop.request_stop();
+    dropRecords();
     cleanse(m_lastRecoveryKey);
 }
 
@@ -227,10 +256,7 @@ void VaultStore::finishSetup(quint64 session, std::shared_ptr<NewVaultKeys> made
     }
     m_masterKey = std::move(made->masterKey);
     m_keyring = std::move(made->keyring);
-    m_told = {};
-    m_records = {};
-    m_pending.clear();
-    m_opened = {};
+    dropRecords();
     m_session = session;
     publishItems({});
     setIsSetup(true);
@@ -243,33 +269,39 @@ void VaultStore::takeSession(VaultSession& session)
     setWarning(std::nullopt);
     m_masterKey = std::move(session.masterKey);
     m_keyring = std::move(session.keyring);
+    dropRecords();
     m_told = session.records;
     m_records = std::move(session.records);
-    m_pending.clear();
     m_opened = std::move(session.opened);
     m_session = newSession();
     // The writer writes from what this session read; entries of the old format that became
     // records are written at once, or with the next change when that fails.
-    auto adopted = std::make_shared<Pending>(Pending{{}, true, std::nullopt});
+    auto adopted = std::make_shared<Pending>(Edits{}, true);
     m_pending.push_back(adopted);
-    runDetached(settle(m_env.writer->adopt(
-                           m_session,
-                           {session.fileVersion, *m_keyring, m_told, std::move(session.legacyFile)},
-                           session.converted, m_env.lockWait),
-                       std::move(adopted)),
-                lcVault);
+    give(adopted,
+         m_env.writer->adopt(
+             m_session, {session.fileVersion, *m_keyring, m_told, std::move(session.legacyFile)},
+             session.converted, m_env.lockWait));
 }
 
-void VaultStore::finishUnlock(Secret secret, std::shared_ptr<VaultSession> session)
+void VaultStore::showUnlocked(VaultSession& session)
 {
-    if (!session) {
-        setError(secret == Secret::Passphrase ? wrongPassphrase : wrongRecoveryKey);
-        return;
-    }
-    takeSession(*session);
-    publishItems(std::move(session->items));
+    takeSession(session);
+    publishItems(std::move(session.items));
     setIsLocked(false);
     setError(std::nullopt);
+    showLost();
+}
+
+void VaultStore::finishUnlock(Secret secret, VaultSessionOpener::Opened opened)
+{
+    if (!opened.session) {
+        setError(unlockFailure(opened.failure, secret == Secret::Passphrase
+                                                   ? QStringLiteral("Wrong passphrase")
+                                                   : QStringLiteral("Wrong recovery key")));
+        return;
+    }
+    showUnlocked(*opened.session);
 }
 
 QCoro::Task<void> VaultStore::unlockAsync(QString passphrase)
@@ -288,11 +320,11 @@ QCoro::Task<void> VaultStore::unlockTask(Secret secret, QString text)
         co_return;
     const BusyScope busy(this);
     const quint64 current = m_session;
-    std::shared_ptr<VaultSession> session = co_await resultLater(
+    VaultSessionOpener::Opened opened = co_await resultLater(
         QtConcurrent::run(&VaultSessionOpener::openSession, opener(), secret, std::move(text)));
     VaultStore* store = busy.store();
     if (store && store->m_session == current)
-        store->finishUnlock(secret, std::move(session));
+        store->finishUnlock(secret, std::move(opened));
 }
 
 bool VaultStore::finishKeychainUnlock(VaultSessionOpener::KeychainUnlock result)
@@ -301,16 +333,16 @@ bool VaultStore::finishKeychainUnlock(VaultSessionOpener::KeychainUnlock result)
         return false;
     if (result.otherVault)
         setBiometricEnabled(false);
-    if (!result.session) {
+    if (!result.opened.session) {
         lock();
-        setError(couldNotUnlock);
+        setError(result.otherVault
+                     ? QStringLiteral("The Touch ID key was made for another Private Space, so "
+                                      "it was removed. Unlock with the passphrase.")
+                     : unlockFailure(result.opened.failure, couldNotUnlock));
         return false;
     }
-    takeSession(*result.session);
-    publishItems(std::move(result.session->items));
-    setIsLocked(false);
     setBiometricEnabled(true);
-    setError(std::nullopt);
+    showUnlocked(*result.opened.session);
     return true;
 }
 
@@ -350,11 +382,8 @@ void VaultStore::lock()
     m_promptStop.request_stop();
     m_masterKey.reset();
     m_keyring.reset();
-    m_opened = {};
-    m_told = {};
-    m_records = {};
     // Changes still being written go on: the writer needs no key.
-    m_pending.clear();
+    dropRecords();
     m_session = newSession();
     publishItems({});
     setIsLocked(true);

@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <chrono>
 #include <deque>
@@ -39,6 +40,12 @@ public:
     VaultSaveError() : std::runtime_error("the vault file could not be written") {}
 };
 
+// The backup could not be made (its work failed: out of memory, say); the log says why.
+class VaultBackupError : public std::runtime_error {
+public:
+    VaultBackupError() : std::runtime_error("the backup could not be made") {}
+};
+
 // Another setup, unlock, export or import task of the store runs; this one did not start.
 class VaultBusyError : public std::runtime_error {
 public:
@@ -53,12 +60,14 @@ public:
 //
 // Record changes and imports show in the lists at once and go to the file's writer
 // (VaultWriter), which writes them one at a time in the order they were made, off the main
-// thread; the operation ends once its change is in the file. A change is made against the
-// record as it stands in the lists and carries it: when another copy of the program changed
-// or deleted that record meanwhile, the other copy's version stays. A change that is not kept
+// thread; the operation ends once its change is in the file. A change is made against a
+// record as someone read it and carries it: when another copy of the program changed or
+// deleted that record meanwhile, the other copy's version stays. A change that is not kept
 // is taken back from the lists, the operation returns false and error() says why; a change
 // whose file was replaced but whose flush the disk did not confirm is kept, as the file holds
-// it, and warning() says so. Locking the store or dropping it lets the writes go on.
+// it, and warning() says so. Records another copy wrote are opened on a worker before the
+// lists show them. Locking the store or dropping it lets the writes go on; one that is then
+// not kept is told by the next unlock of the vault in this program.
 //
 // Setup, the three unlocks, the export and the import are tasks: their heavy part (key
 // derivation, reading, opening and reading every record) runs on a worker thread
@@ -133,20 +142,35 @@ public:
     void disableBiometrics();
     void lock();
 
+    // What an edit of an item is made from: its record as an editor last read it.
+    struct EditBase {
+        std::optional<StoredText> stood; // the record then; nothing: it was gone
+        StoredText last;                 // the last record that stood, whose other members stay
+    };
+    // The base of an edit of the record as the lists show it now; while it is gone, the
+    // members of `earlier` stay.
+    EditBase editBase(const QString& collection, const QString& id,
+                      const std::optional<EditBase>& earlier = std::nullopt) const;
+    // Why the changes being written wait, when they do: for the sheet that made one.
+    QString saveWait() const;
+
     // Record operations; each needs the store unlocked, shows its change at once and gives
     // true once it is in the vault file; false, with error() saying why, when it is not kept.
-    // Texts are trimmed where a new item starts; empty ones store nothing. An update, toggle or
-    // delete is made from the record the lists show (a toggle flips what they show).
+    // Texts are trimmed where a new item starts; empty ones store nothing. A toggle or delete is
+    // made from the record the lists show (a toggle flips what they show); an update from its
+    // base, and applies only while that still stands (a base whose record was gone puts it
+    // back).
     QCoro::Task<bool> addNoteAsync(QString text);
-    QCoro::Task<bool> updateNoteAsync(QString id, QString text);
+    QCoro::Task<bool> updateNoteAsync(QString id, QString text, EditBase base);
     QCoro::Task<bool> addPromiseAsync(QString text);
     QCoro::Task<bool> togglePromiseAsync(QString id);
     QCoro::Task<bool> addContactAsync(QString name, QString phone);
     QCoro::Task<bool> deleteRecordAsync(QString collection, QString id);
 
     // The backup file's bytes: every record that opens, sealed under the secret with the
-    // keyring's cost. Throws VaultAuthError when locked (or locked before the task's end) and
-    // VaultBusyError when another task runs; changes nothing.
+    // keyring's cost. Throws VaultAuthError when locked (or locked before the task's end),
+    // VaultBackupError when it could not be made and VaultBusyError when another task runs;
+    // changes nothing.
     QCoro::Task<QByteArray> exportBackupAsync(QString secret);
     // Merges the records of a backup file's bytes into the unlocked vault by id; the bytes are
     // let go as soon as they are decoded. Throws VaultAuthError when locked (or locked before
@@ -202,44 +226,68 @@ private:
     void finishSetup(quint64 session, std::shared_ptr<NewVaultKeys> made,
                      VaultWriter::Status created);
     QCoro::Task<void> unlockTask(Secret secret, QString text);
-    void finishUnlock(Secret secret, std::shared_ptr<VaultSession> session);
+    void finishUnlock(Secret secret, VaultSessionOpener::Opened opened);
     bool finishKeychainUnlock(VaultSessionOpener::KeychainUnlock result);
     QCoro::Task<RestoreSummary> finishImport(std::shared_ptr<VaultBackupPayload::Merge> merge);
     void takeSession(VaultSession& session);
+    // After an unlock: the session's items and state, and what earlier sessions did not save.
+    void showUnlocked(VaultSession& session);
     bool isUnlocked() const { return m_masterKey && !m_isLocked; }
     QString newId() const;
     void decodeItems();
 
-    // Records. A change waiting for the writer, and what the writer said of it.
+    // Records. A change on its way to the file: made, given to the writer (perhaps again, after
+    // the store converted what another program wrote in the old format), reported in the order
+    // of the changes, then taken in.
     using Edits = VaultWriter::Edits;
     struct Pending {
+        Pending(Edits edits, bool quiet);
+        ~Pending(); // a change nobody took in ends not kept
         Edits edits;
-        bool quiet = false; // its failure is not reported (the conversion of the old format)
-        std::optional<VaultWriter::Result> result;
+        bool quiet;         // its failure is not reported (the conversion of the old format)
+        bool given = false; // the writer has it
+        std::optional<VaultWriter::Result> result; // the writer's last word on it
+        bool reported = false;
+        QPromise<bool> taken; // kept, once it is taken in
     };
     // Whether a record change may start; error() says why not.
     bool mayChange();
     // The text of a new item, trimmed; nothing, with error() saying why, when it cannot be added.
     std::optional<QString> newItemText(const QString& text);
-    // A record as it stands in the lists, opened and read as an object.
-    struct StandingRecord {
-        StoredText stored;
+    // A record opened and read as an object.
+    struct OpenedRecord {
         QString text;
         std::vector<JsonText::Member> members;
     };
-    // Nothing, with error() saying why, when it is not there or does not read.
-    std::optional<StandingRecord> standingRecord(const QString& collection, const QString& id);
+    // Nothing, with error() saying why, when it does not open or read.
+    std::optional<OpenedRecord> openRecord(const StoredText& stored);
     QCoro::Task<bool> putRecord(QString collection, QString id, QString text,
                                 std::optional<std::optional<StoredText>> madeFrom);
     // Shows the edits and has them written; true once they are in the file. `opened`: items
     // already read from the edited records.
     QCoro::Task<bool> change(Edits edits, OpenedItems opened);
-    // Waits for the writer's word on a change, then takes it in, in the order of the changes.
-    QCoro::Task<bool> settle(QFuture<VaultWriter::Result> written,
-                             std::shared_ptr<Pending> pending);
+    // Gives the change to the writer, and takes in its word when it comes.
+    void give(const std::shared_ptr<Pending>& pending, QFuture<VaultWriter::Result> written);
+    static QCoro::Task<void> awaitWritten(QPointer<VaultStore> store, quint64 session, QString path,
+                                          std::shared_ptr<Pending> pending,
+                                          QFuture<VaultWriter::Result> written);
+    void written(const std::shared_ptr<Pending>& pending, VaultWriter::Result result);
+    // Reports, then takes in, the changes the writer has answered, in their order.
     void takeResults();
     void takeResult(Pending& done);
-    void report(const VaultWriter::Result& result);
+    void report(Pending& done);
+    // Opens on a worker the records another copy wrote, then takes in the results waiting.
+    QCoro::Task<void> openTold(VaultRecordMap unopened);
+    // Converts the old-format notes another program wrote, as an unlock does, has the writer
+    // adopt them, then gives the writer again the changes that met them.
+    QCoro::Task<void> convertLegacy();
+    void takeConverted(VaultSession& session);
+    void endConversion(const VaultWriter::Result& adopted);
+    // Shows the changes not kept after an earlier session of this vault ended.
+    void showLost();
+    // Lets go of the records and the changes waiting; those still to be given to the writer
+    // (after a conversion, which takes the key) are remembered as not saved.
+    void dropRecords();
 
     VaultKdfParams m_kdf;
     Environment m_env;
@@ -265,6 +313,11 @@ private:
     VaultRecordMap m_told;
     VaultRecordMap m_records;
     std::deque<std::shared_ptr<Pending>> m_pending;
+    // The records of changes not kept while later ones are pending: a change made from one of
+    // them failed for that reason, not for another copy's.
+    std::vector<StoredText> m_unkept;
+    bool m_opening = false;    // records another copy wrote are opened on a worker
+    bool m_converting = false; // the old-format notes another program wrote are converted
     // The records decodeItems opened, so that a change opens only what changed. Emptied
     // whenever the master key changes or goes.
     OpenedItems m_opened;

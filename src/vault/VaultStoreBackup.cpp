@@ -36,14 +36,16 @@ QCoro::Task<QByteArray> VaultStore::exportBackupAsync(QString secret)
         throw VaultAuthError();
     const BusyScope busy(this);
     const quint64 session = m_session;
-    QByteArray backup = co_await resultLater(QtConcurrent::run(&VaultBackupPayload::sealBackup,
-                                                               payload(), *m_masterKey, m_records,
-                                                               m_keyring->kdf, std::move(secret)));
+    std::optional<QByteArray> backup = co_await resultLater(
+        QtConcurrent::run(&VaultBackupPayload::sealBackup, payload(), *m_masterKey, m_records,
+                          m_keyring->kdf, std::move(secret)));
     VaultStore* store = busy.store();
     // Locked meanwhile: the user has left the vault, and its backup goes with it.
     if (!store || store->m_session != session || !store->isUnlocked())
         throw VaultAuthError();
-    co_return backup;
+    if (!backup)
+        throw VaultBackupError();
+    co_return std::move(*backup);
 }
 
 QCoro::Task<VaultStore::RestoreSummary>

@@ -238,7 +238,7 @@ const RecordChange recordChanges[] = {
      }},
     {"update note",
      [](VaultStore& s) {
-         return runTask(s.updateNoteAsync(s.notes()[0].id, QStringLiteral("changed")));
+         return runTask(editNote(s, s.notes()[0].id, QStringLiteral("changed")));
      }},
     {"toggle promise",
      [](VaultStore& s) { return runTask(s.togglePromiseAsync(s.promises()[0].id)); }},
@@ -385,7 +385,7 @@ TEST_F(VaultFileTest, TwoStoresOnOneFileEachEditingInTurnKeepEachOthersChanges)
     const QString firstsNote = first->notes().at(0).id;
     ASSERT_TRUE(runTask(first->addPromiseAsync(QStringLiteral("first's promise"))));
     EXPECT_EQ(texts(*first), (QStringList{"first's note", "second's note"}));
-    ASSERT_TRUE(runTask(second->updateNoteAsync(firstsNote, QStringLiteral("edited by second"))));
+    ASSERT_TRUE(runTask(editNote(*second, firstsNote, QStringLiteral("edited by second"))));
     ASSERT_EQ(second->promises().size(), 1u);
     ASSERT_TRUE(runTask(first->togglePromiseAsync(first->promises().at(0).id)));
     ASSERT_TRUE(runTask(second->deleteRecordAsync(QStringLiteral("private_notes"), firstsNote)));
@@ -452,7 +452,7 @@ TEST_F(VaultFileTest, AVaultFolderThatIsALinkToTheUsersOwnFolderWorks)
     ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
     const QByteArray before = fileBytes();
     EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("not written"))));
-    EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+    EXPECT_EQ(store->error(), notPrivateError(elsewhere));
     EXPECT_EQ(fileBytes(), before);
 }
 
@@ -473,7 +473,7 @@ TEST_F(VaultFileTest, AVaultFileThatIsALinkIsWrittenOnlyWhereItLeadsIsPrivate)
 
     const QByteArray before = fileBytes();
     EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("not written"))));
-    EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
+    EXPECT_EQ(store->error(), notPrivateError(elsewhere));
     EXPECT_EQ(fileBytes(), before);
 
     ::chmod(QFile::encodeName(elsewhere).constData(), 0700);

@@ -96,8 +96,7 @@ TEST_F(VaultRecordsTest, UpdateAndToggleChangeOneMemberAndKeepTheRestAsWritten)
                     QStringLiteral("{ \"id\": \"N1\", \"text\": \"old\", \"personRef\": \"p\\/1\", "
                                    "\"big\": 123456789012345678901234, \"f\": 1.0, "
                                    "\"nested\": {\"a\": [1, 2.50]} }"));
-    ASSERT_TRUE(
-        runTask(store->updateNoteAsync(QStringLiteral("N1"), QStringLiteral("  new text "))));
+    ASSERT_TRUE(runTask(editNote(*store, QStringLiteral("N1"), QStringLiteral("  new text "))));
     EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), QStringLiteral("N1")),
               QStringLiteral("{\"id\":\"N1\",\"text\":\"  new text \",\"personRef\":\"p\\/1\","
                              "\"big\":123456789012345678901234,\"f\":1.0,"
@@ -138,7 +137,7 @@ TEST_F(VaultRecordsTest, RepeatedMemberIsWrittenOnceWhereReadersFindIt)
     injectAndReopen(QStringLiteral("private_notes"), QStringLiteral("N"),
                     QStringLiteral("{\"text\":\"first\",\"a\":1,\"text\":\"second\",\"b\":2}"));
     EXPECT_EQ(store->notes().at(0).text, QStringLiteral("second"));
-    ASSERT_TRUE(runTask(store->updateNoteAsync(QStringLiteral("N"), QStringLiteral("third"))));
+    ASSERT_TRUE(runTask(editNote(*store, QStringLiteral("N"), QStringLiteral("third"))));
     EXPECT_EQ(openedRecord(QStringLiteral("private_notes"), QStringLiteral("N")),
               QStringLiteral("{\"a\":1,\"text\":\"third\",\"b\":2}"));
 }
@@ -166,16 +165,12 @@ TEST_F(VaultRecordsTest, ChangesThatAreNotKeptStoreNothingAndSayWhy)
          },
          nothing},
         {"update of a missing note",
-         [](VaultStore& s) {
-             return s.updateNoteAsync(QStringLiteral("missing"), QStringLiteral("x"));
-         },
+         [](VaultStore& s) { return editNote(s, QStringLiteral("missing"), QStringLiteral("x")); },
          gone},
         {"toggle of a missing promise",
          [](VaultStore& s) { return s.togglePromiseAsync(QStringLiteral("missing")); }, gone},
         {"update of a record that is not an object",
-         [](VaultStore& s) {
-             return s.updateNoteAsync(QStringLiteral("array"), QStringLiteral("x"));
-         },
+         [](VaultStore& s) { return editNote(s, QStringLiteral("array"), QStringLiteral("x")); },
          QStringLiteral("The item could not be read.")},
     };
     const QByteArray before = fileBytes();

@@ -4,6 +4,7 @@
 #include "fakes/FakeUserPresence.h"
 #include "support/FailingSync.h"
 #include "support/FileModes.h"
+#include "support/QtPrinting.h"
 #include "support/RunTask.h"
 #include "support/ScratchHome.h"
 #include "support/VaultWrites.h"
@@ -26,6 +27,21 @@ namespace ringlore::test {
 // Cheap Argon2id parameters inside the accepted range.
 inline const VaultKdfParams cheapKdf{64, 1, 1};
 inline const QString passphrase = QStringLiteral("correct horse");
+
+// What a save says when the folder the vault file is written in is not private.
+inline QString notPrivateError(const QString& folder)
+{
+    return QStringLiteral("Could not save vault: others may open its folder %1, or it is not "
+                          "yours. The folder must be your own and closed to others (chmod 700).")
+        .arg(folder);
+}
+
+// Edits the note as the lists show it, as its editor does.
+inline QCoro::Task<bool> editNote(VaultStore& store, QString id, QString text)
+{
+    VaultStore::EditBase base = store.editBase(VaultCollection::notes, id);
+    return store.updateNoteAsync(std::move(id), std::move(text), std::move(base));
+}
 
 // A scratch home with a vault location in it, a fake secret store and presence check, and
 // stores over that location.

@@ -2,6 +2,7 @@
 #include "vault/VaultCrypto.h"
 
 #include <QRegularExpression>
+#include <functional>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -211,39 +212,51 @@ TEST_F(VaultLifecycleTest, FailedUnlocksStayLockedWithTheirOwnText)
     runTask(store->unlockWithRecoveryKeyAsync(passphrase));
     EXPECT_EQ(store->error(), QStringLiteral("Wrong recovery key"));
     EXPECT_TRUE(store->isLocked());
-
-    // The file gone or damaged: the same texts.
-    for (const QByteArray& damaged :
-         {QByteArray("{"), QByteArray("[]"), QByteArray("{\"keyring\":5}"),
-          QByteArray("{\"keyring\":\"{}\"}")}) {
-        writeFile(damaged);
-        runTask(store->unlockAsync(passphrase));
-        EXPECT_EQ(store->error(), QStringLiteral("Wrong passphrase"));
-        runTask(store->unlockWithRecoveryKeyAsync(recoveryKey));
-        EXPECT_EQ(store->error(), QStringLiteral("Wrong recovery key"));
-    }
-    QFile::remove(vaultPath());
-    runTask(store->unlockAsync(passphrase));
-    EXPECT_EQ(store->error(), QStringLiteral("Wrong passphrase"));
-    EXPECT_TRUE(store->isLocked());
-    EXPECT_TRUE(store->isSetup());
 }
 
-TEST_F(VaultLifecycleTest, KeyringCostOutOfRangeIsAWrongPassphrase)
+// A file that cannot be opened is not blamed on the secret: the unlock says what is wrong with
+// the file, by passphrase and by recovery key alike.
+TEST_F(VaultLifecycleTest, AnUnlockOfAFileThatCannotBeOpenedSaysWhatIsWrongWithIt)
 {
-    makeLockedVaultWithNote();
-    QJsonObject file = fileObject();
+    const QString recoveryKey = makeLockedVaultWithNote();
+    const QString damaged =
+        QStringLiteral("The Private Space's file is damaged, so it cannot be unlocked.");
+    QJsonObject outOfRange = fileObject();
     QJsonObject keyring =
-        QJsonDocument::fromJson(file.value(QStringLiteral("keyring")).toString().toUtf8()).object();
+        QJsonDocument::fromJson(outOfRange.value(QStringLiteral("keyring")).toString().toUtf8())
+            .object();
     keyring.insert(QStringLiteral("kdf"), VaultCrypto::kdfObject(131072, 1, 1));
-    file.insert(QStringLiteral("keyring"),
-                QString::fromUtf8(QJsonDocument(keyring).toJson(QJsonDocument::Compact)));
-    writeFile(QJsonDocument(file).toJson());
-
+    outOfRange.insert(QStringLiteral("keyring"),
+                      QString::fromUtf8(QJsonDocument(keyring).toJson(QJsonDocument::Compact)));
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        QString error;
+    } cases[] = {
+        {"not JSON", [&] { writeFile("{"); }, damaged},
+        {"not an object", [&] { writeFile("[]"); }, damaged},
+        {"no keyring text", [&] { writeFile("{\"keyring\":5}"); }, damaged},
+        {"a keyring that does not read", [&] { writeFile("{\"keyring\":\"{}\"}"); }, damaged},
+        {"a key derivation cost out of range",
+         [&] { writeFile(QJsonDocument(outOfRange).toJson()); }, damaged},
+        // Sparse: it takes no room on the disk, and far more than the memory.
+        {"larger than memory", [&] { ASSERT_TRUE(QFile::resize(vaultPath(), qint64(1) << 40)); },
+         QStringLiteral("The Private Space's file is larger than this computer's memory, so it "
+                        "cannot be unlocked.")},
+        {"gone", [&] { QFile::remove(vaultPath()); },
+         QStringLiteral("The Private Space's file is missing, so it cannot be unlocked.")},
+    };
     std::unique_ptr<VaultStore> store = makeStore();
-    runTask(store->unlockAsync(passphrase));
-    EXPECT_EQ(store->error(), QStringLiteral("Wrong passphrase"));
-    EXPECT_TRUE(store->isLocked());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        runTask(store->unlockAsync(passphrase));
+        EXPECT_EQ(store->error(), c.error);
+        runTask(store->unlockWithRecoveryKeyAsync(recoveryKey));
+        EXPECT_EQ(store->error(), c.error);
+        EXPECT_TRUE(store->isLocked());
+        EXPECT_TRUE(store->isSetup());
+    }
 }
 
 TEST_F(VaultLifecycleTest, LockClearsTheSessionButKeepsSetupAndTheKeychainState)
@@ -348,7 +361,9 @@ TEST_F(VaultLifecycleTest, KeychainCopyOfAnotherVaultFailsAndIsRemoved)
 
         std::unique_ptr<VaultStore> store = makeStore();
         EXPECT_FALSE(runTask(store->unlockWithBiometricsAsync()));
-        EXPECT_EQ(store->error(), QStringLiteral("Could not unlock"));
+        EXPECT_EQ(store->error(), QStringLiteral("The Touch ID key was made for another Private "
+                                                 "Space, so it was removed. Unlock with the "
+                                                 "passphrase."));
         EXPECT_TRUE(store->isLocked());
         EXPECT_FALSE(store->biometricEnabled());
         EXPECT_EQ(keychainCopy(), std::nullopt);

@@ -53,7 +53,7 @@ using RecordChange = std::function<QCoro::Task<bool>(VaultStore&)>;
 
 QCoro::Task<bool> editNote(VaultStore& store, QString text)
 {
-    return store.updateNoteAsync(store.notes().at(0).id, std::move(text));
+    return ringlore::test::editNote(store, store.notes().at(0).id, std::move(text));
 }
 
 QCoro::Task<bool> deleteNote(VaultStore& store)

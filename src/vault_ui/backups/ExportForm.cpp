@@ -16,11 +16,17 @@ namespace {
 
 constexpr qsizetype minPassphraseCharacters = 6;
 
+// Run on a worker: nothing it throws leaves it.
 AtomicFile::Outcome writeBackup(const QString& path, const QByteArray& contents)
 {
     const QByteArrayView piece(contents);
     QString failure;
-    const AtomicFile::Outcome outcome = AtomicFile::replace(path, std::span(&piece, 1), &failure);
+    AtomicFile::Outcome outcome = AtomicFile::Outcome::failed;
+    try {
+        outcome = AtomicFile::replace(path, std::span(&piece, 1), &failure);
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
     if (outcome != AtomicFile::Outcome::written)
         qCWarning(lcVaultUi, "The backup was not %s %s: %s",
                   outcome == AtomicFile::Outcome::failed ? "written to" : "confirmed on disk at",

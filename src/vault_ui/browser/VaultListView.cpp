@@ -57,6 +57,8 @@ VaultListView::VaultListView(VaultStore& store, const PresenceAvailability& pres
     m_layout->addWidget(divider);
     m_layout->addWidget(sectionPicker());
     m_layout->addWidget(m_notice);
+    // Under the list, so that the rows stay where they are as a warning or an error comes or
+    // goes.
     m_layout->addWidget(m_warning);
     m_layout->addWidget(m_error);
 
@@ -160,7 +162,7 @@ void VaultListView::showSection()
         m_list->deleteLater();
     }
     m_list = new SectionList(*m_browser, m_browser->section(), this);
-    m_layout->addWidget(m_list, 1);
+    m_layout->insertWidget(m_layout->indexOf(m_warning), m_list, 1);
 }
 
 void VaultListView::present()

@@ -22,8 +22,8 @@ class SectionList;
 class VaultBrowser;
 
 // The unlocked Private Space: header with the backup menu, the fingerprint switch and the
-// lock button; the section picker; the import notice, the store's warning and last error; the
-// selected section's list. Presents the item editors, the backup sheets and the file picker.
+// lock button; the section picker; the import notice; the selected section's list; the store's
+// warning and last error. Presents the item editors, the backup sheets and the file picker.
 class VaultListView : public QWidget {
     Q_OBJECT
 

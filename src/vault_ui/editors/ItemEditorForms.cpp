@@ -4,11 +4,32 @@
 #include "vault_ui/TextRules.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace ringlore::vaultui {
 
+namespace {
+
+// How often the status tells again why a save waits, once it does.
+constexpr std::chrono::seconds waitToldAgain{1};
+
+} // namespace
+
 ItemEditorForm::ItemEditorForm(VaultStore& store, QObject* parent) : QObject(parent), m_store(store)
 {
+    connect(&m_wait, &QTimer::timeout, this, [this] {
+        m_waitTold = true;
+        m_wait.setInterval(waitToldAgain);
+        emit changed();
+    });
+}
+
+std::optional<QString> ItemEditorForm::status() const
+{
+    if (!m_saving)
+        return std::nullopt;
+    const QString saving = QStringLiteral("Saving…");
+    return m_waitTold ? saving + u' ' + m_store.saveWait() : saving;
 }
 
 QCoro::Task<void> ItemEditorForm::save()
@@ -16,6 +37,8 @@ QCoro::Task<void> ItemEditorForm::save()
     if (!canSave())
         co_return;
     m_saving = true;
+    m_waitTold = false;
+    m_wait.start(waitTold);
     m_error.reset();
     emit changed();
     m_store.setError(std::nullopt);
@@ -25,12 +48,16 @@ QCoro::Task<void> ItemEditorForm::save()
     if (!form)
         co_return;
     form->m_saving = false;
+    form->m_wait.stop();
     if (kept) {
         emit form->dismissRequested();
         co_return;
     }
-    // Not kept is a failure, whatever the store said: the sheet keeps what was typed.
+    // Not kept is a failure, whatever the store said: the sheet keeps what was typed, and shows
+    // why in place of the pane.
     form->m_error = form->m_store.error().value_or(QStringLiteral("Could not save vault"));
+    form->m_store.setError(std::nullopt);
+    form->notKept();
     emit form->changed();
 }
 
@@ -39,6 +66,24 @@ NoteEditorForm::NoteEditorForm(VaultStore& store, std::optional<VaultNoteItem> n
     : ItemEditorForm(store, parent), m_note(std::move(note)),
       m_text(m_note ? m_note->text : QString())
 {
+    if (m_note)
+        m_base = store.editBase(VaultCollection::notes, m_note->id);
+}
+
+std::optional<QString> NoteEditorForm::currentCaption() const
+{
+    if (!m_current)
+        return std::nullopt;
+    return m_current->deleted ? QStringLiteral("The note was deleted meanwhile.")
+                              : QStringLiteral("The note as it is saved now:");
+}
+
+std::optional<QString> NoteEditorForm::replaceHint() const
+{
+    if (!m_current)
+        return std::nullopt;
+    return m_current->deleted ? QStringLiteral("Save again to bring it back with your text.")
+                              : QStringLiteral("Save again to replace it with your text.");
 }
 
 void NoteEditorForm::setText(const QString& text)
@@ -59,7 +104,23 @@ bool NoteEditorForm::accepts() const
 
 QCoro::Task<bool> NoteEditorForm::write()
 {
-    return m_note ? store().updateNoteAsync(m_note->id, m_text) : store().addNoteAsync(m_text);
+    return m_note ? store().updateNoteAsync(m_note->id, m_text, *m_base)
+                  : store().addNoteAsync(m_text);
+}
+
+// A note changed under the sheet: from now on the sheet works on the note as it is now.
+void NoteEditorForm::notKept()
+{
+    if (!m_note)
+        return;
+    VaultStore::EditBase now = store().editBase(VaultCollection::notes, m_note->id, m_base);
+    if (now.stood == m_base->stood)
+        return;
+    m_base = std::move(now);
+    const auto& notes = store().notes();
+    const auto shown = std::find_if(notes.begin(), notes.end(),
+                                    [this](const VaultNoteItem& n) { return n.id == m_note->id; });
+    m_current = shown == notes.end() ? Current{true, QString()} : Current{false, shown->text};
 }
 
 PromiseEditorForm::PromiseEditorForm(VaultStore& store, QObject* parent)

@@ -1,32 +1,37 @@
 #pragma once
 
 #include "vault/VaultItems.h"
+#include "vault/VaultStore.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
-
-namespace ringlore {
-class VaultStore;
-}
 
 namespace ringlore::vaultui {
 
 // What the three item editors share: a title, Save's rule, and Save as one store call with
 // the input as typed (clearing the store's error first), after which the sheet closes. When
-// the store reports a failure the sheet stays, with the input and the store's error. While
-// the store saves (it may first read what another copy of the program wrote) Save is off.
-// Trimming and ignoring blank input are the store's work.
+// the store reports a failure the sheet stays, with the input and the store's error, which
+// the sheet takes over from the store so that it shows once. While the store saves (it may
+// first wait for another copy of the program) Save is off and the status says so, and after a
+// few seconds why it waits. Trimming and ignoring blank input are the store's work.
 class ItemEditorForm : public QObject {
     Q_OBJECT
 
 public:
+    // How long a save runs before the status says why it waits.
+    static constexpr std::chrono::seconds waitTold{3};
+
     virtual QString title() const = 0;
     // The input is acceptable and no save runs.
     bool canSave() const { return !m_saving && accepts(); }
     // The store's error from the last save, if it failed.
     std::optional<QString> error() const { return m_error; }
+    // "Saving…" while a save runs, after a while with why it waits.
+    std::optional<QString> status() const;
     // Does nothing unless canSave().
     QCoro::Task<void> save();
 
@@ -40,15 +45,23 @@ protected:
     virtual bool accepts() const = 0;
     // The store call; true once the change is in the vault file.
     virtual QCoro::Task<bool> write() = 0;
+    // After a save that was not kept.
+    virtual void notKept() {}
 
 private:
     VaultStore& m_store;
     std::optional<QString> m_error;
     bool m_saving = false;
+    bool m_waitTold = false;
+    QTimer m_wait; // tells, then tells again, why the save waits
 };
 
 // A new private note, or the text of an existing one. Save needs something besides spaces,
 // tabs and line breaks.
+//
+// An edit is saved only over the note as the sheet read it when it opened. When the note
+// changed meanwhile (another copy of the program saved or deleted it) the save is not kept, and
+// the sheet shows the note as it is now; a second Save replaces that with the text typed.
 class NoteEditorForm : public ItemEditorForm {
     Q_OBJECT
 
@@ -59,11 +72,24 @@ public:
     void setText(const QString& text);
     QString title() const override; // "Edit private note" or "New private note"
 
+    // The note as it is now, once a save found it changed under the sheet.
+    struct Current {
+        bool deleted = false;
+        QString text;
+    };
+    std::optional<Current> current() const { return m_current; }
+    // What the sheet says of the note as it is now, and of what Save does then.
+    std::optional<QString> currentCaption() const;
+    std::optional<QString> replaceHint() const;
+
 private:
     bool accepts() const override;
     QCoro::Task<bool> write() override;
+    void notKept() override;
 
     std::optional<VaultNoteItem> m_note;
+    std::optional<VaultStore::EditBase> m_base; // what an edit is made from
+    std::optional<Current> m_current;
     QString m_text;
 };
 

@@ -6,6 +6,7 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewStyle.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,10 +26,28 @@ QLineEdit* lineField(const QString& placeholder, const QString& text)
     return field;
 }
 
+// A line of secondary text that names itself and carries its text for assistive technology.
+QLabel* captionLine(const QString& name)
+{
+    QLabel* label = ViewStyle::styledLabel(QString(), ViewStyle::caption());
+    label->setAccessibleName(name);
+    ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
+    label->hide();
+    return label;
+}
+
+void showLine(QLabel* label, const std::optional<QString>& text)
+{
+    label->setText(text.value_or(QString()));
+    label->setAccessibleDescription(text.value_or(QString()));
+    label->setVisible(text.has_value());
+}
+
 } // namespace
 
 ItemEditorSheet::ItemEditorSheet(ItemEditorForm* form, int width, QWidget* parent)
-    : Sheet(form->title(), width, spacing, parent), m_form(*form)
+    : Sheet(form->title(), width, spacing, parent), m_form(*form),
+      m_status(captionLine(QStringLiteral("Status")))
 {
     form->setParent(this);
     primary()->setText(QStringLiteral("Save"));
@@ -39,10 +58,16 @@ ItemEditorSheet::ItemEditorSheet(ItemEditorForm* form, int width, QWidget* paren
     render();
 }
 
+void ItemEditorSheet::addStatusLine()
+{
+    rows()->addWidget(m_status);
+}
+
 void ItemEditorSheet::render()
 {
     primary()->setEnabled(m_form.canSave());
     showError(m_form.error());
+    showLine(m_status, m_form.status());
 }
 
 NoteEditor::NoteEditor(VaultStore& store, std::optional<VaultNoteItem> note, QWidget* parent)
@@ -51,7 +76,9 @@ NoteEditor::NoteEditor(VaultStore& store, std::optional<VaultNoteItem> note, QWi
 }
 
 NoteEditor::NoteEditor(NoteEditorForm* form, QWidget* parent)
-    : ItemEditorSheet(form, 460, parent), m_text(new QPlainTextEdit(form->text()))
+    : ItemEditorSheet(form, 460, parent), m_form(*form), m_text(new QPlainTextEdit(form->text())),
+      m_currentCaption(captionLine(QStringLiteral("Note as saved now"))),
+      m_current(new QPlainTextEdit), m_replaceHint(captionLine(QStringLiteral("Replace")))
 {
     m_text->setAccessibleName(QStringLiteral("Note text"));
     m_text->setTabChangesFocus(true); // Tab moves on to the buttons, as in every other field
@@ -63,6 +90,32 @@ NoteEditor::NoteEditor(NoteEditorForm* form, QWidget* parent)
     rows()->addWidget(m_text);
     connect(m_text, &QPlainTextEdit::textChanged, form,
             [this, form] { form->setText(m_text->toPlainText()); });
+
+    // Read only, and plain text whatever it holds; Tab passes it by.
+    m_current->setReadOnly(true);
+    m_current->setAccessibleName(QStringLiteral("Note as saved now"));
+    m_current->setTabChangesFocus(true);
+    m_current->setFocusPolicy(Qt::ClickFocus);
+    m_current->setMaximumHeight(120);
+    m_current->hide();
+    rows()->addWidget(m_currentCaption);
+    rows()->addWidget(m_current);
+    rows()->addWidget(m_replaceHint);
+    addStatusLine();
+    connect(form, &ItemEditorForm::changed, this, &NoteEditor::showCurrent);
+}
+
+void NoteEditor::showCurrent()
+{
+    showLine(m_currentCaption, m_form.currentCaption());
+    showLine(m_replaceHint, m_form.replaceHint());
+    const std::optional<NoteEditorForm::Current> current = m_form.current();
+    const bool shown = current && !current->deleted;
+    if (shown && m_current->toPlainText() != current->text) {
+        m_current->setPlainText(current->text);
+        m_current->setAccessibleDescription(current->text);
+    }
+    m_current->setVisible(shown);
 }
 
 PromiseEditor::PromiseEditor(VaultStore& store, QWidget* parent)
@@ -75,6 +128,7 @@ PromiseEditor::PromiseEditor(PromiseEditorForm* form, QWidget* parent)
 {
     QLineEdit* text = lineField(QStringLiteral("Promise"), form->text());
     rows()->addWidget(text);
+    addStatusLine();
     connect(text, &QLineEdit::textEdited, form, &PromiseEditorForm::setText);
 }
 
@@ -90,6 +144,7 @@ ContactEditor::ContactEditor(ContactEditorForm* form, QWidget* parent)
     QLineEdit* phone = lineField(QStringLiteral("Phone"), form->phone());
     rows()->addWidget(name);
     rows()->addWidget(phone);
+    addStatusLine();
     connect(name, &QLineEdit::textEdited, form, &ContactEditorForm::setName);
     connect(phone, &QLineEdit::textEdited, form, &ContactEditorForm::setPhone);
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -20,18 +21,22 @@ class NoteEditorForm;
 class PromiseEditorForm;
 
 // The sheet of an item editor: Save runs the form's save and closes the sheet after it, or
-// shows the store's error and keeps what was typed.
+// shows the store's error and keeps what was typed. While the save runs, a status line under
+// the rows says so.
 class ItemEditorSheet : public Sheet {
     Q_OBJECT
 
 protected:
     // Takes form over as a child.
     ItemEditorSheet(ItemEditorForm* form, int width, QWidget* parent);
+    // Adds the status line under the rows the editor added.
+    void addStatusLine();
 
 private:
     void render();
 
     ItemEditorForm& m_form;
+    QLabel* m_status;
 };
 
 // Adds a private note, or edits the text of note.
@@ -44,8 +49,14 @@ public:
 
 private:
     NoteEditor(NoteEditorForm* form, QWidget* parent);
+    // The note as it is now, once a save found it changed, and what Save does then.
+    void showCurrent();
 
+    NoteEditorForm& m_form;
     QPlainTextEdit* m_text;
+    QLabel* m_currentCaption;
+    QPlainTextEdit* m_current;
+    QLabel* m_replaceHint;
 };
 
 // Adds a private promise.
