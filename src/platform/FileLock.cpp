@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Longer than the longest pause between two tries of a waiter, so that it tries once meanwhile.
-constexpr milliseconds waitersFirstBound{250};
+constexpr milliseconds waitersFirstBound{1000};
 
 // Marks (F_RDLCK) or unmarks (F_UNLCK) the path of fd as waited for by this open file.
 bool markWaiting(int fd, short type)

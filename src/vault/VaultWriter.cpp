@@ -188,14 +188,19 @@ std::variant<VaultWriter::Batch, std::function<void(bool)>> VaultWriter::nextTur
     if (auto* job = std::get_if<std::function<void(bool)>>(&first))
         return std::move(*job);
     Batch batch{std::get<std::shared_ptr<Change>>(std::move(first))};
-    while (!m_turns.empty()) {
+    joinQueued(batch);
+    return batch;
+}
+
+void VaultWriter::joinQueued(Batch& batch)
+{
+    while (!batch.empty() && !m_turns.empty()) {
         auto* next = std::get_if<std::shared_ptr<Change>>(&m_turns.front());
         if (!next || !((*next)->keyring == batch.front()->keyring))
-            break;
+            return;
         batch.push_back(std::move(*next));
         m_turns.pop_front();
     }
-    return batch;
 }
 
 void VaultWriter::drain()
@@ -211,8 +216,8 @@ void VaultWriter::drain()
             turn = nextTurn();
         }
         try {
-            if (const Batch* batch = std::get_if<Batch>(&turn))
-                changeNow(*batch);
+            if (Batch* batch = std::get_if<Batch>(&turn))
+                changeNow(std::move(*batch));
             else
                 std::get<std::function<void(bool)>>(turn)(m_abandon.stop_requested());
         } catch (...) {
@@ -271,7 +276,7 @@ QFuture<VaultWriter::Result> VaultWriter::change(quint64 author, VaultKeyring ke
     return future;
 }
 
-void VaultWriter::changeNow(const Batch& batch)
+void VaultWriter::changeNow(Batch batch)
 {
     Replacements replaced(batch.size());
     Status status = Status::abandoned;
@@ -293,7 +298,7 @@ void VaultWriter::changeNow(const Batch& batch)
     for (std::size_t i = 0; i < batch.size(); ++i) {
         Change& change = *batch[i];
         Result result{status, std::vector<bool>(change.edits.size(), false), nullptr};
-        if (holds(status))
+        if (holds(status) && i < replaced.size())
             std::transform(replaced[i].begin(), replaced[i].end(), result.applied.begin(),
                            [](const auto& r) { return r.has_value(); });
         if (caughtUp)
@@ -304,14 +309,19 @@ void VaultWriter::changeNow(const Batch& batch)
     }
 }
 
-VaultWriter::Status VaultWriter::applyAndWrite(const VaultKeyring& keyring, Wait wait,
-                                               const Batch& batch, Replacements& replaced,
-                                               bool& caughtUp)
+VaultWriter::Status VaultWriter::applyAndWrite(const VaultKeyring& keyring, Wait wait, Batch& batch,
+                                               Replacements& replaced, bool& caughtUp)
 {
     caughtUp = false;
     const FileLock held = lock(wait);
     if (const std::optional<Status> refused = refusal(held))
         return *refused;
+    // What came while the lock was waited for goes in the same write.
+    {
+        const std::lock_guard guard(m_mutex);
+        joinQueued(batch);
+    }
+    replaced.resize(batch.size());
     for (int round = 0; round < catchUpRounds; ++round) {
         if (const std::optional<Status> behind = catchUp(keyring))
             return *behind;
@@ -376,8 +386,9 @@ VaultWriter::Result VaultWriter::adoptNow(quint64 author, Known known, bool unsa
     Result result{Status::written, {}, nullptr};
     bool caughtUp = true;
     if (m_unsaved) {
-        Replacements none;
-        result.status = applyAndWrite(m_known->keyring, wait, {}, none, caughtUp);
+        Batch none;
+        Replacements nothing;
+        result.status = applyAndWrite(m_known->keyring, wait, none, nothing, caughtUp);
     }
     std::shared_ptr<const VaultRecordMap> records;
     if (caughtUp)

@@ -136,13 +136,16 @@ private:
     void drain();
     // The next turn: the next change with those queued right after it, or the next job.
     std::variant<Batch, std::function<void(bool)>> nextTurn();
+    // Moves the changes queued next, of the batch's keyring, into the batch; under m_mutex.
+    void joinQueued(Batch& batch);
     void abandon();
 
     // Run in turn, on the writer's thread.
-    void changeNow(const Batch& batch);
+    void changeNow(Batch batch);
+    // Writes the batch, with the changes that joined it while the lock was waited for.
     // `caughtUp`: the file was known as it stands when the turn ended, so that its records may
     // be told.
-    Status applyAndWrite(const VaultKeyring& keyring, Wait wait, const Batch& batch,
+    Status applyAndWrite(const VaultKeyring& keyring, Wait wait, Batch& batch,
                          Replacements& replaced, bool& caughtUp);
     Result adoptNow(quint64 author, Known known, bool unsaved, Wait wait);
     Result createNow(quint64 author, const VaultKeyring& keyring, Wait wait);

@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -200,6 +204,63 @@ TEST(FileLock, ASecondLockOnThePathFailsUntilTheFirstGoes)
     EXPECT_FALSE(missing.isHeld());
     EXPECT_EQ(missing.error(), ENOENT);
     EXPECT_FALSE(QFile::exists(home.path() + "/missing")) << "nothing is created";
+}
+
+namespace {
+
+// Whether someone waits for the lock of the path, as a lock that waits marks it.
+bool waitedFor(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_len = 1;
+    const bool marked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return marked;
+}
+
+} // namespace
+
+// flock favours nobody; a holder that lets go and comes straight back lets the one that was
+// waiting have the lock first, and a wait ends when it is stopped.
+TEST(FileLock, AHolderComingBackLetsTheOneWaitingGoFirst)
+{
+    ScratchHome home;
+    const QString folder = home.path() + "/held";
+    QDir().mkpath(folder);
+    std::optional<FileLock> first(std::in_place, folder);
+    std::atomic<int> turns{0};
+    int waiterTurn = 0;
+    std::thread waiter([&] {
+        const FileLock lock(folder, {std::chrono::seconds(30), {}});
+        EXPECT_TRUE(lock.isHeld());
+        waiterTurn = ++turns;
+    });
+    while (!waitedFor(folder))
+        std::this_thread::yield();
+    first.reset();
+    {
+        const FileLock back(folder, {std::chrono::seconds(30), {}});
+        EXPECT_TRUE(back.isHeld());
+        const int backTurn = ++turns;
+        waiter.join();
+        EXPECT_LT(waiterTurn, backTurn);
+    }
+
+    const FileLock holder(folder);
+    std::stop_source stop;
+    std::thread stopped([&] {
+        const FileLock lock(folder, {std::chrono::seconds(30), stop.get_token()});
+        EXPECT_FALSE(lock.isHeld());
+        EXPECT_EQ(lock.error(), ECANCELED);
+    });
+    while (!waitedFor(folder))
+        std::this_thread::yield();
+    stop.request_stop();
+    stopped.join();
+    EXPECT_FALSE(waitedFor(folder));
 }
 
 TEST(FileLock, WhatItHoldsIsPrivateOnlyWhenNobodyElseMayOpenIt)

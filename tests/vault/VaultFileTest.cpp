@@ -3,6 +3,7 @@
 #include "vault/VaultAuthError.h"
 
 #include <QJsonArray>
+#include <ranges>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -163,6 +164,53 @@ TEST_F(VaultFileTest, LegacyEntriesBecomeNotesOnceAndTheOldFileIsKept)
     runTask(store->unlockAsync(passphrase));
     EXPECT_EQ(notesById(*store), expected);
     EXPECT_EQ(fileBytes(), converted);
+}
+
+// Another program may write the vault in the old form while it is open here. Only this store
+// holds the key its entries open with: it converts them as an unlock does, and the changes
+// that met them are written after them, in their order. No entry is dropped unread.
+TEST_F(VaultFileTest, OldFormatNotesAnotherProgramWritesWhileOpenAreConvertedAndKept)
+{
+    std::unique_ptr<VaultStore> store = makeVault();
+    writeLegacyFile({legacyEntry(QStringLiteral("{\"title\":\"Theirs\",\"id\":\"E1\"}"))});
+    const QByteArray legacyBytes = fileBytes();
+
+    QCoro::Task<bool> first = store->addNoteAsync(QStringLiteral("first"));
+    QCoro::Task<bool> second = store->addNoteAsync(QStringLiteral("second"));
+    EXPECT_TRUE(runTask(std::move(first)));
+    EXPECT_TRUE(runTask(std::move(second)));
+    EXPECT_FALSE(store->error());
+
+    const std::map<QString, QString> shown = notesById(*store);
+    EXPECT_EQ(shown.at(QStringLiteral("E1")), QStringLiteral("Theirs"));
+    EXPECT_EQ(shown.size(), 3u);
+    EXPECT_FALSE(fileObject().contains(QStringLiteral("entries")));
+    EXPECT_EQ(fileRecords(QStringLiteral("private_notes")).keys(),
+              QStringList(std::views::keys(shown).begin(), std::views::keys(shown).end()));
+    QFile copy(legacyPath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), legacyBytes);
+    std::unique_ptr<VaultStore> reread = makeStore();
+    runTask(reread->unlockAsync(passphrase));
+    EXPECT_EQ(notesById(*reread), shown);
+}
+
+// A write its program did not finish (it crashed, or the power went) leaves its half-written
+// copy beside the file; the next write removes such copies of the file and of its old-format
+// copy, and nothing else.
+TEST_F(VaultFileTest, WhatAWriteCutShortLeftIsRemovedBeforeTheNextWrite)
+{
+    std::unique_ptr<VaultStore> store = makeVault();
+    const QDir folder = QFileInfo(vaultPath()).dir();
+    for (const char* name : {".vault.json.ringlore-Ab12Cd", ".vault.json.legacy.ringlore-zz9Y0x",
+                             "vault.json.backup", ".vault.json.ringlore-notes.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("written in part");
+    }
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".vault.json.ringlore-notes.txt", "vault.json", "vault.json.backup"}));
 }
 
 TEST_F(VaultFileTest, LegacyEntryWithoutAnyIdGetsANewOne)

@@ -3,8 +3,10 @@
 // or not the store that made them is still there.
 #include "VaultStoreFixture.h"
 #include "support/LockHolder.h"
+#include "support/SyncSpy.h"
 
 #include <QStringList>
+#include <QThread>
 #include <functional>
 
 using namespace ringlore;
@@ -116,7 +118,8 @@ TEST_F(VaultWriterTest, ASecondCopysChangeOfTheSameRecordNeverWritesOverTheFirst
 // Changes made one after the other, before any is written, are written in that order, each
 // made from what the one before it shows: two toggles cancel out, and a toggle does not bring
 // back the promise deleted after it. So it goes also when another copy wrote the file while
-// they waited, and that copy's records are shown beside them.
+// they waited, and that copy's records are shown beside them. Those that waited together are
+// written together, in one write.
 TEST_F(VaultWriterTest, ChangesMadeBeforeAnyIsWrittenAreWrittenInTheirOrder)
 {
     for (const bool anotherCopyWrote : {false, true}) {
@@ -128,6 +131,7 @@ TEST_F(VaultWriterTest, ChangesMadeBeforeAnyIsWrittenAreWrittenInTheirOrder)
 
         QStringList notes;
         {
+            const SyncSpy writes;
             // Nothing is written until the changes were all made.
             LockHolder other(folder());
             ASSERT_TRUE(other.isHolding());
@@ -148,6 +152,7 @@ TEST_F(VaultWriterTest, ChangesMadeBeforeAnyIsWrittenAreWrittenInTheirOrder)
             other.release();
             for (QCoro::Task<bool>* change : {&flip, &flipBack, &flipAgain, &added, &deleted})
                 EXPECT_TRUE(runTask(std::move(*change)));
+            EXPECT_EQ(writes.writes(), 1);
         }
         notes.append(QStringLiteral("mine"));
         notes.sort();
@@ -247,4 +252,140 @@ TEST_F(VaultWriterTest, ANewVaultLeftBeforeItsKeyWasShownIsNotKept)
     writer->discard(1, std::chrono::seconds(30));
     waitForVaultWrites();
     EXPECT_FALSE(QFile::exists(vaultPath()));
+}
+
+namespace {
+
+// A write that throws, as one that finds no memory would.
+ssize_t throwingWrite(int, const iovec*, int)
+{
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+// Whatever goes wrong on the writer's thread ends the change as a failure that says why, and
+// the program goes on: a write that throws, a file put in place that is larger than memory.
+// The next change over a file that reads again is written.
+TEST_F(VaultWriterTest, NothingGoingWrongOnTheWritersThreadEndsTheProgram)
+{
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        QString error;
+    } cases[] = {
+        {"a write that throws", [] { AtomicFile::setWrite(&throwingWrite); },
+         [] { AtomicFile::setWrite(&::writev); }, QStringLiteral("Could not save vault")},
+        {"a file larger than memory",
+         [this] { ASSERT_TRUE(QFile::resize(vaultPath(), qint64(1) << 40)); },
+         [this] { ASSERT_TRUE(QFile::resize(vaultPath(), 0)); },
+         QStringLiteral("The Private Space's file was replaced by one too large to read, so the "
+                        "change was not saved.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(vaultPath());
+        std::unique_ptr<VaultStore> store = makeVault();
+        ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("kept"))));
+        const QByteArray before = fileBytes();
+        c.spoil();
+        EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("not written"))));
+        EXPECT_EQ(store->error(), c.error);
+        EXPECT_EQ(noteTexts(*store), QStringList{"kept"});
+        c.mend();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("vault.json")});
+        writeFile(before);
+        EXPECT_TRUE(runTask(store->addNoteAsync(QStringLiteral("written"))));
+        EXPECT_EQ(noteTexts(*fromFile()), (QStringList{"kept", "written"}));
+    }
+}
+
+// A program that replaces the file without taking its lock (a sync client) while a change is
+// written, or just after, is not written over: the change is made again over what it wrote.
+TEST_F(VaultWriterTest, AProgramThatReplacesTheFileWithoutItsLockIsNotWrittenOver)
+{
+    for (const SyncSpy::At at : {SyncSpy::At::file, SyncSpy::At::folder}) {
+        SCOPED_TRACE(at == SyncSpy::At::file ? "while it is written" : "just after");
+        QFile::remove(vaultPath());
+        std::unique_ptr<VaultStore> store = makeVault();
+        {
+            const SyncSpy theirs(at, [this] {
+                injectRecord(QStringLiteral("private_notes"), QStringLiteral("THEIRS"),
+                             QStringLiteral("{\"id\":\"THEIRS\",\"text\":\"theirs\"}"));
+            });
+            EXPECT_TRUE(runTask(store->addNoteAsync(QStringLiteral("mine"))));
+        }
+        EXPECT_TRUE(runTask(store->addNoteAsync(QStringLiteral("next"))));
+        EXPECT_FALSE(store->error());
+        const std::unique_ptr<VaultStore> reread = fromFile();
+        for (const VaultStore* shown : {store.get(), reread.get()})
+            EXPECT_EQ(noteTexts(*shown), (QStringList{"mine", "next", "theirs"}));
+    }
+}
+
+// A change that is not kept after its store was locked or left is told by the next unlock of
+// the vault in this program, with its kind and why; nothing else is.
+TEST_F(VaultWriterTest, AChangeNotKeptAfterTheVaultWasLeftIsToldAtTheNextUnlock)
+{
+    for (const bool storeGoes : {false, true}) {
+        SCOPED_TRACE(storeGoes ? "store gone" : "store locked");
+        QFile::remove(vaultPath());
+        makeVault();
+        std::unique_ptr<VaultStore> store =
+            makeStore(cheapKdf, nullptr, std::chrono::milliseconds(100));
+        runTask(store->unlockAsync(passphrase));
+        {
+            LockHolder other(folder());
+            ASSERT_TRUE(other.isHolding());
+            QCoro::Task<bool> added = store->addNoteAsync(QStringLiteral("lost"));
+            if (storeGoes)
+                store.reset();
+            else
+                store->lock();
+            EXPECT_FALSE(runTask(std::move(added)));
+        }
+        if (storeGoes)
+            store = makeStore();
+        runTask(store->unlockAsync(passphrase));
+        EXPECT_TRUE(store->notes().empty());
+        EXPECT_EQ(store->error(),
+                  QStringLiteral("A change to a private note made before the Private Space was "
+                                 "locked was not saved: another copy of Ringlore kept the "
+                                 "Private Space busy."));
+        store->lock();
+        runTask(store->unlockAsync(passphrase));
+        EXPECT_FALSE(store->error()) << "told once";
+    }
+}
+
+// A change made over an earlier change of this program that was not kept is not kept either,
+// and says so: no other copy is to blame. Here the first waits for another copy's lock in
+// vain, and the second, made meanwhile, gets the lock once that copy lets go.
+TEST_F(VaultWriterTest, AChangeOverAnEarlierOneThatWasNotKeptNamesThatOne)
+{
+    const auto writer = std::make_shared<VaultWriter>(vaultPath());
+    std::unique_ptr<VaultStore> store = makeStore(cheapKdf, writer, std::chrono::seconds(1));
+    runTask(store->setupAsync(passphrase, passphrase));
+    ASSERT_TRUE(runTask(store->addPromiseAsync(QStringLiteral("call back"))));
+    const QString promise = store->promises().at(0).id;
+    const QByteArray before = fileBytes();
+
+    LockHolder other(folder());
+    ASSERT_TRUE(other.isHolding());
+    QCoro::Task<bool> first = store->togglePromiseAsync(promise);
+    // The second comes while the first waits on its own.
+    while (writer->activity() != VaultWriter::Activity::waitingForLock)
+        QThread::yieldCurrentThread();
+    QCoro::Task<bool> second = store->togglePromiseAsync(promise);
+    EXPECT_FALSE(runTask(std::move(first)));
+    EXPECT_EQ(store->error(), QStringLiteral("Another copy of Ringlore kept the Private Space "
+                                             "busy, so the change was not saved."));
+    other.release();
+    EXPECT_FALSE(runTask(std::move(second)));
+    EXPECT_EQ(store->error(), QStringLiteral("An earlier change to this item was not saved, so "
+                                             "this one was not either."));
+    EXPECT_FALSE(store->promises().at(0).done);
+    EXPECT_EQ(fileBytes(), before);
 }

@@ -1,7 +1,9 @@
 #include "vault_ui/editors/ItemEditorForms.h"
 
 #include "VaultUiFixture.h"
+#include "support/LockHolder.h"
 
+#include <QSignalSpy>
 #include <algorithm>
 
 using namespace ringlore;
@@ -188,4 +190,79 @@ TEST_F(ItemEditorTest, TheSheetClosesOnlyOnceItsChangeIsInTheFile)
         QStringLiteral("The Private Space was changed elsewhere and could not be read again."));
     EXPECT_EQ(kept.text(), QStringLiteral("kept text"));
     EXPECT_TRUE(kept.canSave());
+}
+
+// An editor saves only over the note as it opened it. Here another copy changed, or deleted,
+// the note while the sheet was open, and this copy already shows that: a change of its own
+// caught up with the other's file. The save is not kept; the sheet keeps the text typed, says
+// why (once: not in the pane as well) and shows the note as it is now; a second save replaces
+// that.
+TEST_F(ItemEditorTest, AnEditorSavesOnlyOverTheNoteItOpened)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "changed");
+        QFile::remove(vaultPath());
+        std::unique_ptr<VaultStore> mine = makeVault();
+        ASSERT_TRUE(runTask(mine->addNoteAsync(QStringLiteral("original"))));
+        const VaultNoteItem note = mine->notes().at(0);
+        ASSERT_TRUE(runTask(mine->addNoteAsync(QStringLiteral("another note"))));
+        const QString anotherNote =
+            mine->notes().at(0).id == note.id ? mine->notes().at(1).id : mine->notes().at(0).id;
+        std::unique_ptr<VaultStore> other = makeStore(std::make_shared<VaultWriter>(vaultPath()));
+        runTask(other->unlockAsync(passphrase));
+
+        NoteEditorForm editor(*mine, note);
+        if (deleted)
+            ASSERT_TRUE(
+                runTask(other->deleteRecordAsync(QStringLiteral("private_notes"), note.id)));
+        else
+            ASSERT_TRUE(runTask(
+                other->updateNoteAsync(note.id, QStringLiteral("theirs"),
+                                       other->editBase(QStringLiteral("private_notes"), note.id))));
+        ASSERT_TRUE(runTask(mine->deleteRecordAsync(QStringLiteral("private_notes"), anotherNote)));
+        EXPECT_EQ(mine->notes().size(), deleted ? 0u : 1u);
+
+        editor.setText(QStringLiteral("mine"));
+        EXPECT_FALSE(saveAndClose(editor));
+        EXPECT_EQ(editor.error(), QStringLiteral("The item was changed or deleted in another copy "
+                                                 "of Ringlore, so this change was not saved."));
+        EXPECT_FALSE(mine->error());
+        EXPECT_EQ(editor.text(), QStringLiteral("mine"));
+        ASSERT_TRUE(editor.current());
+        EXPECT_EQ(editor.current()->deleted, deleted);
+        EXPECT_EQ(editor.current()->text, deleted ? QString() : QStringLiteral("theirs"));
+        EXPECT_EQ(editor.replaceHint(),
+                  deleted ? QStringLiteral("Save again to bring it back with your text.")
+                          : QStringLiteral("Save again to replace it with your text."));
+        runTask(other->unlockAsync(passphrase)); // the file as it stands
+        EXPECT_EQ(other->notes().size(), deleted ? 0u : 1u);
+
+        EXPECT_TRUE(saveAndClose(editor));
+        other->lock();
+        runTask(other->unlockAsync(passphrase));
+        ASSERT_EQ(other->notes().size(), 1u);
+        EXPECT_EQ(other->notes().at(0).id, note.id);
+        EXPECT_EQ(other->notes().at(0).text, QStringLiteral("mine"));
+    }
+}
+
+// While its change waits the sheet says so, and after a few seconds why: here another copy of
+// the program holds the vault's folder.
+TEST_F(ItemEditorTest, WhileASaveWaitsTheSheetSaysSoAndWhy)
+{
+    PromiseEditorForm promise(*store);
+    promise.setText(QStringLiteral("later"));
+    LockHolder other(QFileInfo(vaultPath()).path());
+    ASSERT_TRUE(other.isHolding());
+    QCoro::Task<void> saving = promise.save();
+    EXPECT_EQ(promise.status(), QStringLiteral("Saving…"));
+    QSignalSpy told(&promise, &ItemEditorForm::changed);
+    ASSERT_TRUE(told.wait(30'000));
+    EXPECT_EQ(promise.status(),
+              QStringLiteral("Saving… Another copy of Ringlore is using the Private Space; the "
+                             "change is saved once it is done."));
+    other.release();
+    runTask(std::move(saving));
+    EXPECT_FALSE(promise.status());
+    EXPECT_EQ(store->promises().size(), 1u);
 }

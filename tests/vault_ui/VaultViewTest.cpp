@@ -16,6 +16,7 @@
 #include "vault_ui/backups/ExportView.h"
 #include "vault_ui/backups/ImportForm.h"
 #include "vault_ui/backups/ImportView.h"
+#include "vault_ui/browser/SectionList.h"
 #include "vault_ui/browser/VaultBrowser.h"
 #include "vault_ui/browser/VaultListView.h"
 #include "vault_ui/editors/ItemEditors.h"
@@ -448,6 +449,15 @@ protected:
 
     void showSection(const QString& name) { findNamed<QPushButton>(list, name)->click(); }
 
+    // The pane's own error line, not a sheet's.
+    QLabel* paneError() const
+    {
+        for (QLabel* label : list->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->accessibleName() == QStringLiteral("Error"))
+                return label;
+        return nullptr;
+    }
+
     bool sheetCloses()
     {
         return waitUntil([&] { return list->browser().sheet() == VaultBrowser::Sheet::none; },
@@ -588,6 +598,7 @@ TEST_F(BrowserViewTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(field->text(), QStringLiteral("Call the bank"));
     EXPECT_TRUE(showsText(sheet, "Could not save vault"));
+    EXPECT_FALSE(paneError()->isVisible()) << "the error shows once, in the sheet";
     sheet->layout()->activate();
     EXPECT_EQ(sheet->size(), size); // the error line had its room
 
@@ -595,6 +606,30 @@ TEST_F(BrowserViewTest, AFailedSaveKeepsTheSheetWithTheTextAndTheStoresError)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(closed(sheet));
     ASSERT_EQ(view->store().promises().size(), 2u);
+}
+
+// The pane's error line comes and goes under the list: the rows stay where a quick second click
+// expects them.
+TEST_F(BrowserViewTest, TheErrorLineNeverMovesTheRows)
+{
+    showSection("Promises");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the notes' list
+    const auto rowsTop = [this] {
+        QCoreApplication::processEvents(); // lays the pane out
+        return list->findChild<SectionList*>()->mapTo(list, QPoint()).y();
+    };
+    const int top = rowsTop();
+    blockWrites();
+    list->browser().togglePromise(view->store().promises().at(0).id);
+    waitForVaultWrites();
+    ASSERT_TRUE(paneError()->isVisible());
+    EXPECT_EQ(paneError()->accessibleDescription(), QStringLiteral("Could not save vault"));
+    EXPECT_EQ(rowsTop(), top);
+    unblockWrites();
+    list->browser().togglePromise(view->store().promises().at(0).id);
+    waitForVaultWrites();
+    EXPECT_FALSE(paneError()->isVisible());
+    EXPECT_EQ(rowsTop(), top);
 }
 
 TEST_F(BrowserViewTest, TheBackupSheetsNameTheirControls)
