@@ -48,11 +48,14 @@ const QString passphrase = QStringLiteral("bench passphrase");
 const VaultKdfParams cheapest{8, 1, 1};
 constexpr qsizetype audioBytes = 1 << 20;
 
-std::unique_ptr<VaultStore> makeStore(const QString& path, VaultKdfParams kdf)
+// With a writer of its own, the store stands for another copy of the program.
+std::unique_ptr<VaultStore> makeStore(const QString& path, VaultKdfParams kdf,
+                                      std::shared_ptr<VaultWriter> writer = nullptr)
 {
     VaultStore::Environment env;
     env.secrets = std::make_shared<test::FakeSecretStore>();
     env.presence = std::make_shared<test::FakeUserPresence>();
+    env.writer = std::move(writer);
     return std::make_unique<VaultStore>(path, kdf, std::move(env));
 }
 
@@ -61,6 +64,23 @@ QByteArray backupOf(const QString& payload)
     return VaultCrypto().makeBackupEnvelope(test::payloadBytes(payload), passphrase, false,
                                             cheapest.memoryKiB, cheapest.iterations,
                                             cheapest.parallelism);
+}
+
+// `clips` audio clips of random bytes, each `bytes` long, as the elements of a payload's
+// collection; their ids start with `prefix`.
+QString clipRecords(int clips, qsizetype bytes, const QString& prefix)
+{
+    QByteArray audio(bytes, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(audio.data()), audio.size() / 4);
+    const QString data = QString::fromLatin1(audio.toBase64());
+    QStringList records;
+    for (int i = 0; i < clips; ++i)
+        records.append(QStringLiteral("{\"id\":\"%1%2\",\"name\":\"clip%2.m4a\",\"data\":\"%3\"}")
+                           .arg(prefix)
+                           .arg(i)
+                           .arg(data));
+    return records.join(u',');
 }
 
 // A payload of `notes` notes, or of `clips` audio clips of 1 MB and one note when notes is 0.
@@ -75,17 +95,9 @@ QString payload(int notes, int clips)
         return QStringLiteral("{\"collections\":{\"private_notes\":[") + records.join(u',') +
                QStringLiteral("]}}");
     }
-    QByteArray audio(audioBytes, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32*>(audio.data()), audio.size() / 4);
-    const QString data = QString::fromLatin1(audio.toBase64());
-    for (int i = 0; i < clips; ++i)
-        records.append(QStringLiteral("{\"id\":\"A%1\",\"name\":\"clip%1.m4a\",\"data\":\"%2\"}")
-                           .arg(i)
-                           .arg(data));
     return QStringLiteral("{\"collections\":{\"private_notes\":[{\"id\":\"N0\",\"text\":\"n\"}],"
                           "\"private_audio\":[") +
-           records.join(u',') + QStringLiteral("]}}");
+           clipRecords(clips, audioBytes, QStringLiteral("A")) + QStringLiteral("]}}");
 }
 
 // Changes the text of note N0 as its editor does.
@@ -118,6 +130,25 @@ struct FilledVault {
     QTemporaryDir dir;
     std::unique_ptr<VaultStore> store;
     std::int64_t plaintextBytes = 0;
+};
+
+// This copy's vault of one note, unlocked, beside another copy of the program on the same
+// file that has just imported clips of 5 MB this copy has not seen yet.
+struct TwoCopies {
+    static constexpr qsizetype clipBytes = 5 << 20;
+
+    explicit TwoCopies(int clips) : ours(1, 0)
+    {
+        other = makeStore(ours.path(), cheapest, std::make_shared<VaultWriter>(ours.path()));
+        QCoro::waitFor(other->unlockAsync(passphrase));
+        const QString text = QStringLiteral("{\"collections\":{\"private_audio\":[") +
+                             clipRecords(clips, clipBytes, QStringLiteral("B")) +
+                             QStringLiteral("]}}");
+        QCoro::waitFor(other->importBackupAsync(backupOf(text), passphrase, false));
+    }
+
+    FilledVault ours;
+    std::unique_ptr<VaultStore> other;
 };
 
 void addSizes(benchmark::internal::Benchmark* b)
@@ -229,6 +260,24 @@ void BM_SimplestUnlockLoop(benchmark::State& state)
 }
 BENCHMARK(BM_SimplestUnlockLoop)->Apply(addSizes);
 
+// Runs `work` while the event loop turns, and gives the longest stretch it did not turn.
+template <typename Work> std::chrono::steady_clock::duration longestStall(Work work)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    Clock::time_point last = Clock::now();
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    turns.start(0);
+    last = Clock::now();
+    work();
+    return std::max(longest, Clock::now() - last);
+}
+
 void BM_ChangeOneRecord(benchmark::State& state)
 {
     FilledVault vault(int(state.range(0)), int(state.range(1)));
@@ -245,27 +294,82 @@ BENCHMARK(BM_ChangeOneRecord)->Apply(addSizes);
 // said), from the call until the change is in the file.
 void BM_LongestStallDuringAChange(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     FilledVault vault(int(state.range(0)), int(state.range(1)));
     int round = 0;
     for (auto _ : state) {
-        Clock::duration longest{};
-        Clock::time_point last = Clock::now();
-        QTimer turns;
-        QObject::connect(&turns, &QTimer::timeout, [&] {
-            const Clock::time_point now = Clock::now();
-            longest = std::max(longest, now - last);
-            last = now;
+        const auto stall = longestStall([&] {
+            if (!QCoro::waitFor(editFirstNote(*vault.store, ++round)))
+                state.SkipWithError("update failed");
         });
-        turns.start(0);
-        last = Clock::now();
-        if (!QCoro::waitFor(editFirstNote(*vault.store, ++round)))
-            state.SkipWithError("update failed");
-        longest = std::max(longest, Clock::now() - last);
-        state.SetIterationTime(std::chrono::duration<double>(longest).count());
+        state.SetIterationTime(std::chrono::duration<double>(stall).count());
     }
 }
 BENCHMARK(BM_LongestStallDuringAChange)->Apply(addBigClips)->UseManualTime()->Iterations(10);
+
+// Forty changes made at once, each over the one before it: the writer takes those queued
+// while it writes into its next write.
+void BM_FortyChangesAtOnce(benchmark::State& state)
+{
+    FilledVault vault(int(state.range(0)), int(state.range(1)));
+    int round = 0;
+    for (auto _ : state) {
+        std::vector<QCoro::Task<bool>> changes;
+        for (int i = 0; i < 40; ++i)
+            changes.push_back(editFirstNote(*vault.store, ++round));
+        for (QCoro::Task<bool>& change : changes)
+            if (!QCoro::waitFor(std::move(change)))
+                state.SkipWithError("a change was not kept");
+    }
+}
+BENCHMARK(BM_FortyChangesAtOnce)
+    ->Args({10000, 0})
+    ->Args({0, 20})
+    ->ArgNames({"notes", "clips"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
+
+// The longest stretch the event loop does not run while this copy takes in the clips another
+// copy imported: its next change reads them with the file, opens them on a worker and shows
+// them, all before the change ends.
+void BM_LongestStallTakingInAnotherCopysClips(benchmark::State& state)
+{
+    const int clips = int(state.range(0));
+    for (auto _ : state) {
+        TwoCopies copies(clips);
+        const auto stall = longestStall([&] {
+            if (!QCoro::waitFor(editFirstNote(*copies.ours.store, 1)) ||
+                copies.ours.store->audios().size() != std::size_t(clips))
+                state.SkipWithError("the other copy's clips were not taken in");
+        });
+        state.SetIterationTime(std::chrono::duration<double>(stall).count());
+    }
+}
+BENCHMARK(BM_LongestStallTakingInAnotherCopysClips)
+    ->Arg(20)
+    ->ArgName("clips")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// Its floor: a plain durable replace of a file the size of the vault file with those clips.
+void BM_PlainAtomicWriteOfTwoCopies(benchmark::State& state)
+{
+    TwoCopies copies(int(state.range(0)));
+    const QByteArray contents = copies.ours.fileBytes();
+    const QString target = copies.ours.dir.filePath(QStringLiteral("copy.json"));
+    for (auto _ : state) {
+        if (!AtomicFile::write(target, contents))
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(state.iterations() * contents.size());
+}
+BENCHMARK(BM_PlainAtomicWriteOfTwoCopies)
+    ->Arg(20)
+    ->ArgName("clips")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // The floor under every change: a plain durable replace of a file of the vault file's size.
 void BM_PlainAtomicWrite(benchmark::State& state)
@@ -320,10 +424,13 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\nRatios (real time, the fastest repetition of each; goal at most 2x, "
-                    "1.3x for the change in the vault of clips, 0.2x for the longest stall):\n");
+                    "1.3x for the change in the vault of clips, 3x for forty changes at once "
+                    "in the vault of clips, 0.2x for the longest stalls):\n");
         ratio("BM_Unlock", "BM_SimplestUnlockLoop");
         ratio("BM_ChangeOneRecord", "BM_PlainAtomicWrite");
+        ratio("BM_FortyChangesAtOnce", "BM_ChangeOneRecord");
         ratio("BM_LongestStallDuringAChange", "BM_PlainAtomicWrite");
+        ratio("BM_LongestStallTakingInAnotherCopysClips", "BM_PlainAtomicWriteOfTwoCopies");
     }
 
 private:

@@ -248,7 +248,8 @@ private:
         bool given = false; // the writer has it
         std::optional<VaultWriter::Result> result; // the writer's last word on it
         bool reported = false;
-        QPromise<bool> taken; // kept, once it is taken in
+        bool toldOpened = false; // the records the writer told of were opened
+        QPromise<bool> taken;    // kept, once it is taken in
     };
     // Whether a record change may start; error() says why not.
     bool mayChange();

@@ -321,9 +321,11 @@ void VaultStore::takeResults()
             report(*pending);
     }
     while (!m_opening && !m_pending.empty() && m_pending.front()->result) {
-        if (const std::shared_ptr<const VaultRecordMap>& told =
-                m_pending.front()->result->records) {
-            VaultRecordMap unopened = VaultItemLists::unopened(*told, m_opened);
+        Pending& front = *m_pending.front();
+        // Once: what the worker could not open opens with the lists.
+        if (front.result->records && !front.toldOpened) {
+            front.toldOpened = true;
+            VaultRecordMap unopened = VaultItemLists::unopened(*front.result->records, m_opened);
             if (!unopened.collections().empty()) {
                 runDetached(openTold(std::move(unopened)), lcVault);
                 return;
