@@ -5,7 +5,7 @@
 //   - a backup payload of the same 2,000 records, and a backup envelope whose payload holds
 //     five clips of 1 MB, parsed into a value.
 // The Qt cases do what the vault would have to do with QJsonDocument to get the same result.
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 #include "vault/VaultItems.h"
 #include "vault/VaultJson.h"
 #include "vault/VaultRecordMap.h"

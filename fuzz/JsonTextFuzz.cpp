@@ -1,7 +1,7 @@
 // The JSON reader and the record rewriting built on it, over any text. None may crash;
 // reading must agree with checking, a value must read back the same after QJsonDocument
 // writes it, and a record rewritten member by member must read as the same object.
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 #include "vault/JsonText.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "vault/JsonText.h"
 
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

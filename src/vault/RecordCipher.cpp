@@ -1,7 +1,7 @@
 #include "vault/RecordCipher.h"
 
+#include "platform/JsonParser.h"
 #include "vault/Base64.h"
-#include "vault/JsonParser.h"
 #include "vault/JsonText.h"
 #include "vault/VaultCrypto.h"
 

@@ -1,6 +1,6 @@
 #include "vault/VaultBackupPayload.h"
 
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 #include "vault/JsonText.h"
 #include "vault/RecordCipher.h"
 #include "vault/VaultAuthError.h"

@@ -2,9 +2,9 @@
 
 #include "argon2id/Argon2id.h"
 #include "argon2id/Argon2idError.h"
+#include "platform/JsonParser.h"
 #include "platform/Unicode.h"
 #include "vault/Base64.h"
-#include "vault/JsonParser.h"
 #include "vault/RecordCipher.h"
 #include "vault/VaultAuthError.h"
 #include "vault/VaultJson.h"

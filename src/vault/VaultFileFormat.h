@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/JsonParser.h"
 #include "vault/CryptoBackend.h"
-#include "vault/JsonParser.h"
 #include "vault/PieceText.h"
 #include "vault/VaultFile.h"
 #include "vault/VaultKeyring.h"

@@ -1,6 +1,6 @@
 #include "vault/VaultJson.h"
 
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #include "vault/VaultRecordMap.h"
 
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 #include "vault/JsonText.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 #include "vault/PieceText.h"
 
 #include <QByteArray>

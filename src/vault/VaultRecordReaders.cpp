@@ -1,6 +1,6 @@
 #include "vault/VaultRecordReaders.h"
 
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 
 #include <algorithm>
 #include <vector>

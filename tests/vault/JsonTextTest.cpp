@@ -1,9 +1,10 @@
 #include "vault/JsonText.h"
 
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace ringlore;
@@ -71,4 +72,34 @@ TEST(JsonTextTest, QuoteEscapesAsTheWriterAndReadsBack)
     EXPECT_EQ(JsonParser::stringValue(quoted.toUtf8()), text);
     EXPECT_EQ(QJsonDocument::fromJson("[" + quoted.toUtf8() + "]").array().at(0).toString(), text);
     EXPECT_EQ(JsonText::quote(QString()), QStringLiteral("\"\""));
+}
+
+// The vault file is written piece by piece; it must read exactly as QJsonDocument writes it.
+TEST(JsonTextTest, PrettyObjectWritesAsQJsonDocumentIndented)
+{
+    const QJsonObject inner{
+        {QStringLiteral("list"), QJsonArray{1, 2.5, QJsonObject(), QJsonArray()}},
+        {QStringLiteral("esc"), QStringLiteral("q\" b\\ s/ \u0001 \u00e9")}};
+    const QJsonObject whole{{QStringLiteral("a"), QStringLiteral("plain text")},
+                            {QStringLiteral("b"), inner},
+                            {QStringLiteral("c"), QJsonObject()},
+                            {QStringLiteral("d"), QJsonValue()},
+                            {QStringLiteral("e"), true}};
+    QByteArray ours;
+    JsonText::PrettyObject object(ours, 0);
+    for (auto it = whole.begin(); it != whole.end(); ++it) {
+        object.member(it.key());
+        if (it.value().isString())
+            JsonText::appendString(ours, it.value().toString());
+        else
+            JsonText::appendValue(ours, it.value(), object.valueDepth());
+    }
+    object.close();
+    ours += '\n';
+    EXPECT_EQ(ours, QJsonDocument(whole).toJson(QJsonDocument::Indented));
+
+    QByteArray empty;
+    JsonText::PrettyObject nothing(empty, 1);
+    nothing.close();
+    EXPECT_EQ(empty, QByteArray("{\n    }"));
 }

@@ -1,6 +1,6 @@
 #include "VaultStoreFixture.h"
+#include "platform/JsonParser.h"
 #include "support/BackupPayloads.h"
-#include "vault/JsonParser.h"
 #include "vault/VaultAuthError.h"
 
 #include <QJsonArray>

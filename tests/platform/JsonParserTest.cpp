@@ -1,6 +1,4 @@
-#include "vault/JsonParser.h"
-
-#include "vault/JsonText.h"
+#include "platform/JsonParser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,34 +126,4 @@ TEST(JsonParserTest, MembersAreViewsOfTheirValuesText)
     EXPECT_FALSE(JsonParser::objectMembers(QByteArrayView("[1]")));
     EXPECT_FALSE(JsonParser::objectMembers(QByteArrayView("{\"a\":}")));
     EXPECT_EQ(JsonParser::stringValue(QByteArrayView("\"a\" x")), std::nullopt);
-}
-
-// The vault file is written piece by piece; it must read exactly as QJsonDocument writes it.
-TEST(JsonParserTest, PrettyObjectWritesAsQJsonDocumentIndented)
-{
-    const QJsonObject inner{
-        {QStringLiteral("list"), QJsonArray{1, 2.5, QJsonObject(), QJsonArray()}},
-        {QStringLiteral("esc"), QStringLiteral("q\" b\\ s/ \u0001 \u00e9")}};
-    const QJsonObject whole{{QStringLiteral("a"), QStringLiteral("plain text")},
-                            {QStringLiteral("b"), inner},
-                            {QStringLiteral("c"), QJsonObject()},
-                            {QStringLiteral("d"), QJsonValue()},
-                            {QStringLiteral("e"), true}};
-    QByteArray ours;
-    JsonText::PrettyObject object(ours, 0);
-    for (auto it = whole.begin(); it != whole.end(); ++it) {
-        object.member(it.key());
-        if (it.value().isString())
-            JsonText::appendString(ours, it.value().toString());
-        else
-            JsonText::appendValue(ours, it.value(), object.valueDepth());
-    }
-    object.close();
-    ours += '\n';
-    EXPECT_EQ(ours, QJsonDocument(whole).toJson(QJsonDocument::Indented));
-
-    QByteArray empty;
-    JsonText::PrettyObject nothing(empty, 1);
-    nothing.close();
-    EXPECT_EQ(empty, QByteArray("{\n    }"));
 }

@@ -1,4 +1,4 @@
-#include "vault/JsonParser.h"
+#include "platform/JsonParser.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
