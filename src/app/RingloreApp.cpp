@@ -2,6 +2,7 @@
 
 #include "app/MenuStatus.h"
 #include "app/MenuWindow.h"
+#include "app/SavingWindow.h"
 #include "platform/Settings.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/window/MainWindowView.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -48,7 +50,8 @@ QIcon trayIcon(const SyncStatus& status)
 RingloreApp::RingloreApp(SyncEngine::Environment environment,
                          std::shared_ptr<SignInProviders> providers, PaneFactory panes,
                          QObject* parent)
-    : QObject(parent), m_engine(std::move(environment))
+    : QObject(parent), m_engine(std::move(environment)),
+      m_quitFlow(QuitFlow::vaultWriters(), &Ticker::make)
 {
     m_mainView = new MainWindowView(m_engine, providers, std::move(panes));
     m_mainWindow = windowAround(m_mainView, QStringLiteral("main"), QStringLiteral("Ringlore"));
@@ -65,19 +68,28 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
     m_menu = std::make_unique<MenuWindow>(m_engine);
     connect(m_menu.get(), &MenuWindow::openMainWindowRequested, this, &RingloreApp::showMainWindow);
     connect(m_menu.get(), &MenuWindow::openSettingsRequested, this, &RingloreApp::showSettings);
-    connect(m_menu.get(), &MenuWindow::quitRequested, qApp, &QApplication::quit);
+    connect(m_menu.get(), &MenuWindow::quitRequested, &m_quitFlow, &QuitFlow::quit);
 
     // The settings scene's usual shortcut, which also reaches it where there is no tray.
     auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), m_mainWindow.get());
     connect(preferences, &QShortcut::activated, this, &RingloreApp::showSettings);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_mainWindow.get());
     quit->setContext(Qt::ApplicationShortcut);
-    connect(quit, &QShortcut::activated, qApp, &QApplication::quit);
+    connect(quit, &QShortcut::activated, &m_quitFlow, &QuitFlow::quit);
     for (const QKeySequence& keys :
          {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         auto* close = new QShortcut(keys, m_settingsWindow.get());
         connect(close, &QShortcut::activated, m_settingsWindow.get(), &QWidget::close);
     }
+
+    connect(&m_quitFlow, &QuitFlow::begun, this, &RingloreApp::leaveScreen);
+    // Made when first shown: until then nothing of it is on screen or for assistive technology.
+    connect(&m_quitFlow, &QuitFlow::changed, this, [this] {
+        if (m_quitFlow.windowShown() && !m_savingWindow)
+            m_savingWindow = std::make_unique<SavingWindow>(m_quitFlow);
+    });
+    // Not QApplication::quit(), which would first close the windows.
+    connect(&m_quitFlow, &QuitFlow::finished, qApp, [] { QCoreApplication::exit(0); });
 
     QWidget* window = m_mainWindow.get();
     m_controller.open = [window] {
@@ -89,7 +101,7 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
 
 RingloreApp::~RingloreApp()
 {
-    // Quitting leaves the windows open: keep where they are for the next launch. Their own
+    // Windows still open when the app goes keep where they are for the next launch. Their own
     // closing, as they are destroyed, comes too late to be watched.
     for (QObject* window : m_geometryKeys.keys()) {
         window->removeEventFilter(this);
@@ -113,6 +125,8 @@ bool RingloreApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && m_geometryKeys.contains(watched))
         saveGeometry(*static_cast<QWidget*>(watched));
+    if (event->type() == QEvent::Close && watched == m_mainWindow.get() && m_closingQuits)
+        m_quitFlow.quit();
     return QObject::eventFilter(watched, event);
 }
 
@@ -132,6 +146,8 @@ void RingloreApp::start(const Ticker::Factory& timers)
 
 void RingloreApp::showMainWindow()
 {
+    if (m_quitFlow.started())
+        return;
     m_controller.show();
 }
 
@@ -143,10 +159,12 @@ void RingloreApp::showSettings()
 }
 
 // Without a tray the main window is the app: closing it quits, as with any other program.
+// Either way quitting goes through the quit flow, never straight to Qt's own.
 void RingloreApp::setUpTray()
 {
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    QApplication::setQuitOnLastWindowClosed(!hasTray);
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_closingQuits = !hasTray;
     if (!hasTray)
         return;
     m_tray = new QSystemTrayIcon(this);
@@ -163,6 +181,23 @@ void RingloreApp::setUpTray()
 void RingloreApp::updateTrayIcon()
 {
     m_tray->setIcon(trayIcon(m_engine.status()));
+}
+
+void RingloreApp::leaveScreen()
+{
+    // A launch check still to come would bring the main window back.
+    for (const std::unique_ptr<Ticker>& check : m_launchChecks)
+        check->stop();
+    if (m_tray)
+        m_tray->hide();
+    // Hiding one window may delete others: the Private Space pane lets go of its screen, whose
+    // menus are windows of their own.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QPointer<QWidget>& window :
+         QList<QPointer<QWidget>>(windows.begin(), windows.end())) {
+        if (window)
+            window->hide();
+    }
 }
 
 } // namespace ringlore

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainWindowController.h"
+#include "app/QuitFlow.h"
 #include "platform/Ticker.h"
 #include "sync/SyncEngine.h"
 #include "ui/signin/SignInProviders.h"
@@ -18,10 +19,13 @@ namespace ringlore {
 
 class MainWindowView;
 class MenuWindow;
+class SavingWindow;
 class SettingsView;
 
 // The app object: the one sync engine, the main window (object name "main"), the Settings
-// window, and the tray icon with its menu window when the desktop has a tray.
+// window, and the tray icon with its menu window when the desktop has a tray. Every way of
+// quitting goes through its quit flow, which ends the event loop once the Private Space's
+// writers are done.
 class RingloreApp : public QObject {
     Q_OBJECT
 
@@ -42,6 +46,7 @@ public:
     MainWindowView& mainWindowView() { return *m_mainView; }
     QWidget& settingsWindow() { return *m_settingsWindow; }
     MenuWindow& menu() { return *m_menu; }
+    QuitFlow& quitFlow() { return m_quitFlow; }
     const MainWindowController& controller() const { return m_controller; }
 
     void showMainWindow();
@@ -56,6 +61,8 @@ private:
     void saveGeometry(QWidget& window);
     void setUpTray();
     void updateTrayIcon();
+    // Takes every window and the tray icon off the screen, for good: the app is quitting.
+    void leaveScreen();
 
     SyncEngine m_engine;
     std::unique_ptr<QWidget> m_mainWindow;
@@ -63,6 +70,9 @@ private:
     std::unique_ptr<QWidget> m_settingsWindow;
     std::unique_ptr<MenuWindow> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
+    bool m_closingQuits = false; // closing the main window quits: there is no tray
+    QuitFlow m_quitFlow;
+    std::unique_ptr<SavingWindow> m_savingWindow;
     MainWindowController m_controller;
     std::vector<std::unique_ptr<Ticker>> m_launchChecks;
     QHash<QObject*, QString> m_geometryKeys; // the settings key of each window's geometry

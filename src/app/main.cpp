@@ -48,7 +48,8 @@ int main(int argc, char** argv)
                      &ringlore::RingloreApp::showMainWindow);
     ringlore.start();
     const int status = app.exec();
-    // Private Space changes still being written are let finish: the user may quit right after one.
-    ringlore::VaultWriter::finishAll(std::chrono::seconds(35));
+    // The quit flow ended the loop once the writers were done or let go; a write under way is
+    // never cut off, however long it takes.
+    ringlore::VaultWriter::finishAll(std::nullopt);
     return status;
 }

@@ -90,8 +90,18 @@ TEST(Launch, TheTrayMenuOpensTheWindowsSyncsAndQuits)
     EXPECT_EQ(published, 1); // signed out: the cycle ends at once
     EXPECT_EQ(app.engine().status(), SyncStatus::signedOut());
 
-    // Quit ends the event loop; the guard only keeps a broken build from hanging.
+    // Quit takes every window away and, with nothing to write, ends the event loop; the guard
+    // only keeps a broken build from hanging.
+    app.menu().show();
     QTimer::singleShot(0, launch.menuButton("Quit Ringlore Mac"), &QPushButton::click);
     QTimer::singleShot(std::chrono::seconds(30), qApp, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&app.mainWindow(), &app.settingsWindow(), &app.menu()})
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    // Neither a later launch asking for the window nor a launch check brings it back.
+    app.showMainWindow();
+    EXPECT_FALSE(app.mainWindow().isVisible());
+    for (const ManualTicker* check : launch.checks)
+        EXPECT_FALSE(check->isActive());
 }

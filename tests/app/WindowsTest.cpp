@@ -3,9 +3,10 @@
 #include "ui/common/WindowModel.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
-#include <QShortcut>
-#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ringlore;
@@ -19,18 +20,21 @@ std::unique_ptr<RingloreApp> makeApp(SyncEngineHarness& h)
                                          PaneFactory());
 }
 
-QShortcut* shortcut(QWidget* window, const QKeySequence& keys)
-{
-    for (QShortcut* candidate : window->findChildren<QShortcut*>()) {
-        if (candidate->key() == keys)
-            return candidate;
-    }
-    return nullptr;
-}
-
 void press(QKeyCombination keys)
 {
     QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+}
+
+// Runs the event loop and does act in it: 0 when a quit ended the loop, 1 when it did not
+// within the hang guard.
+int runAndQuit(const std::function<void()>& act)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(std::chrono::seconds(30));
+    QTimer::singleShot(0, qApp, act);
+    return QApplication::exec();
 }
 
 } // namespace
@@ -60,16 +64,62 @@ TEST(AppWindows, EscapeAndCtrlWCloseTheSettingsWindowAndCtrlQQuitsFromEither)
         EXPECT_FALSE(app->settingsWindow().isVisible());
     }
 
-    QShortcut* quit = shortcut(&app->mainWindow(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    ASSERT_NE(quit, nullptr);
-    QSignalSpy quits(quit, &QShortcut::activated);
-    ASSERT_TRUE(activate(&app->mainWindow()));
-    press(Qt::CTRL | Qt::Key_Q);
-    EXPECT_EQ(quits.count(), 1);
-    app->showSettings();
-    ASSERT_TRUE(activate(&app->settingsWindow()));
-    press(Qt::CTRL | Qt::Key_Q);
-    EXPECT_EQ(quits.count(), 2);
+    // With nothing to write, the windows go and the app quits at once.
+    for (const bool fromSettings : {false, true}) {
+        const auto quitting = makeApp(h);
+        const int status = runAndQuit([&] {
+            quitting->mainWindow().show();
+            quitting->showSettings();
+            ASSERT_TRUE(
+                activate(fromSettings ? &quitting->settingsWindow() : &quitting->mainWindow()));
+            press(Qt::CTRL | Qt::Key_Q);
+        });
+        EXPECT_EQ(status, 0) << "from settings: " << fromSettings;
+        EXPECT_FALSE(quitting->mainWindow().isVisible());
+        EXPECT_FALSE(quitting->settingsWindow().isVisible());
+    }
+}
+
+// Offscreen there is no tray: the main window is the app.
+TEST(AppWindows, WithoutATrayClosingTheMainWindowQuits)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    SyncEngineHarness h;
+    const auto app = makeApp(h);
+    app->start();
+    EXPECT_EQ(runAndQuit([&] { app->mainWindow().close(); }), 0);
+    EXPECT_TRUE(app->quitFlow().started());
+}
+
+// Hiding a window may delete another one: the Private Space pane lets go of its menus. Here
+// hiding either of two windows deletes the other, so that whichever quitting hides first, the
+// other goes.
+TEST(AppWindows, QuittingHidesEveryWindowThoughHidingOneDeletesAnother)
+{
+    struct DeletesTheOtherOnHide : QObject {
+        QPointer<QWidget> windows[2] = {new QWidget, new QWidget};
+        bool eventFilter(QObject* hidden, QEvent* event) override
+        {
+            for (QPointer<QWidget>& other : windows) {
+                if (event->type() == QEvent::Hide && other && other != hidden) {
+                    other->removeEventFilter(this);
+                    delete other;
+                }
+            }
+            return false;
+        }
+    } pair;
+    for (QWidget* window : pair.windows) {
+        window->installEventFilter(&pair);
+        window->show();
+    }
+
+    SyncEngineHarness h;
+    const auto app = makeApp(h);
+    EXPECT_EQ(runAndQuit([&] { app->quitFlow().quit(); }), 0);
+    EXPECT_FALSE(pair.windows[0] && pair.windows[1]);
+    for (QWidget* window : pair.windows)
+        delete window;
 }
 
 TEST(AppWindows, TheMainAndSettingsWindowsComeBackWhereTheyWereLeft)

@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """Starts the real app under Xvfb against the local fake backend and a sample call history,
 signs in by typing into the window, creates, locks and unlocks a Private Space, appends a call
-and waits for its upload; checks that a second launch exits and leaves the first one running;
-then adds a private note while the test holds the vault folder's lock, quits, and checks that
-the app waited to write the note: a new launch lists it.
+and waits for its upload; checks that a second launch exits and leaves the first one running.
+Then, twice, adds a private note while the test holds the vault folder's lock and quits: the
+main window goes and the saving window says why the note waits. The first time the test lets
+go of the lock and the app writes the note and exits by itself; the second time the test
+presses Quit Without Saving and the app exits at once. A last launch lists the first note and
+not the second.
 
 smoke_test.py BUILD_DIR [SCREENSHOT_DIR]. The app runs on a D-Bus session bus of the test's
 own, over which its accessibility tree is read (AT-SPI). Exits 77 (skipped) when Xvfb,
 dbus-daemon, xdotool or pyatspi is missing."""
 
+import contextlib
 import fcntl
 import importlib.util
 import os
@@ -28,9 +32,12 @@ from desktop import (Accessible, screenshot, sign_in,  # noqa: E402
 SKIP = 77
 UPLOAD_BOUND_S = 90  # hang guard: the engine syncs every 15 s
 VAULT_BOUND_S = 60  # hang guard: each passphrase costs a full-strength key derivation
-QUIT_BOUND_S = 40  # hang guard: a quit waits up to 35 s for vault writes
+QUIT_BOUND_S = 30  # hang guard: the note is written once the lock is let go
+ABANDON_BOUND_S = 10  # hang guard: Quit Without Saving ends the wait for the lock
 VAULT_PASSPHRASE = "e2e vault passphrase"
 NOTE_TEXT = "Written after the quit"
+GIVEN_UP_TEXT = "Given up on quitting"
+SAVING = "Saving the Private Space…"
 
 
 def click(env, tree, node):
@@ -77,32 +84,71 @@ def open_private_space(tree, env):
         unlock(tree, env, shown)
 
 
-def quit_while_a_note_waits(app, tree, env):
-    """Adds a private note while the test holds the vault folder's lock, so that its write
-    waits, and quits: the app must stay until the lock is let go and the note written."""
-    open_private_space(tree, env)
+@contextlib.contextmanager
+def vault_lock(env):
+    """Holds the vault folder's lock, as another copy of the app writing the file does."""
     folder = os.open(os.path.join(env["XDG_DATA_HOME"], "Ringlore/vault"), os.O_RDONLY)
     try:
         fcntl.flock(folder, fcntl.LOCK_EX)
-        click(env, tree, tree.find("push button", "Add note"))
-        click(env, tree, wait_for("the note sheet", lambda: tree.find("text", "Note text"), 30))
-        xdotool(env, "type", "--delay", "20", NOTE_TEXT)
-        xdotool(env, "key", "ctrl+Return")
-        # The list shows a change at once; its write waits for the lock. The sheet stays until
-        # the note is written, and over it Ctrl+Q does not reach the main window: Escape leaves
-        # the sheet, the write goes on.
-        wait_for("the new note", lambda: tree.find("push button", NOTE_TEXT), 30)
-        xdotool(env, "key", "Escape")
-        wait_for("the sheet to close", lambda: not tree.find("text", "Note text"), 30)
-        # Without a window manager, nothing gives the main window the focus back.
-        click(env, tree, tree.find("label", "Private Space"))
-        xdotool(env, "key", "ctrl+q")
-        time.sleep(2)
-        assert app.poll() is None, "the app quit while its note was still to be written"
+        yield
     finally:
         os.close(folder)  # lets go of the lock
+
+
+def add_note_and_quit(tree, env, text):
+    """Adds a private note, whose write waits for the lock the test holds, and quits: the
+    main window goes, and a moment later the saving window says what waits and why."""
+    click(env, tree, tree.find("push button", "Add note"))
+    click(env, tree, wait_for("the note sheet", lambda: tree.find("text", "Note text"), 30))
+    xdotool(env, "type", "--delay", "20", text)
+    xdotool(env, "key", "ctrl+Return")
+    # The list shows a change at once; its write waits for the lock. The sheet stays until
+    # the note is written, and over it Ctrl+Q does not reach the main window: Escape leaves
+    # the sheet, the write goes on.
+    wait_for("the new note", lambda: tree.find("push button", text), 30)
+    xdotool(env, "key", "Escape")
+    wait_for("the sheet to close", lambda: not tree.find("text", "Note text"), 30)
+    # Without a window manager, nothing gives the main window the focus back.
+    click(env, tree, tree.find("label", "Private Space"))
+    xdotool(env, "key", "ctrl+q")
+    wait_for("the saving window", lambda: tree.find("label", SAVING), 30)
+    for said in ("1 change is not written yet.",
+                 "Another copy of Ringlore is using the Private Space."):
+        assert tree.find("label", said), f"the saving window does not say {said!r}"
+    assert not tree.find("list", "Sidebar"), "the main window stayed on screen"
+    assert not tree.find("page tab", "Call Reading"), "the Settings window stayed on screen"
+
+
+def quit_while_a_note_waits(app, tree, env, shots):
+    """Quits while a note waits for the lock: the app stays, showing the saving window, until
+    the lock is let go; then it writes the note and exits by itself."""
+    open_private_space(tree, env)
+    with vault_lock(env):
+        add_note_and_quit(tree, env, NOTE_TEXT)
+        screenshot(env, shots, "saving.png")
+        assert app.poll() is None, "the app quit while its note was still to be written"
     status = app.wait(timeout=QUIT_BOUND_S)
     assert status == 0, f"the app exited with {status} after the quit"
+
+
+def quit_without_saving(app, tree, env):
+    """Quits while a note waits for the lock and presses Quit Without Saving: the app exits
+    at once, lock still held, without the note."""
+    with vault_lock(env):
+        add_note_and_quit(tree, env, GIVEN_UP_TEXT)
+        click(env, tree, tree.find("push button", "Quit Without Saving"))
+        status = app.wait(timeout=ABANDON_BOUND_S)
+        assert status == 0, f"the app exited with {status} after Quit Without Saving"
+
+
+def launch_into_private_space(program, env):
+    """Starts the app, signs in and opens the Private Space, unlocked."""
+    app = subprocess.Popen([program], env=env)
+    tree = Accessible(app.pid)
+    sign_in(tree, env, localdemo.DEMO_EMAIL, localdemo.DEMO_PASSWORD)
+    wait_for("the signed-in window", lambda: tree.find("list", "Sidebar"), 60)
+    open_private_space(tree, env)
+    return app, tree
 
 
 def main():
@@ -157,13 +203,13 @@ def main():
         time.sleep(1)
         assert app.poll() is None, "the first instance ended after the second launch"
 
-        quit_while_a_note_waits(app, tree, env)
-        app = subprocess.Popen([program], env=env)
-        tree = Accessible(app.pid)
-        sign_in(tree, env, localdemo.DEMO_EMAIL, localdemo.DEMO_PASSWORD)
-        wait_for("the signed-in window", lambda: tree.find("list", "Sidebar"), 60)
-        open_private_space(tree, env)
+        quit_while_a_note_waits(app, tree, env, shots)
+        app, tree = launch_into_private_space(program, env)
         wait_for("the note written on quitting", lambda: tree.find("push button", NOTE_TEXT), 30)
+        quit_without_saving(app, tree, env)
+        app, tree = launch_into_private_space(program, env)
+        wait_for("the note written on quitting", lambda: tree.find("push button", NOTE_TEXT), 30)
+        assert not tree.find("push button", GIVEN_UP_TEXT), "the note given up was written"
         return 0
     finally:
         if app is not None and app.poll() is None:

@@ -1,0 +1,104 @@
+#include "app/QuitFlow.h"
+
+namespace ringlore {
+
+namespace {
+
+bool same(const VaultWriter::Progress& a, const VaultWriter::Progress& b)
+{
+    return a.changes == b.changes && a.working == b.working && a.anotherCopy == b.anotherCopy;
+}
+
+} // namespace
+
+QuitFlow::Writers QuitFlow::vaultWriters()
+{
+    return {&VaultWriter::progress, &VaultWriter::abandonAll};
+}
+
+QuitFlow::QuitFlow(Writers writers, Ticker::Factory timers, QObject* parent)
+    : QObject(parent), m_writers(std::move(writers)), m_timers(std::move(timers))
+{
+}
+
+void QuitFlow::quit()
+{
+    if (m_stage != Stage::running)
+        return;
+    m_stage = Stage::waiting;
+    emit begun();
+    m_progress = m_writers.progress();
+    if (!m_progress.working) {
+        finish();
+        return;
+    }
+    m_poll = m_timers();
+    connect(m_poll.get(), &Ticker::fired, this, &QuitFlow::poll);
+    m_poll->start(pollInterval);
+    m_moment = m_timers();
+    connect(m_moment.get(), &Ticker::fired, this, &QuitFlow::showWindow);
+    m_moment->start(moment, true);
+}
+
+void QuitFlow::quitWithoutSaving()
+{
+    if (m_stage != Stage::showing)
+        return;
+    m_stage = Stage::abandoning;
+    m_writers.abandon();
+    emit changed();
+    poll(); // nothing under way: at once
+}
+
+void QuitFlow::poll()
+{
+    const VaultWriter::Progress progress = m_writers.progress();
+    if (!progress.working) {
+        finish();
+        return;
+    }
+    if (same(progress, m_progress))
+        return;
+    m_progress = progress;
+    emit changed();
+}
+
+void QuitFlow::showWindow()
+{
+    m_stage = Stage::showing;
+    emit changed();
+}
+
+void QuitFlow::finish()
+{
+    m_stage = Stage::finished;
+    for (Ticker* ticker : {m_poll.get(), m_moment.get()}) {
+        if (ticker)
+            ticker->stop();
+    }
+    emit changed();
+    emit finished();
+}
+
+QString QuitFlow::changesText() const
+{
+    switch (m_progress.changes) {
+    case 0:
+        return QStringLiteral("Finishing with the Private Space file.");
+    case 1:
+        return QStringLiteral("1 change is not written yet.");
+    default:
+        return QStringLiteral("%1 changes are not written yet.").arg(m_progress.changes);
+    }
+}
+
+QString QuitFlow::reasonText() const
+{
+    if (m_stage == Stage::abandoning)
+        return QStringLiteral("Ringlore quits as soon as the write under way ends.");
+    if (m_progress.anotherCopy)
+        return QStringLiteral("Another copy of Ringlore is using the Private Space.");
+    return QStringLiteral("Ringlore is writing the Private Space file.");
+}
+
+} // namespace ringlore

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Ticker.h"
+#include "vault/VaultWriter.h"
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace ringlore {
+
+// What quitting does, whichever way the user asked: the windows go at once, and the program
+// ends once the Private Space writers have nothing left to do. When changes still wait a
+// moment later, the saving window says how many and why, and offers to quit without them;
+// even then the program ends only after a write under way has ended.
+class QuitFlow : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds moment{1000}; // before the saving window shows
+    static constexpr std::chrono::milliseconds pollInterval{100};
+
+    // Where the flow reads what the writers still do and tells them to give up.
+    struct Writers {
+        std::function<VaultWriter::Progress()> progress;
+        std::function<void()> abandon;
+    };
+    // The writers of this program's vault files.
+    static Writers vaultWriters();
+
+    QuitFlow(Writers writers, Ticker::Factory timers, QObject* parent = nullptr);
+
+    // The first call starts the flow; later ones do nothing.
+    void quit();
+    // The saving window's button: gives up every change not yet started.
+    void quitWithoutSaving();
+
+    bool started() const { return m_stage != Stage::running; }
+    bool windowShown() const { return m_stage == Stage::showing || m_stage == Stage::abandoning; }
+    bool canQuitWithoutSaving() const { return m_stage == Stage::showing; }
+    // How many changes wait, and why they wait.
+    QString changesText() const;
+    QString reasonText() const;
+
+signals:
+    // The flow started: every other window goes.
+    void begun();
+    // The saving window's state or texts changed.
+    void changed();
+    // Nothing runs any more: the program may end.
+    void finished();
+
+private:
+    enum class Stage { running, waiting, showing, abandoning, finished };
+
+    void poll();
+    void showWindow();
+    void finish();
+
+    Writers m_writers;
+    Ticker::Factory m_timers;
+    Stage m_stage = Stage::running;
+    VaultWriter::Progress m_progress;
+    std::unique_ptr<Ticker> m_poll;
+    std::unique_ptr<Ticker> m_moment;
+};
+
+} // namespace ringlore

@@ -1,0 +1,95 @@
+#include "app/SavingWindow.h"
+
+#include "app/QuitFlow.h"
+#include "fakes/ManualTicker.h"
+#include "support/FocusChain.h"
+#include "support/WidgetLookup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ringlore;
+using namespace ringlore::test;
+
+namespace {
+
+// A saving window over a flow whose writers wait for another copy, shown after the moment.
+struct Saving {
+    Saving()
+    {
+        flow.quit();
+        moment->fire();
+    }
+
+    VaultWriter::Progress progress{2, true, true};
+    int abandons = 0;
+    ManualTicker* moment = nullptr;
+    QuitFlow flow{{[this] { return progress; }, [this] { ++abandons; }}, [this] {
+                      auto ticker = std::make_unique<ManualTicker>();
+                      moment = ticker.get(); // made last
+                      return std::unique_ptr<Ticker>(std::move(ticker));
+                  }};
+    SavingWindow window{flow};
+};
+
+} // namespace
+
+TEST(SavingWindow, ShowsWithTheFlowAndNamesEachTextForAssistiveTechnology)
+{
+    Saving saving;
+    QWidget& window = saving.window;
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Saving the Private Space…");
+    for (const char* text : {"Saving the Private Space…", "2 changes are not written yet.",
+                             "Another copy of Ringlore is using the Private Space."}) {
+        QLabel* label = findNamed<QLabel>(&window, text);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_TRUE(unnamedControls(&window).isEmpty());
+    EXPECT_FALSE(findNamed<QPushButton>(&window, "Quit Without Saving")->isDefault());
+
+    window.close();
+    EXPECT_TRUE(window.isVisible()) << "only the flow ends it";
+    saving.progress = {};
+    saving.flow.quitWithoutSaving();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(SavingWindow, SpaceAndReturnPressTheButtonOnlyOnceTheUserMovedToIt)
+{
+    Saving saving;
+    ASSERT_TRUE(activate(&saving.window));
+    auto* button = findNamed<QPushButton>(&saving.window, "Quit Without Saving");
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(button, key);
+    EXPECT_EQ(saving.abandons, 0);
+
+    QTest::keyClick(button, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(saving.abandons, 1);
+}
+
+TEST(SavingWindow, NothingIsClippedAtALargerFont)
+{
+    const QFont standard = QApplication::font();
+    QFont large = standard;
+    large.setPixelSize(24);
+    QApplication::setFont(large);
+    {
+        Saving saving;
+        for (QLabel* label : saving.window.findChildren<QLabel*>())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+        auto* button = findNamed<QPushButton>(&saving.window, "Quit Without Saving");
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_TRUE(saving.window.rect().contains(
+            QRect(button->mapTo(&saving.window, QPoint(0, 0)), button->size())));
+    }
+    QApplication::setFont(standard);
+}
