@@ -1,5 +1,7 @@
 #include "app/QuitFlow.h"
 
+#include "vault/LostChanges.h"
+
 namespace ringlore {
 
 namespace {
@@ -13,7 +15,8 @@ bool same(const VaultWriter::Progress& a, const VaultWriter::Progress& b)
 
 QuitFlow::Writers QuitFlow::vaultWriters()
 {
-    return {&VaultWriter::progress, &VaultWriter::abandonAll};
+    return {&VaultWriter::progress, &VaultWriter::waitWithoutBound, &VaultWriter::abandonAll,
+            [] { return LostChanges::instance().takeAll(); }};
 }
 
 QuitFlow::QuitFlow(Writers writers, Ticker::Factory timers, QObject* parent)
@@ -27,17 +30,15 @@ void QuitFlow::quit()
         return;
     m_stage = Stage::waiting;
     emit begun();
+    m_writers.waitWithoutBound();
     m_progress = m_writers.progress();
-    if (!m_progress.working) {
-        finish();
-        return;
-    }
     m_poll = m_timers();
     connect(m_poll.get(), &Ticker::fired, this, &QuitFlow::poll);
     m_poll->start(pollInterval);
     m_moment = m_timers();
     connect(m_moment.get(), &Ticker::fired, this, &QuitFlow::showWindow);
     m_moment->start(moment, true);
+    poll();
 }
 
 void QuitFlow::quitWithoutSaving()
@@ -50,11 +51,19 @@ void QuitFlow::quitWithoutSaving()
     poll(); // nothing under way: at once
 }
 
+void QuitFlow::quitAfterLoss()
+{
+    if (m_stage == Stage::lost)
+        finish();
+}
+
 void QuitFlow::poll()
 {
     const VaultWriter::Progress progress = m_writers.progress();
     if (!progress.working) {
-        finish();
+        if (!m_settling)
+            QMetaObject::invokeMethod(this, &QuitFlow::settle, Qt::QueuedConnection);
+        m_settling = true;
         return;
     }
     if (same(progress, m_progress))
@@ -65,23 +74,37 @@ void QuitFlow::poll()
 
 void QuitFlow::showWindow()
 {
+    if (m_settling)
+        return;
     m_stage = Stage::showing;
+    emit changed();
+}
+
+void QuitFlow::settle()
+{
+    for (Ticker* ticker : {m_poll.get(), m_moment.get()})
+        ticker->stop();
+    // What the user chose to give up is no news to them.
+    m_lost = m_writers.takeLost();
+    if (m_lost.isEmpty() || m_stage == Stage::abandoning) {
+        finish();
+        return;
+    }
+    m_stage = Stage::lost;
     emit changed();
 }
 
 void QuitFlow::finish()
 {
     m_stage = Stage::finished;
-    for (Ticker* ticker : {m_poll.get(), m_moment.get()}) {
-        if (ticker)
-            ticker->stop();
-    }
     emit changed();
     emit finished();
 }
 
 QString QuitFlow::changesText() const
 {
+    if (m_stage == Stage::lost)
+        return QStringLiteral("Not every change could be saved:");
     switch (m_progress.changes) {
     case 0:
         return QStringLiteral("Finishing with the Private Space file.");
@@ -94,6 +117,8 @@ QString QuitFlow::changesText() const
 
 QString QuitFlow::reasonText() const
 {
+    if (m_stage == Stage::lost)
+        return m_lost.join(u'\n');
     if (m_stage == Stage::abandoning)
         return QStringLiteral("Ringlore quits as soon as the write under way ends.");
     if (m_progress.anotherCopy)

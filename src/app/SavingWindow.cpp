@@ -36,7 +36,8 @@ SavingWindow::SavingWindow(QuitFlow& flow, QWidget* parent)
     : QWidget(parent, Qt::Window), m_flow(flow),
       m_changes(ViewStyle::styledLabel(QString(), ViewStyle::callout())),
       m_reason(ViewStyle::styledLabel(QString(), ViewStyle::callout())),
-      m_quitWithoutSaving(new QPushButton(QStringLiteral("Quit Without Saving")))
+      m_quitWithoutSaving(new QPushButton(QStringLiteral("Quit Without Saving"))),
+      m_quit(new QPushButton(QStringLiteral("Quit")))
 {
     const QString title = QStringLiteral("Saving the Private Space…");
     setObjectName(QStringLiteral("saving"));
@@ -49,6 +50,10 @@ SavingWindow::SavingWindow(QuitFlow& flow, QWidget* parent)
     // Never the default button; Return presses it only where the user moved the focus to it.
     m_quitWithoutSaving->setAutoDefault(true);
     m_quitWithoutSaving->installEventFilter(this);
+    // Nothing is left to lose: Return may press it.
+    m_quit->setAccessibleName(m_quit->text());
+    m_quit->setAutoDefault(true);
+    m_quit->hide();
 
     // The column has the fixed width, grown with the font; the window takes its height.
     auto* column = new QWidget(this);
@@ -56,6 +61,7 @@ SavingWindow::SavingWindow(QuitFlow& flow, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_quitWithoutSaving);
+    buttons->addWidget(m_quit);
     auto* content = new QVBoxLayout(column);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(10);
@@ -71,6 +77,7 @@ SavingWindow::SavingWindow(QuitFlow& flow, QWidget* parent)
     layout->addWidget(column);
 
     connect(m_quitWithoutSaving, &QPushButton::clicked, &m_flow, &QuitFlow::quitWithoutSaving);
+    connect(m_quit, &QPushButton::clicked, &m_flow, &QuitFlow::quitAfterLoss);
     connect(&m_flow, &QuitFlow::changed, this, &SavingWindow::render);
     render();
 }
@@ -80,6 +87,10 @@ void SavingWindow::render()
     setText(m_changes, m_flow.changesText());
     setText(m_reason, m_flow.reasonText());
     m_quitWithoutSaving->setEnabled(m_flow.canQuitWithoutSaving());
+    m_quitWithoutSaving->setVisible(!m_flow.showsLoss());
+    m_quit->setVisible(m_flow.showsLoss());
+    if (m_flow.showsLoss() && isVisible())
+        m_quit->setFocus(Qt::OtherFocusReason);
     if (!m_flow.windowShown())
         hide();
     else if (!isVisible())
@@ -91,7 +102,7 @@ void SavingWindow::present()
     adjustSize();
     WindowPlacement::restore(this, QByteArray(), size());
     m_buttonChosen = false;
-    m_quitWithoutSaving->setFocus(Qt::OtherFocusReason);
+    (m_flow.showsLoss() ? m_quit : m_quitWithoutSaving)->setFocus(Qt::OtherFocusReason);
     show();
     raise();
     activateWindow();

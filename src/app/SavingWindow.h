@@ -10,7 +10,8 @@ namespace ringlore {
 class QuitFlow;
 
 // The window a quit shows while Private Space changes still wait to be written: how many and
-// why, and "Quit Without Saving". It shows and hides as the flow says.
+// why, and "Quit Without Saving". Should changes not be saved after all, it says which, with
+// "Quit". It shows and hides as the flow says.
 //
 // Keys: the window opens with the focus on its button, yet Space and Return press it only
 // once the user moved there with Tab: a key meant for the window the user quit from does not
@@ -34,6 +35,7 @@ private:
     QLabel* m_changes;
     QLabel* m_reason;
     QPushButton* m_quitWithoutSaving;
+    QPushButton* m_quit;
     bool m_buttonChosen = false; // the user moved the focus to the button
 };
 

@@ -26,8 +26,8 @@ public:
     explicit FileLock(const QString& path);
     FileLock(const QString& path, const Waiting& waiting);
     ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
 
     bool isHeld() const { return m_fd >= 0; }
     // Why the lock is not held: EWOULDBLOCK while another holds it, ECANCELED when the wait was

@@ -35,4 +35,13 @@ QStringList LostChanges::take(const QString& vaultPath)
     return lost;
 }
 
+QStringList LostChanges::takeAll()
+{
+    QStringList lost;
+    for (auto& [path, changes] : m_lost)
+        lost += changes;
+    m_lost.clear();
+    return lost;
+}
+
 } // namespace ringlore

@@ -19,6 +19,8 @@ public:
     void remember(const QString& vaultPath, QString what);
     // What was remembered for the vault, oldest first; forgotten once taken.
     QStringList take(const QString& vaultPath);
+    // The same for every vault: for a program about to end.
+    QStringList takeAll();
 
 signals:
     void remembered(const QString& vaultPath);

@@ -122,6 +122,12 @@ VaultWriter::Progress VaultWriter::progress()
     return progress;
 }
 
+void VaultWriter::waitWithoutBound()
+{
+    for (const std::shared_ptr<VaultWriter>& writer : registry().all())
+        writer->m_unbounded = true;
+}
+
 void VaultWriter::abandonAll()
 {
     for (const std::shared_ptr<VaultWriter>& writer : registry().all())
@@ -439,7 +445,10 @@ void VaultWriter::discardNow(quint64 author, Wait wait)
 FileLock VaultWriter::lock(Wait wait)
 {
     m_activity = Activity::waitingForLock;
-    return m_file.lock({wait, m_abandon.get_token()});
+    FileLock held = m_file.lock({wait, m_abandon.get_token()});
+    while (!held.isHeld() && held.error() == EWOULDBLOCK && m_unbounded)
+        held = m_file.lock({wait, m_abandon.get_token()});
+    return held;
 }
 
 std::optional<VaultWriter::Status> VaultWriter::refusal(const FileLock& lock) const

@@ -94,6 +94,10 @@ public:
     // The writer of the file at path, shared by everyone in this program who writes it.
     static std::shared_ptr<VaultWriter> forFile(const QString& path);
     static Progress progress();
+    // From now on a change to a file being written waits for another program's lock for as
+    // long as it takes, until abandonAll: the program is quitting, and the user says when to
+    // give up.
+    static void waitWithoutBound();
     // Gives up every change not yet started and ends every wait for a lock: the program quits
     // without them. A write under way goes on to its end.
     static void abandonAll();
@@ -171,7 +175,8 @@ private:
     std::deque<Turn> m_turns;
     bool m_draining = false;
     std::stop_source m_abandon;
-    std::atomic<int> m_changes{0}; // changes given, not yet reported
+    std::atomic<bool> m_unbounded{false}; // lock waits have no bound
+    std::atomic<int> m_changes{0};        // changes given, not yet reported
     std::atomic<Activity> m_activity{Activity::idle};
 
     // Touched only in turn.

@@ -2,8 +2,10 @@
 
 #include "fakes/ManualTicker.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -14,11 +16,12 @@ namespace {
 // A quit flow over writers whose progress the test sets, with timers it fires itself.
 struct Quit {
     Quit()
-        : flow({[this] { return progress; },
+        : flow({[this] { return progress; }, [this] { ++boundsLifted; },
                 [this] {
                     ++abandons;
                     progress = afterAbandon;
-                }},
+                },
+                [this] { return std::exchange(lost, {}); }},
                [this] {
                    auto ticker = std::make_unique<ManualTicker>();
                    tickers.push_back(ticker.get());
@@ -35,13 +38,19 @@ struct Quit {
         }
         throw std::runtime_error("no such ticker");
     }
-    // Polls the writers.
-    void poll() { ticker(false).fire(); }
+    // Polls the writers, and lets the flow take in what it found.
+    void poll()
+    {
+        ticker(false).fire();
+        QCoreApplication::processEvents();
+    }
     // The moment after the quit passes.
     void moment() { ticker(true).fire(); }
 
     Progress progress;
     Progress afterAbandon;
+    QStringList lost;
+    int boundsLifted = 0;
     int abandons = 0;
     std::vector<ManualTicker*> tickers;
     QuitFlow flow;
@@ -56,9 +65,12 @@ TEST(QuitFlow, QuitsAtOnceWhenNothingWaits)
     Quit quit;
     quit.flow.quit();
     EXPECT_EQ(quit.begun.count(), 1);
+    EXPECT_EQ(quit.boundsLifted, 1);
+    QCoreApplication::processEvents();
     EXPECT_EQ(quit.finished.count(), 1);
     EXPECT_FALSE(quit.flow.windowShown());
-    EXPECT_TRUE(quit.tickers.empty());
+    for (const ManualTicker* ticker : quit.tickers)
+        EXPECT_FALSE(ticker->isActive());
 }
 
 TEST(QuitFlow, AfterAMomentTheWindowSaysHowManyChangesWaitAndWhy)
@@ -137,6 +149,7 @@ TEST(QuitFlow, QuitWithoutSavingAbandonsAndExitsOnceNothingRuns)
         quit.flow.quit();
         quit.moment();
         quit.flow.quitWithoutSaving();
+        QCoreApplication::processEvents();
         EXPECT_EQ(quit.abandons, 1);
         EXPECT_EQ(quit.finished.count(), writeUnderWay ? 0 : 1);
         if (!writeUnderWay)
@@ -172,4 +185,35 @@ TEST(QuitFlow, ASecondQuitDoesNothingMore)
     EXPECT_EQ(quit.begun.count(), 1);
     EXPECT_EQ(quit.finished.count(), 1);
     EXPECT_EQ(quit.tickers.size(), 2u);
+}
+
+// Changes that could not be saved after all, with the vault already left, are shown before the
+// program ends, and the user's Quit ends it. What the user chose to give up is not.
+TEST(QuitFlow, ChangesNotSavedAfterAllAreShownBeforeTheEnd)
+{
+    const QString lost = "A change to a private note made before the Private Space was locked "
+                         "was not saved: the vault file could not be written.";
+    Quit quit;
+    quit.progress = {1, true, false};
+    quit.flow.quit();
+    quit.lost = {lost};
+    quit.progress = {};
+    quit.poll();
+    EXPECT_EQ(quit.finished.count(), 0);
+    EXPECT_TRUE(quit.flow.windowShown());
+    EXPECT_TRUE(quit.flow.showsLoss());
+    EXPECT_FALSE(quit.flow.canQuitWithoutSaving());
+    EXPECT_EQ(quit.flow.changesText(), "Not every change could be saved:");
+    EXPECT_EQ(quit.flow.reasonText(), lost);
+    quit.flow.quitAfterLoss();
+    EXPECT_EQ(quit.finished.count(), 1);
+
+    Quit givenUp;
+    givenUp.progress = {2, true, true};
+    givenUp.flow.quit();
+    givenUp.moment();
+    givenUp.lost = {lost};
+    givenUp.flow.quitWithoutSaving();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(givenUp.finished.count(), 1);
 }

@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <utility>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -25,11 +28,16 @@ struct Saving {
     }
 
     VaultWriter::Progress progress{2, true, true};
+    QStringList lost;
     int abandons = 0;
+    ManualTicker* poll = nullptr;
     ManualTicker* moment = nullptr;
-    QuitFlow flow{{[this] { return progress; }, [this] { ++abandons; }}, [this] {
+    QuitFlow flow{{[this] { return progress; }, [] {}, [this] { ++abandons; },
+                   [this] { return std::exchange(lost, {}); }},
+                  [this] {
                       auto ticker = std::make_unique<ManualTicker>();
-                      moment = ticker.get(); // made last
+                      // The poll is made first, the moment last.
+                      (poll ? moment : poll) = ticker.get();
                       return std::unique_ptr<Ticker>(std::move(ticker));
                   }};
     SavingWindow window{flow};
@@ -56,7 +64,31 @@ TEST(SavingWindow, ShowsWithTheFlowAndNamesEachTextForAssistiveTechnology)
     EXPECT_TRUE(window.isVisible()) << "only the flow ends it";
     saving.progress = {};
     saving.flow.quitWithoutSaving();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+}
+
+// What could not be saved after all shows with a Quit button, which Return presses.
+TEST(SavingWindow, ChangesNotSavedShowWithQuitWhichReturnPresses)
+{
+    Saving saving;
+    const QString lost = "A change to a private note made before the Private Space was locked "
+                         "was not saved: the vault file could not be written.";
+    saving.lost = {lost};
+    saving.progress = {};
+    saving.poll->fire();
+    QCoreApplication::processEvents();
+    QWidget& window = saving.window;
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(findNamed<QLabel>(&window, lost)->textFormat(), Qt::PlainText);
+    EXPECT_THROW(findNamed<QPushButton>(&window, "Quit Without Saving"), std::runtime_error)
+        << "nothing is left to give up";
+    auto* quit = findNamed<QPushButton>(&window, "Quit");
+    ASSERT_TRUE(activate(&window));
+    ASSERT_EQ(QApplication::focusWidget(), quit);
+    QSignalSpy finished(&saving.flow, &QuitFlow::finished);
+    QTest::keyClick(quit, Qt::Key_Return);
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST(SavingWindow, SpaceAndReturnPressTheButtonOnlyOnceTheUserMovedToIt)

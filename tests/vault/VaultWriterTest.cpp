@@ -6,6 +6,7 @@
 #include "support/SyncSpy.h"
 
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 #include <functional>
 
@@ -388,4 +389,23 @@ TEST_F(VaultWriterTest, AChangeOverAnEarlierOneThatWasNotKeptNamesThatOne)
                                              "this one was not either."));
     EXPECT_FALSE(store->promises().at(0).done);
     EXPECT_EQ(fileBytes(), before);
+}
+
+// While the program quits a change waits for another copy's lock as long as it takes, not for
+// its bound: the user decides when to give up.
+TEST_F(VaultWriterTest, QuittingAChangeWaitsForAnotherCopyAsLongAsItTakes)
+{
+    makeVault();
+    std::unique_ptr<VaultStore> store = makeStore(cheapKdf, nullptr, std::chrono::milliseconds(50));
+    runTask(store->unlockAsync(passphrase));
+    LockHolder other(folder());
+    ASSERT_TRUE(other.isHolding());
+    QCoro::Task<bool> added = store->addNoteAsync(QStringLiteral("waited"));
+    VaultWriter::waitWithoutBound();
+    QTest::qWait(500); // ten of its bounds
+    EXPECT_EQ(VaultWriter::progress().changes, 1);
+    EXPECT_FALSE(store->error());
+    other.release();
+    EXPECT_TRUE(runTask(std::move(added)));
+    EXPECT_EQ(noteTexts(*fromFile()), QStringList{"waited"});
 }
