@@ -352,17 +352,23 @@ BENCHMARK(BM_LongestStallTakingInAnotherCopysClips)
     ->UseManualTime()
     ->Iterations(3);
 
-// Its floor: a plain durable replace of a file the size of the vault file with those clips.
-void BM_PlainAtomicWriteOfTwoCopies(benchmark::State& state)
+// Plain durable replaces of a copy of the vault's file beside it, as often as the state asks.
+void writePlainCopies(benchmark::State& state, const FilledVault& vault)
 {
-    TwoCopies copies(int(state.range(0)));
-    const QByteArray contents = copies.ours.fileBytes();
-    const QString target = copies.ours.dir.filePath(QStringLiteral("copy.json"));
+    const QByteArray contents = vault.fileBytes();
+    const QString target = vault.dir.filePath(QStringLiteral("copy.json"));
     for (auto _ : state) {
         if (!AtomicFile::write(target, contents))
             state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(state.iterations() * contents.size());
+}
+
+// Its floor: a plain durable replace of a file the size of the vault file with those clips.
+void BM_PlainAtomicWriteOfTwoCopies(benchmark::State& state)
+{
+    const TwoCopies copies(int(state.range(0)));
+    writePlainCopies(state, copies.ours);
 }
 BENCHMARK(BM_PlainAtomicWriteOfTwoCopies)
     ->Arg(20)
@@ -374,14 +380,8 @@ BENCHMARK(BM_PlainAtomicWriteOfTwoCopies)
 // The floor under every change: a plain durable replace of a file of the vault file's size.
 void BM_PlainAtomicWrite(benchmark::State& state)
 {
-    FilledVault vault(int(state.range(0)), int(state.range(1)));
-    const QByteArray contents = vault.fileBytes();
-    const QString target = vault.dir.filePath(QStringLiteral("copy.json"));
-    for (auto _ : state) {
-        if (!AtomicFile::write(target, contents))
-            state.SkipWithError("write failed");
-    }
-    state.SetBytesProcessed(state.iterations() * contents.size());
+    const FilledVault vault(int(state.range(0)), int(state.range(1)));
+    writePlainCopies(state, vault);
 }
 BENCHMARK(BM_PlainAtomicWrite)->Apply(addSizes);
 BENCHMARK(BM_PlainAtomicWrite)->Apply(addBigClips)->UseRealTime()->Iterations(10);

@@ -87,7 +87,7 @@ void Sheet::addLeadingButton(QPushButton* button)
 
 void Sheet::showError(const std::optional<QString>& error)
 {
-    ViewStyle::showError(m_error, error);
+    ViewStyle::showLine(m_error, error);
 }
 
 // Without a field to type into, the window would hand the keys to the first button in the

@@ -253,11 +253,11 @@ QLabel* errorLabel(QWidget* parent, const QFont& font)
     return label;
 }
 
-void showError(QLabel* label, const std::optional<QString>& error)
+void showLine(QLabel* label, const std::optional<QString>& text)
 {
-    label->setText(error.value_or(QString()));
-    label->setAccessibleDescription(error.value_or(QString()));
-    label->setVisible(error.has_value());
+    label->setText(text.value_or(QString()));
+    label->setAccessibleDescription(text.value_or(QString()));
+    label->setVisible(text.has_value());
 }
 
 int fontScaled(int pixels)

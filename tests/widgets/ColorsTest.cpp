@@ -118,7 +118,7 @@ TEST(Colors, TheErrorLineKeepsItsRoomWhileHidden)
     EXPECT_FALSE(error->isVisibleTo(&form));
     EXPECT_TRUE(error->sizePolicy().retainSizeWhenHidden());
     EXPECT_GE(error->minimumHeight(), QFontMetrics(error->font()).height());
-    ViewStyle::showError(error, QStringLiteral("Wrong passphrase."));
+    ViewStyle::showLine(error, QStringLiteral("Wrong passphrase."));
     EXPECT_TRUE(error->isVisibleTo(&form));
     EXPECT_EQ(error->accessibleDescription(), "Wrong passphrase.");
 }

@@ -220,7 +220,7 @@ void SignInView::render()
     m_emailButton->setText(m_form->busy() ? QStringLiteral("Signing in…")
                                           : QStringLiteral("Sign in with Email"));
     m_emailButton->setEnabled(m_form->canSignInWithEmail());
-    ViewStyle::showError(m_message, m_form->message());
+    ViewStyle::showLine(m_message, m_form->message());
 }
 
 void SignInView::showEvent(QShowEvent* event)

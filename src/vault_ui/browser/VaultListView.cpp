@@ -143,12 +143,9 @@ void VaultListView::render()
     m_touchId->setToolTip(m_browser->touchIdTooltip());
     m_touchId->setAccessibleName(m_browser->touchIdTooltip());
 
-    const std::optional<QString> notice = m_browser->notice();
-    m_notice->setText(notice.value_or(QString()));
-    m_notice->setAccessibleDescription(notice.value_or(QString()));
-    m_notice->setVisible(notice.has_value());
-    ViewStyle::showError(m_warning, m_browser->store().warning());
-    ViewStyle::showError(m_error, m_browser->error());
+    ViewStyle::showLine(m_notice, m_browser->notice());
+    ViewStyle::showLine(m_warning, m_browser->store().warning());
+    ViewStyle::showLine(m_error, m_browser->error());
 
     m_sections->button(int(m_browser->section()))->setChecked(true);
     if (m_list && m_list->section() != m_browser->section())

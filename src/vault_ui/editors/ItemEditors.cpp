@@ -36,13 +36,6 @@ QLabel* captionLine(const QString& name)
     return label;
 }
 
-void showLine(QLabel* label, const std::optional<QString>& text)
-{
-    label->setText(text.value_or(QString()));
-    label->setAccessibleDescription(text.value_or(QString()));
-    label->setVisible(text.has_value());
-}
-
 } // namespace
 
 ItemEditorSheet::ItemEditorSheet(ItemEditorForm* form, int width, QWidget* parent)
@@ -67,7 +60,7 @@ void ItemEditorSheet::render()
 {
     primary()->setEnabled(m_form.canSave());
     showError(m_form.error());
-    showLine(m_status, m_form.status());
+    ViewStyle::showLine(m_status, m_form.status());
 }
 
 NoteEditor::NoteEditor(VaultStore& store, std::optional<VaultNoteItem> note, QWidget* parent)
@@ -107,8 +100,8 @@ NoteEditor::NoteEditor(NoteEditorForm* form, QWidget* parent)
 
 void NoteEditor::showCurrent()
 {
-    showLine(m_currentCaption, m_form.currentCaption());
-    showLine(m_replaceHint, m_form.replaceHint());
+    ViewStyle::showLine(m_currentCaption, m_form.currentCaption());
+    ViewStyle::showLine(m_replaceHint, m_form.replaceHint());
     const std::optional<NoteEditorForm::Current> current = m_form.current();
     const bool shown = current && !current->deleted;
     if (shown && m_current->toPlainText() != current->text) {

@@ -71,7 +71,7 @@ SetupView::~SetupView()
 
 void SetupView::render()
 {
-    ViewStyle::showError(m_error, m_form->error());
+    ViewStyle::showLine(m_error, m_form->error());
     m_create->setText(m_form->createTitle());
     m_create->setAccessibleName(m_form->createTitle());
     m_create->setEnabled(m_form->canCreate());

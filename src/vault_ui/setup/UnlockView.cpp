@@ -90,7 +90,7 @@ void UnlockView::render()
     setFocusProxy(shown);
     if (hadFocus)
         shown->setFocus();
-    ViewStyle::showError(m_error, m_form->error());
+    ViewStyle::showLine(m_error, m_form->error());
     m_touchId->setVisible(m_form->offersTouchId());
     m_touchId->setEnabled(!m_form->busy());
     m_mode->setText(m_form->modeTitle());
