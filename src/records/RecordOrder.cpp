@@ -16,9 +16,9 @@ const qint64 kDistantPast = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMS
 const qint64 kDistantFuture =
     QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
 
-qint64 dateKey(const std::optional<QString>& text, qint64 unreadable)
+qint64 dateKey(const std::optional<QString>& text, qint64 unreadable, const LocalZone& zone)
 {
-    const std::optional<QDateTime> date = parseDate(text);
+    const std::optional<QDateTime> date = parseDate(text, zone);
     return date ? date->toMSecsSinceEpoch() : unreadable;
 }
 
@@ -74,20 +74,22 @@ std::vector<std::size_t> peopleOrder(const std::vector<CloudPerson>& people)
 
 std::vector<std::size_t> interactionOrder(const std::vector<CloudInteraction>& interactions)
 {
+    const LocalZone zone;
     std::vector<qint64> keys;
     keys.reserve(interactions.size());
     for (const CloudInteraction& interaction : interactions)
-        keys.push_back(dateKey(interaction.occurredAt, kDistantPast));
+        keys.push_back(dateKey(interaction.occurredAt, kDistantPast, zone));
     return stableOrder(keys, [](qint64 a, qint64 b) { return a > b; });
 }
 
 std::vector<std::size_t> commitmentOrder(const std::vector<CloudCommitment>& commitments)
 {
+    const LocalZone zone;
     std::vector<CommitmentKey> keys;
     keys.reserve(commitments.size());
     for (const CloudCommitment& commitment : commitments)
         keys.push_back({commitment.status == QLatin1String("done"),
-                        dateKey(commitment.dueAt, kDistantFuture)});
+                        dateKey(commitment.dueAt, kDistantFuture, zone)});
     return stableOrder(keys, [](const CommitmentKey& a, const CommitmentKey& b) {
         return a.done != b.done ? !a.done : a.due < b.due;
     });
