@@ -1,8 +1,9 @@
 #include "records/StoredDate.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include <QLocale>
 #include <algorithm>
-#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace ringlore;
@@ -19,30 +20,14 @@ class StoredDateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_tz = qgetenv("TZ");
-        m_hadTz = qEnvironmentVariableIsSet("TZ");
-        setZone("America/New_York");
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    void TearDown() override
-    {
-        if (m_hadTz)
-            qputenv("TZ", m_tz);
-        else
-            qunsetenv("TZ");
-        tzset();
-        QLocale::setDefault(m_locale);
-    }
-    static void setZone(const char* zone)
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
+    void TearDown() override { QLocale::setDefault(m_locale); }
+    static void setZone(const char* zone) { ringlore::test::ScopedTimeZone::set(zone); }
 
 private:
-    QByteArray m_tz;
-    bool m_hadTz = false;
+    ringlore::test::ScopedTimeZone m_zone{"America/New_York"};
     QLocale m_locale;
 };
 
