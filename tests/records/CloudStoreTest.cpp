@@ -213,6 +213,47 @@ TEST_F(CloudStoreTest, AReloadAskedForWhileOneRunsRunsOnceMoreAfterIt)
     EXPECT_EQ(idsOf(store->people()), (QStringList{"P1", "P2"}));
 }
 
+TEST_F(CloudStoreTest, AReloadAskedForWhileTheWorkOfOneIsHeldReturnsAtOnce)
+{
+    put(kPeople, "P1", person("Ada"));
+    HeldWorkers workers;
+    store = makeStore(workers.pool());
+    QCoro::Task<void> running = store->reload();
+    ASSERT_TRUE(waitUntil([&] { return listingCount() == 3; }));
+
+    // Its pages cannot be read nor its lists ordered; asking again does not wait for them.
+    QSignalSpy error(store.get(), &CloudStore::errorChanged);
+    runTask(store->reload());
+    EXPECT_TRUE(store->loading());
+    EXPECT_TRUE(store->people().empty());
+    EXPECT_EQ(error.count(), 0);
+    put(kPeople, "P2", person("Bea"));
+
+    workers.release();
+    runTask(std::move(running));
+    EXPECT_FALSE(store->loading());
+    EXPECT_EQ(listingCount(), 6);
+    EXPECT_EQ(idsOf(store->people()), (QStringList{"P1", "P2"}));
+}
+
+TEST_F(CloudStoreTest, APageThatCannotBeReadFailsTheReloadAsAFailedListing)
+{
+    put(kPeople, "P1", person("Ada"));
+    reload();
+    QJsonParseError notJson;
+    QJsonDocument::fromJson("{\"documents\":", &notJson);
+    const std::pair<QByteArray, QString> pages[] = {
+        {"{\"documents\":", notJson.errorString()},
+        {"[]", "bad response"},
+    };
+    for (const auto& [body, failure] : pages) {
+        backend.scriptFault(backend.requestCount() + 2, FakeFault::answer(200, body));
+        reload();
+        EXPECT_EQ(store->error(), failure) << body.toStdString();
+        EXPECT_EQ(idsOf(store->people()), QStringList{"P1"});
+    }
+}
+
 TEST_F(CloudStoreTest, AnEditDuringAReloadStillShowsUp)
 {
     backend.scriptFault(1, FakeFault::held().repeated(3));
