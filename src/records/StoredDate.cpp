@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -229,6 +230,33 @@ void makeProleptic(icu::Calendar& calendar)
     }
 }
 
+// The medium date with short time format of the user's locale in the local zone. Making one
+// costs far more than formatting with it, and a list formats a date on every row: each thread
+// keeps the one it made last, for as long as the locale and the zone stay the same.
+const icu::DateFormat* mediumFormat()
+{
+    struct Made {
+        std::string locale;
+        QByteArray zone;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local Made made;
+    const icu::Locale locale = userLocale();
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (made.format && made.locale == locale.getName() && made.zone == zone)
+        return made.format.get();
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    if (format) {
+        std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
+        makeProleptic(*calendar);
+        format->adoptCalendar(calendar.release());
+        format->adoptTimeZone(localZone(zone).release());
+    }
+    made = {locale.getName(), zone, std::move(format)};
+    return made.format.get();
+}
+
 struct RelativeStep {
     UCalendarDateFields field;
     URelativeDateTimeUnit unit;
@@ -320,14 +348,9 @@ QString formatDate(const std::optional<QString>& text)
     const std::optional<QDateTime> date = parseDate(text);
     if (!date)
         return *text;
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kShort, userLocale()));
+    const icu::DateFormat* format = mediumFormat();
     if (!format)
         return *text;
-    std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
-    makeProleptic(*calendar);
-    format->adoptCalendar(calendar.release());
-    format->adoptTimeZone(localZone().release());
     icu::UnicodeString out;
     format->format(UDate(date->toMSecsSinceEpoch()), out);
     return fromIcu(out);
