@@ -2,9 +2,10 @@
 
 #include "support/RunTask.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <algorithm>
+#include <malloc.h>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace ringlore::test {
@@ -87,6 +88,58 @@ void putPeople(FakeBackend& backend, const QString& user, int count, QRandomGene
         backend.putDocument(user, "people", QString("P%1").arg(i), personFields(random, i));
 }
 
+void putLargeAccount(FakeBackend& backend, const QString& user)
+{
+    constexpr int people = 10'000;
+    QRandomGenerator random(7);
+    putPeople(backend, user, people, random);
+    for (int i = 0; i < 50'000; ++i)
+        backend.putDocument(user, "interactions", QString("I%1").arg(i),
+                            interactionFields(random, i, people));
+    for (int i = 0; i < 5'000; ++i)
+        backend.putDocument(user, "commitments", QString("C%1").arg(i),
+                            commitmentFields(random, i, people));
+}
+
+BackendThread::BackendThread() : m_backend(new FakeBackend)
+{
+    m_backend->listen();
+}
+
+BackendThread::~BackendThread()
+{
+    if (!m_thread.isRunning()) {
+        delete m_backend;
+        return;
+    }
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void BackendThread::start()
+{
+    m_backend->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_backend, &QObject::deleteLater);
+    m_thread.start();
+}
+
+MainThreadGaps::MainThreadGaps() : m_last(Clock::now())
+{
+    m_ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_ticks, &QTimer::timeout, [this] {
+        const Clock::time_point now = Clock::now();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    });
+    m_ticks.start(1);
+}
+
+HeapUse HeapUse::now()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return {double(heap.uordblks + heap.hblkhd), double(heap.fordblks), double(heap.ordblks)};
+}
+
 SignedInAccount::SignedInAccount(FakeBackend& backend, QNetworkAccessManager& network,
                                  const QString& user)
     : settings(dir.path() + QStringLiteral("/settings.ini")), session(backend.mintSession(user)),
@@ -151,17 +204,6 @@ std::vector<FirestoreDoc> decodePages(const std::vector<QByteArray>& bodies)
             docs.push_back(FirestoreDoc::fromJson(d.toObject()));
     }
     return docs;
-}
-
-int runBenchmarks(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 } // namespace ringlore::test

@@ -11,9 +11,12 @@
 #include "platform/Settings.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -33,6 +36,26 @@ QJsonObject interactionFields(QRandomGenerator& random, int i, int people);
 QJsonObject commitmentFields(QRandomGenerator& random, int i, int people);
 // People "P0" … of user.
 void putPeople(FakeBackend& backend, const QString& user, int count, QRandomGenerator& random);
+// The large account of user: 10,000 people (200 of them deleted), 50,000 interactions (1,250
+// deleted) and 5,000 commitments.
+void putLargeAccount(FakeBackend& backend, const QString& user);
+
+// A fake backend that serves from a thread of its own once started, so that serving never
+// holds up the client's main thread. Fill it and mint its sessions before start().
+class BackendThread {
+public:
+    BackendThread();
+    ~BackendThread();
+    BackendThread(const BackendThread&) = delete;
+    BackendThread& operator=(const BackendThread&) = delete;
+
+    FakeBackend& backend() { return *m_backend; }
+    void start();
+
+private:
+    QThread m_thread;
+    FakeBackend* m_backend; // deleted on its own thread
+};
 
 // A session of user in an in-memory keyring, and the account client over it.
 struct SignedInAccount {
@@ -54,6 +77,27 @@ std::vector<FirestoreDoc> decodePages(const std::vector<QByteArray>& bodies);
 
 using Clock = std::chrono::steady_clock;
 
+// The longest stretch in which the main thread's event loop did not run, as a timer firing
+// every millisecond on it sees while this lives.
+class MainThreadGaps {
+public:
+    MainThreadGaps();
+    Clock::duration longest() const { return m_longest; }
+
+private:
+    QTimer m_ticks;
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+};
+
+// The process's heap as malloc keeps it, over all its arenas.
+struct HeapUse {
+    double inUseBytes = 0; // allocated and not freed, mapped blocks included
+    double freeBytes = 0;  // freed and kept by malloc
+    double freeChunks = 0;
+    static HeapUse now();
+};
+
 // The time work() takes; its result is released after the clock stops, as a caller keeps it.
 template <typename Work> Clock::duration timed(Work work)
 {
@@ -64,7 +108,17 @@ template <typename Work> Clock::duration timed(Work work)
     return elapsed;
 }
 
-// The benchmarks' main: a Qt event loop for the fake backend and the clients.
-int runBenchmarks(int argc, char** argv);
+// The benchmarks' main: a Qt event loop for the fake backend and the clients, in an App
+// (QApplication for benchmarks of widgets).
+template <typename App = QCoreApplication> int runBenchmarks(int argc, char** argv)
+{
+    App app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace ringlore::test

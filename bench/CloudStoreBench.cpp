@@ -1,46 +1,38 @@
 // Reloading a large account (10,000 people, 50,000 interactions, 5,000 commitments) from the
-// loopback fake backend, and the cost of decoding and ordering the listed pages beside a
-// plain JSON parse of the same bytes.
+// loopback fake backend serving from a thread of its own: five reloads in one process, how
+// long the main thread went without running, and the heap the store holds beside the listed
+// JSON. Then the cost of decoding and ordering the listed pages beside a plain JSON parse of
+// the same bytes.
 #include "CloudBenchFixture.h"
+#include "account/ListedPage.h"
+#include "records/CloudLists.h"
 #include "records/CloudStore.h"
-#include "records/RecordOrder.h"
 #include "support/RunTask.h"
 
 #include <QJsonDocument>
+#include <QThreadPool>
 
 using namespace ringlore;
 using namespace ringlore::test;
 
 namespace {
 
-constexpr int kPeople = 10'000;
-constexpr int kInteractions = 50'000;
-constexpr int kCommitments = 5'000;
 const QString kUser = QStringLiteral("U1");
-const QStringList kCollections{"people", "interactions", "commitments"};
+constexpr CloudLists::Collection kCollections[] = {CloudLists::Collection::people,
+                                                   CloudLists::Collection::interactions,
+                                                   CloudLists::Collection::commitments};
 
 struct Setup {
     Setup()
     {
-        backend.listen();
-        QRandomGenerator random(7);
-        putPeople(backend, kUser, kPeople, random);
-        for (int i = 0; i < kInteractions; ++i)
-            backend.putDocument(kUser, "interactions", QString("I%1").arg(i),
-                                interactionFields(random, i, kPeople));
-        for (int i = 0; i < kCommitments; ++i)
-            backend.putDocument(kUser, "commitments", QString("C%1").arg(i),
-                                commitmentFields(random, i, kPeople));
-        account = std::make_unique<SignedInAccount>(backend, network, kUser);
-        CloudStore::Environment env;
-        env.client = account->firestore(network);
-        store = std::make_unique<CloudStore>(*account->auth, std::move(env));
+        putLargeAccount(server.backend(), kUser);
+        account = std::make_unique<SignedInAccount>(server.backend(), network, kUser);
+        server.start();
     }
 
-    FakeBackend backend;
+    BackendThread server;
     QNetworkAccessManager network;
     std::unique_ptr<SignedInAccount> account;
-    std::unique_ptr<CloudStore> store;
 };
 
 Setup& setup()
@@ -51,30 +43,80 @@ Setup& setup()
 
 // The raw page bodies of each collection's listing, as the client receives them.
 using Pages = std::vector<std::vector<QByteArray>>;
-const Pages& pageBodies()
+Pages listedPages()
 {
-    static const Pages pages = [] {
-        Setup& s = setup();
-        Pages all;
-        for (const QString& collection : kCollections)
-            all.push_back(listingPages(s.network, *s.account, collection));
-        return all;
-    }();
-    return pages;
+    Setup& s = setup();
+    Pages all;
+    for (CloudLists::Collection collection : kCollections)
+        all.push_back(listingPages(s.network, *s.account, CloudLists::name(collection)));
+    return all;
 }
 
-struct Lists {
-    std::vector<CloudPerson> people;
-    PublishedInteractions interactions;
-    std::vector<CloudCommitment> commitments;
-};
-
-// What the store does with the three listings' bytes: decode the documents, read the
-// records, drop deleted ones and order each list.
-Lists decodeAndOrder(const Pages& pages)
+double sizeOf(const Pages& pages)
 {
-    return {publishedPeople(decodePages(pages[0])), publishedInteractions(decodePages(pages[1])),
-            publishedCommitments(decodePages(pages[2]))};
+    double bytes = 0;
+    for (const auto& bodies : pages) {
+        for (const QByteArray& body : bodies)
+            bytes += double(body.size());
+    }
+    return bytes;
+}
+
+double inMs(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+// Five reloads in one process, each timed; a timer ticking every millisecond on the main
+// thread finds its longest wait. The store's heap is the heap in use after the reloads (the
+// replaced lists freed) less the heap in use before the first.
+void BM_Reload(benchmark::State& state)
+{
+    Setup& s = setup();
+    const double listedBytes = sizeOf(listedPages());
+    CloudStore::Environment env;
+    env.client = s.account->firestore(s.network);
+    auto store = std::make_unique<CloudStore>(*s.account->auth, std::move(env));
+    const HeapUse before = HeapUse::now();
+    std::vector<Clock::duration> reloads;
+    const MainThreadGaps gaps;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        runTask(store->reload(), std::chrono::minutes(5));
+        reloads.push_back(Clock::now() - start);
+        if (store->error() || store->interactions().empty())
+            state.SkipWithError("reload failed");
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    const HeapUse after = HeapUse::now();
+    state.counters["people"] = double(store->people().size());
+    state.counters["interactions"] = double(store->interactions().size());
+    state.counters["commitments"] = double(store->commitments().size());
+    state.counters["longest_gap_ms"] = inMs(gaps.longest());
+    state.counters["first_reload_ms"] = inMs(reloads.front());
+    state.counters["last_reload_ms"] = inMs(reloads.back());
+    state.counters["last_over_first"] =
+        double(reloads.back().count()) / double(reloads.front().count());
+    state.counters["listed_json_MB"] = listedBytes / kMB;
+    state.counters["store_heap_MB"] = (after.inUseBytes - before.inUseBytes) / kMB;
+    state.counters["store_heap_over_json"] = (after.inUseBytes - before.inUseBytes) / listedBytes;
+    state.counters["free_heap_MB"] = after.freeBytes / kMB;
+    state.counters["free_chunks"] = after.freeChunks;
+}
+BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What a reload does with the three listings' bytes, on one thread: read each page into its
+// records, then order the lists.
+CloudLists decodeAndOrder(const Pages& pages)
+{
+    std::vector<CloudLists> read;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        for (const QByteArray& body : pages[i])
+            read.push_back(CloudLists::fromPage(kCollections[i], ListedPage(body)));
+    }
+    return CloudLists::inDisplayOrder(std::move(read), QLocale());
 }
 
 std::vector<QJsonDocument> plainParse(const Pages& pages)
@@ -87,26 +129,12 @@ std::vector<QJsonDocument> plainParse(const Pages& pages)
     return parsed;
 }
 
-void BM_Reload(benchmark::State& state)
-{
-    Setup& s = setup();
-    for (auto _ : state) {
-        runTask(s.store->reload(), std::chrono::minutes(5));
-        if (s.store->error() || s.store->interactions().empty())
-            state.SkipWithError("reload failed");
-    }
-    state.counters["people"] = double(s.store->people().size());
-    state.counters["interactions"] = double(s.store->interactions().size());
-    state.counters["commitments"] = double(s.store->commitments().size());
-}
-BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // Decoding and ordering against a plain parse of the same bytes, alternating which runs
-// first. Also reports the part spent on records and order alone.
+// first.
 void BM_DecodeAndOrderVersusPlainParse(benchmark::State& state)
 {
-    const Pages& pages = pageBodies();
-    Clock::duration parse{}, full{}, ordering{};
+    const Pages pages = listedPages();
+    Clock::duration parse{}, full{};
     bool parseFirst = true;
     for (auto _ : state) {
         Clock::duration decoding{};
@@ -119,20 +147,12 @@ void BM_DecodeAndOrderVersusPlainParse(benchmark::State& state)
         }
         parseFirst = !parseFirst;
         full += decoding;
-        const std::vector<FirestoreDoc> people = decodePages(pages[0]);
-        const std::vector<FirestoreDoc> interactions = decodePages(pages[1]);
-        const std::vector<FirestoreDoc> commitments = decodePages(pages[2]);
-        ordering += timed([&] {
-            return Lists{publishedPeople(people), publishedInteractions(interactions),
-                         publishedCommitments(commitments)};
-        });
         state.SetIterationTime(std::chrono::duration<double>(decoding).count());
     }
     const double n = double(state.iterations());
     state.counters["decode_order_over_parse"] = double(full.count()) / double(parse.count());
-    state.counters["plain_parse_ms"] = std::chrono::duration<double, std::milli>(parse).count() / n;
-    state.counters["records_and_order_ms"] =
-        std::chrono::duration<double, std::milli>(ordering).count() / n;
+    state.counters["plain_parse_ms"] = inMs(parse) / n;
+    state.counters["listed_json_MB"] = sizeOf(pages) / kMB;
 }
 BENCHMARK(BM_DecodeAndOrderVersusPlainParse)
     ->UseManualTime()

@@ -1,16 +1,23 @@
 // The main window's panes over a loaded store: building the calls pane for 300 calls with
-// 2,000 people, switching it between the four call items, and filtering 10,000 people or
-// 10,000 notes on each keystroke of a search.
+// 2,000 people, switching it between the four call items, filtering 10,000 people or 10,000
+// notes on each keystroke of a search, and the panes shown over the large account rebuilding
+// after a reload publishes.
 #include "CloudBenchFixture.h"
 #include "calls/PendingCall.h"
+#include "fakes/RecordingNavigator.h"
 #include "records/CloudStore.h"
 #include "records/MacContacts.h"
 #include "support/CallRows.h"
 #include "support/RunTask.h"
+#include "ui/call_list/CallsPane.h"
 #include "ui/call_list/CallsPaneModel.h"
+#include "ui/followups/FollowUpsPane.h"
+#include "ui/notes/NotesPane.h"
 #include "ui/notes/NotesPaneModel.h"
+#include "ui/people/PeoplePane.h"
 #include "ui/people/PeoplePaneModel.h"
 
+#include <QApplication>
 #include <QFile>
 
 using namespace ringlore;
@@ -204,9 +211,125 @@ void BM_NotesFirstKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_NotesFirstKeystroke)->Unit(benchmark::kMillisecond);
 
+// The large account served from a thread of its own, and a store that has loaded it.
+struct LargeAccount {
+    LargeAccount()
+    {
+        putLargeAccount(server.backend(), "U1");
+        account = std::make_unique<SignedInAccount>(server.backend(), network, "U1");
+        server.start();
+        CloudStore::Environment env;
+        env.client = account->firestore(network);
+        store = std::make_unique<CloudStore>(*account->auth, std::move(env));
+        runTask(store->reload(), std::chrono::minutes(5));
+        if (store->error())
+            qFatal("the store did not load");
+    }
+
+    BackendThread server;
+    QNetworkAccessManager network;
+    std::unique_ptr<SignedInAccount> account;
+    std::unique_ptr<CloudStore> store;
+};
+
+// The time from a publish's first change signal to the end of its last, the panes' rebuilds
+// between them: made before the panes, its first slot runs before theirs; its last slot,
+// connected by finishAfter() once they are made, runs after theirs.
+class PublishClock {
+public:
+    explicit PublishClock(CloudStore& store) : m_store(store)
+    {
+        QObject::connect(&store, &CloudStore::peopleChanged, &m_connections,
+                         [this] { m_start = Clock::now(); });
+    }
+    void finishAfter()
+    {
+        QObject::connect(&m_store, &CloudStore::loadingChanged, &m_connections, [this] {
+            if (!m_store.loading())
+                m_longest = std::max(m_longest, Clock::now() - m_start);
+        });
+    }
+    Clock::duration longest() const { return m_longest; }
+
+private:
+    CloudStore& m_store;
+    QObject m_connections; // ends them with the clock
+    Clock::time_point m_start;
+    Clock::duration m_longest{};
+};
+
+void runEventLoopFor(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The panes that show the store's lists, as the window makes them for a sidebar item.
+const char* const kPanes[] = {"People",     "Favorites", "Notes",
+                              "Follow-ups", "Completed", "All Calls"};
+
+std::unique_ptr<QWidget> makePane(int pane, CloudStore& store, Setup& s, PaneNavigator& navigator)
+{
+    switch (pane) {
+    case 0:
+    case 1:
+        return std::make_unique<PeoplePane>(store, pane == 1, navigator);
+    case 2:
+        return std::make_unique<NotesPane>(store, navigator);
+    case 3:
+    case 4:
+        return std::make_unique<FollowUpsPane>(store, pane == 4);
+    default: {
+        auto calls =
+            std::make_unique<CallsPane>(SidebarItem::recents, store, *s.contacts, navigator);
+        calls->model().setCalls(s.calls, std::nullopt);
+        return calls;
+    }
+    }
+}
+
+// One pane shown over the large account, as the window shows one at a time, while reloads
+// publish the account again. The rebuild is the main thread's time from the first change
+// signal to the end of the last; the longest gap between the main thread's 1 ms ticks over
+// the reload also holds the views' layout and painting that follow.
+void BM_PanesRebuildAfterPublish(benchmark::State& state)
+{
+    Setup& s = setup();
+    static LargeAccount large;
+    CloudStore& store = *large.store;
+    PublishClock publish(store);
+    RecordingNavigator navigator;
+    const int shown = int(state.range(0));
+    const std::unique_ptr<QWidget> pane = makePane(shown, store, s, navigator);
+    publish.finishAfter();
+    pane->resize(810, 660);
+    pane->show();
+    runEventLoopFor(std::chrono::seconds(2)); // first layout and painting
+    Clock::duration longestGap{};
+    for (auto _ : state) {
+        const MainThreadGaps gaps;
+        runTask(store.reload(), std::chrono::minutes(5));
+        runEventLoopFor(std::chrono::milliseconds(500)); // the layout and painting that follow
+        longestGap = std::max(longestGap, gaps.longest());
+    }
+    state.SetLabel(kPanes[shown]);
+    state.counters["rebuild_ms"] =
+        std::chrono::duration<double, std::milli>(publish.longest()).count();
+    state.counters["longest_gap_ms"] =
+        std::chrono::duration<double, std::milli>(longestGap).count();
+}
+BENCHMARK(BM_PanesRebuildAfterPublish)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->DenseRange(0, int(std::size(kPanes)) - 1);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv);
+    // The panes need a window system; none need be shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarks<QApplication>(argc, argv);
 }

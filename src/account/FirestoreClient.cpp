@@ -2,11 +2,11 @@
 
 #include "account/AuthClient.h"
 #include "account/HttpExchange.h"
+#include "account/ListedPage.h"
 #include "platform/BuildConfig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <algorithm>
 #include <cmath>
 
@@ -101,27 +101,10 @@ QByteArray patchBody(const PlainValue::Map& fields)
         .toJson(QJsonDocument::Compact);
 }
 
-// The documents of one listing page; the next page token when there is one.
-std::optional<QString> readPage(const QByteArray& body, std::vector<FirestoreDoc>& docs)
+// A page's documents decoded whole, as listDocuments keeps them.
+QCoro::Task<std::optional<QString>> readDocuments(QByteArray body, std::vector<FirestoreDoc>* docs)
 {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw JsonError(parseError.errorString());
-    if (!doc.isObject())
-        throw FirestoreError::network(QStringLiteral("bad response"));
-    const QJsonObject page = doc.object();
-    const QJsonArray documents = page.value(QLatin1String("documents")).toArray();
-    const bool allObjects = std::all_of(documents.begin(), documents.end(),
-                                        [](const QJsonValue& v) { return v.isObject(); });
-    if (allObjects) {
-        for (const QJsonValue& document : documents)
-            docs.push_back(FirestoreDoc::fromJson(document.toObject()));
-    }
-    const QString next = page.value(QLatin1String("nextPageToken")).toString();
-    if (next.isEmpty())
-        return std::nullopt;
-    return next;
+    co_return ListedPage::readDocuments(body, *docs);
 }
 
 } // namespace
@@ -156,7 +139,7 @@ FirestoreClient::FirestoreClient(AuthClient& auth, QNetworkAccessManager& networ
 
 // The coroutines below copy what they need from the client before their first suspension.
 
-QCoro::Task<std::vector<FirestoreDoc>> FirestoreClient::listDocuments(QString collection)
+QCoro::Task<void> FirestoreClient::listPages(QString collection, PageReader readPage)
 {
     AuthClient& auth = m_auth;
     QNetworkAccessManager& network = m_network;
@@ -164,7 +147,6 @@ QCoro::Task<std::vector<FirestoreDoc>> FirestoreClient::listDocuments(QString co
     requireId(collection, "collection name");
     const QUrl collectionUrl = documentsUrl(m_baseUrl, m_project, user, {collection});
 
-    std::vector<FirestoreDoc> docs;
     std::optional<QString> pageToken;
     do {
         QList<std::pair<QString, QString>> query{
@@ -173,9 +155,19 @@ QCoro::Task<std::vector<FirestoreDoc>> FirestoreClient::listDocuments(QString co
             query.append({QStringLiteral("pageToken"), *pageToken});
         QUrl url = collectionUrl;
         setQuery(url, query);
-        const HttpAnswer answer = co_await authorizedExchange(auth, network, url, "GET", {});
-        pageToken = readPage(answer.body, docs);
+        HttpAnswer answer = co_await authorizedExchange(auth, network, url, "GET", {});
+        std::optional<QString> next = co_await readPage(std::move(answer.body));
+        pageToken = std::move(next);
     } while (pageToken);
+}
+
+QCoro::Task<std::vector<FirestoreDoc>> FirestoreClient::listDocuments(QString collection)
+{
+    std::vector<FirestoreDoc> docs;
+    PageReader intoDocs = [&docs](QByteArray body) {
+        return readDocuments(std::move(body), &docs);
+    };
+    co_await listPages(std::move(collection), std::move(intoDocs));
     co_return docs;
 }
 

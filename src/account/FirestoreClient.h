@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -34,6 +35,14 @@ public:
     // Every document of users/<localId>/<collection>, page after page (300 per page).
     // Throws FirestoreError, AuthError or JsonError.
     QCoro::Task<std::vector<FirestoreDoc>> listDocuments(QString collection);
+
+    // Reads one listing page from its bytes (see ListedPage) and gives the next page's token,
+    // none after the last page.
+    using PageReader = std::function<QCoro::Task<std::optional<QString>>(QByteArray body)>;
+    // The same listing, each page handed to readPage as it arrives; the next page is asked
+    // for once readPage is done with this one. Throws as listDocuments, and what readPage
+    // throws.
+    QCoro::Task<void> listPages(QString collection, PageReader readPage);
 
     // Writes the document. With a mask only the named fields change, and only of a document
     // that exists: a missing one fails with a NOT_FOUND error (FirestoreError::isNotFound())

@@ -4,10 +4,21 @@
 
 namespace ringlore {
 
-namespace {
+FirestoreDoc FirestoreDoc::fromJson(const QJsonObject& document)
+{
+    FirestoreDoc doc;
+    const QJsonValue name = document.value(QLatin1String("name"));
+    doc.id = name.isString() ? idFromName(name.toString()) : QString();
+    doc.fields = FirestoreClient::decodeFields(document.value(QLatin1String("fields")).toObject(),
+                                               doc.typedComposites);
+    const QJsonValue updateTime = document.value(QLatin1String("updateTime"));
+    if (updateTime.isString())
+        doc.updateTime = updateTime.toString();
+    return doc;
+}
 
 // The last non-empty piece of the name split at "/"; the name itself when it has none.
-QString lastNamePiece(const QString& name)
+QString FirestoreDoc::idFromName(const QString& name)
 {
     qsizetype end = name.size();
     while (end > 0 && name.at(end - 1) == u'/')
@@ -16,21 +27,6 @@ QString lastNamePiece(const QString& name)
         return name;
     const qsizetype start = name.lastIndexOf(u'/', end - 1) + 1;
     return name.mid(start, end - start);
-}
-
-} // namespace
-
-FirestoreDoc FirestoreDoc::fromJson(const QJsonObject& document)
-{
-    FirestoreDoc doc;
-    const QJsonValue name = document.value(QLatin1String("name"));
-    doc.id = name.isString() ? lastNamePiece(name.toString()) : QString();
-    doc.fields = FirestoreClient::decodeFields(document.value(QLatin1String("fields")).toObject(),
-                                               doc.typedComposites);
-    const QJsonValue updateTime = document.value(QLatin1String("updateTime"));
-    if (updateTime.isString())
-        doc.updateTime = updateTime.toString();
-    return doc;
 }
 
 std::optional<PlainValue> FirestoreDoc::rewritableField(const QString& name) const

@@ -23,6 +23,8 @@ struct FirestoreDoc {
 
     // Builds the record from one element of a listing's "documents" member.
     static FirestoreDoc fromJson(const QJsonObject& document);
+    // The id a document of that resource name has.
+    static QString idFromName(const QString& name);
 
     bool operator==(const FirestoreDoc& other) const = default;
 };

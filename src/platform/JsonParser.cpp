@@ -185,6 +185,36 @@ public:
         return found;
     }
 
+    // The members of the object that starts here in text already checked, as they stand in
+    // the text.
+    void memberViews(std::vector<MemberText>& members)
+    {
+        members.clear();
+        // A braced list is evaluated in order: the name first.
+        items('{', '}', [&] { members.push_back({checkedName(), skippedValue()}); });
+    }
+
+    // The value of the last member so named of the object that starts here in text already
+    // checked.
+    std::optional<QByteArrayView> lastMemberValue(QLatin1StringView name)
+    {
+        std::optional<QByteArrayView> found;
+        items('{', '}', [&] {
+            const bool named = nameIs(checkedName(), name);
+            const QByteArrayView value = skippedValue();
+            if (named)
+                found = value;
+        });
+        return found;
+    }
+
+    // The same for the elements of an array.
+    void elementViews(std::vector<QByteArrayView>& elements)
+    {
+        elements.clear();
+        items('[', ']', [&] { elements.push_back(skippedValue()); });
+    }
+
     // At the opening quotation mark.
     bool string(QString& out)
     {
@@ -286,6 +316,43 @@ private:
             return false;
         ++m_at;
         return true;
+    }
+
+    // Steps over the members or elements between `open` and `close` in text already checked,
+    // with `item` taking each, white space skipped around it.
+    template <typename Item> void items(char open, char close, Item item)
+    {
+        skipSpace();
+        take(open);
+        skipSpace();
+        if (take(close))
+            return;
+        do {
+            skipSpace();
+            item();
+            skipSpace();
+        } while (take(','));
+    }
+
+    // At a member's name in text already checked: the name as written, stepped over with the
+    // colon after it.
+    QByteArrayView checkedName()
+    {
+        const char* nameStart = ++m_at;
+        m_at = closingQuote(m_at, m_end) + 1;
+        const QByteArrayView name(nameStart, m_at - 1);
+        skipSpace();
+        take(':');
+        skipSpace();
+        return name;
+    }
+
+    // The text of the value that starts here in text already checked, stepped over.
+    QByteArrayView skippedValue()
+    {
+        const char* start = m_at;
+        skipCheckedValue();
+        return QByteArrayView(start, m_at);
     }
 
     // Steps over the value that starts here in text already checked: strings from quotation
@@ -578,6 +645,21 @@ bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members)
 bool elementTexts(QByteArrayView utf8, std::vector<QByteArrayView>& elements)
 {
     return Parser<false>(utf8).checkedElements(elements);
+}
+
+void checkedMemberTexts(QByteArrayView objectText, std::vector<MemberText>& members)
+{
+    Parser<false>(objectText).memberViews(members);
+}
+
+void checkedElementTexts(QByteArrayView arrayText, std::vector<QByteArrayView>& elements)
+{
+    Parser<false>(arrayText).elementViews(elements);
+}
+
+std::optional<QByteArrayView> checkedMemberValue(QByteArrayView objectText, QLatin1StringView name)
+{
+    return Parser<false>(objectText).lastMemberValue(name);
 }
 
 void compactStretches(QByteArrayView valueText, const std::function<void(QByteArrayView)>& put)

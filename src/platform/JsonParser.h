@@ -51,6 +51,14 @@ bool memberTexts(QByteArrayView utf8, std::vector<MemberText>& members);
 // The elements of the JSON array that the text holds, as they are written (views into the
 // text), into `elements` (cleared first); false when the text is not one valid JSON array.
 bool elementTexts(QByteArrayView utf8, std::vector<QByteArrayView>& elements);
+// The members of an object, or the elements of an array, whose text is a value of a text
+// already checked (one of `memberTexts` or `elementTexts`, or found in one), as they are
+// written, into the vector (cleared first); the text is not checked again.
+void checkedMemberTexts(QByteArrayView objectText, std::vector<MemberText>& members);
+void checkedElementTexts(QByteArrayView arrayText, std::vector<QByteArrayView>& elements);
+// The value of the last member of that name of the object whose text is a value of a text
+// already checked, as it is written; nothing when the object has no such member.
+std::optional<QByteArrayView> checkedMemberValue(QByteArrayView objectText, QLatin1StringView name);
 // A value as written in a text already checked, without the white space outside its strings.
 QByteArray compact(QByteArrayView valueText);
 // The same handed to `put` stretch by stretch, the runs between that white space (one for a

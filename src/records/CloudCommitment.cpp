@@ -2,22 +2,28 @@
 
 #include "records/DocumentFields.h"
 
+using namespace Qt::StringLiterals;
+
 namespace ringlore {
 
 CloudCommitment CloudCommitment::fromDocument(const FirestoreDoc& doc)
 {
-    const PlainValue::Map& f = doc.fields;
+    return fromFields(doc.id, DecodedFields(doc));
+}
+
+CloudCommitment CloudCommitment::fromFields(const QString& id, const ListedFields& f)
+{
     CloudCommitment commitment;
-    commitment.id = doc.id;
-    commitment.personId = textOrEmpty(f, QStringLiteral("personId"));
-    commitment.title = textOrEmpty(f, QStringLiteral("title"));
-    commitment.status = textOrEmpty(f, QStringLiteral("status"));
-    commitment.direction = textOrEmpty(f, QStringLiteral("direction"));
-    commitment.dueAt = textField(f, QStringLiteral("dueAt"));
-    commitment.callbackNumber = textOrEmpty(f, QStringLiteral("callbackNumber"));
-    commitment.completedAt = textField(f, QStringLiteral("completedAt"));
-    commitment.isDeleted = boolOrFalse(f, QStringLiteral("isDeleted"));
-    commitment.createdAt = textField(f, QStringLiteral("createdAt"));
+    commitment.id = id;
+    commitment.personId = textOrEmpty(f, "personId"_L1);
+    commitment.title = textOrEmpty(f, "title"_L1);
+    commitment.status = textOrEmpty(f, "status"_L1);
+    commitment.direction = textOrEmpty(f, "direction"_L1);
+    commitment.dueAt = textField(f, "dueAt"_L1);
+    commitment.callbackNumber = textOrEmpty(f, "callbackNumber"_L1);
+    commitment.completedAt = textField(f, "completedAt"_L1);
+    commitment.isDeleted = boolOrFalse(f, "isDeleted"_L1);
+    commitment.createdAt = textField(f, "createdAt"_L1);
     return commitment;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/FirestoreDoc.h"
+#include "account/ListedFields.h"
 
 #include <QString>
 #include <optional>
@@ -23,6 +24,7 @@ struct CloudCommitment {
 
     // Never fails: a missing or mistyped field takes its empty value.
     static CloudCommitment fromDocument(const FirestoreDoc& doc);
+    static CloudCommitment fromFields(const QString& id, const ListedFields& fields);
 
     bool operator==(const CloudCommitment&) const = default;
 };

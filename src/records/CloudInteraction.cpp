@@ -3,13 +3,15 @@
 #include "records/DocumentFields.h"
 #include "records/PersonLinks.h"
 
+using namespace Qt::StringLiterals;
+
 namespace ringlore {
 
 namespace {
 
-std::optional<QString> linksOf(const PlainValue::Map& fields)
+std::optional<QString> linksOf(const ListedFields& fields)
 {
-    const PlainValue* links = fieldValue(fields, QStringLiteral("links"));
+    const std::optional<PlainValue> links = fields.value("links"_L1);
     const PlainValue::List* list = links ? links->asList() : nullptr;
     if (!list)
         return std::nullopt;
@@ -20,20 +22,24 @@ std::optional<QString> linksOf(const PlainValue::Map& fields)
 
 CloudInteraction CloudInteraction::fromDocument(const FirestoreDoc& doc)
 {
-    const PlainValue::Map& f = doc.fields;
+    return fromFields(doc.id, DecodedFields(doc));
+}
+
+CloudInteraction CloudInteraction::fromFields(const QString& id, const ListedFields& f)
+{
     CloudInteraction interaction;
-    interaction.id = doc.id;
-    interaction.personId = textOrEmpty(f, QStringLiteral("personId"));
-    interaction.summary = textOrEmpty(f, QStringLiteral("summary"));
-    interaction.sourceNote = textOrEmpty(f, QStringLiteral("sourceNote"));
-    interaction.occurredAt = textField(f, QStringLiteral("occurredAt"));
-    interaction.channel = textOrEmpty(f, QStringLiteral("channel"));
-    interaction.phoneNumber = textOrEmpty(f, QStringLiteral("phoneNumber"));
-    interaction.deviceContactName = textOrEmpty(f, QStringLiteral("deviceContactName"));
-    interaction.callDirection = textOrEmpty(f, QStringLiteral("callDirection"));
-    interaction.isDeleted = boolOrFalse(f, QStringLiteral("isDeleted"));
-    interaction.createdAt = textField(f, QStringLiteral("createdAt"));
-    interaction.noteSchema = intOrZero(f, QStringLiteral("noteSchema"));
+    interaction.id = id;
+    interaction.personId = textOrEmpty(f, "personId"_L1);
+    interaction.summary = textOrEmpty(f, "summary"_L1);
+    interaction.sourceNote = textOrEmpty(f, "sourceNote"_L1);
+    interaction.occurredAt = textField(f, "occurredAt"_L1);
+    interaction.channel = textOrEmpty(f, "channel"_L1);
+    interaction.phoneNumber = textOrEmpty(f, "phoneNumber"_L1);
+    interaction.deviceContactName = textOrEmpty(f, "deviceContactName"_L1);
+    interaction.callDirection = textOrEmpty(f, "callDirection"_L1);
+    interaction.isDeleted = boolOrFalse(f, "isDeleted"_L1);
+    interaction.createdAt = textField(f, "createdAt"_L1);
+    interaction.noteSchema = intOrZero(f, "noteSchema"_L1);
     interaction.linksJSON = linksOf(f);
     return interaction;
 }

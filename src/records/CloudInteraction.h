@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/FirestoreDoc.h"
+#include "account/ListedFields.h"
 
 #include <QString>
 #include <optional>
@@ -27,6 +28,7 @@ struct CloudInteraction {
 
     // Never fails: a missing or mistyped field takes its empty value.
     static CloudInteraction fromDocument(const FirestoreDoc& doc);
+    static CloudInteraction fromFields(const QString& id, const ListedFields& fields);
 
     bool operator==(const CloudInteraction&) const = default;
 };

@@ -4,25 +4,31 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace ringlore {
 
 CloudPerson CloudPerson::fromDocument(const FirestoreDoc& doc)
 {
-    const PlainValue::Map& f = doc.fields;
+    return fromFields(doc.id, DecodedFields(doc));
+}
+
+CloudPerson CloudPerson::fromFields(const QString& id, const ListedFields& f)
+{
     CloudPerson person;
-    person.id = doc.id;
-    person.firstName = textOrEmpty(f, QStringLiteral("firstName"));
-    person.lastName = textOrEmpty(f, QStringLiteral("lastName"));
-    person.preferredName = textOrEmpty(f, QStringLiteral("preferredName"));
-    person.company = textOrEmpty(f, QStringLiteral("company"));
-    person.jobTitle = textOrEmpty(f, QStringLiteral("jobTitle"));
-    person.phones = LabeledEntry::listFromValue(fieldValue(f, QStringLiteral("phones")));
-    person.emails = LabeledEntry::listFromValue(fieldValue(f, QStringLiteral("emails")));
-    person.notes = textOrEmpty(f, QStringLiteral("notes"));
-    person.isFavorite = boolOrFalse(f, QStringLiteral("isFavorite"));
-    person.isDeleted = boolOrFalse(f, QStringLiteral("isDeleted"));
-    person.createdAt = textField(f, QStringLiteral("createdAt"));
-    person.updatedAt = textField(f, QStringLiteral("updatedAt"));
+    person.id = id;
+    person.firstName = textOrEmpty(f, "firstName"_L1);
+    person.lastName = textOrEmpty(f, "lastName"_L1);
+    person.preferredName = textOrEmpty(f, "preferredName"_L1);
+    person.company = textOrEmpty(f, "company"_L1);
+    person.jobTitle = textOrEmpty(f, "jobTitle"_L1);
+    person.phones = LabeledEntry::listFromValue(f.value("phones"_L1));
+    person.emails = LabeledEntry::listFromValue(f.value("emails"_L1));
+    person.notes = textOrEmpty(f, "notes"_L1);
+    person.isFavorite = boolOrFalse(f, "isFavorite"_L1);
+    person.isDeleted = boolOrFalse(f, "isDeleted"_L1);
+    person.createdAt = textField(f, "createdAt"_L1);
+    person.updatedAt = textField(f, "updatedAt"_L1);
     return person;
 }
 
@@ -38,7 +44,7 @@ QString CloudPerson::displayName() const
         return company;
     if (!phones.isEmpty())
         return phones.first().value;
-    return QStringLiteral("Unnamed");
+    return "Unnamed"_L1;
 }
 
 QString CloudPerson::subtitle() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/FirestoreDoc.h"
+#include "account/ListedFields.h"
 #include "records/LabeledEntry.h"
 
 #include <QList>
@@ -28,6 +29,7 @@ struct CloudPerson {
 
     // Never fails: a missing or mistyped field takes its empty value.
     static CloudPerson fromDocument(const FirestoreDoc& doc);
+    static CloudPerson fromFields(const QString& id, const ListedFields& fields);
 
     // preferredName, else first and last name, else company, else the first phone,
     // else "Unnamed".

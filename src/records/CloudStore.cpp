@@ -4,21 +4,18 @@
 #include "account/AuthClient.h"
 #include "account/FirestoreClient.h"
 #include "records/CallDocument.h"
-#include "records/RecordOrder.h"
 #include "records/RecordsLog.h"
 #include "records/StoredDate.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace ringlore {
 
 namespace {
-
-const QString kPeople = QStringLiteral("people");
-const QString kInteractions = QStringLiteral("interactions");
-const QString kCommitments = QStringLiteral("commitments");
 
 // One manager for every store, like the platform's shared session; it lives as long as the
 // application, so requests still in flight when a store goes away end normally.
@@ -28,33 +25,92 @@ QNetworkAccessManager& sharedNetwork()
     return *network;
 }
 
+using Collection = CloudLists::Collection;
+
 // The first failure of a reload and the collection whose listing gave it.
 struct ListingFailure {
     std::exception_ptr error;
     QString collection;
 };
 
-// The listing's documents; on failure none, and the first failure judged is kept.
-QCoro::Task<std::vector<FirestoreDoc>> settle(QCoro::Task<std::vector<FirestoreDoc>> listing,
-                                              QString collection, ListingFailure* failure)
+// Awaits the listing to its end; the first failure judged is kept.
+QCoro::Task<void> settle(QCoro::Task<void> listing, Collection collection, ListingFailure* failure)
 {
     try {
-        std::vector<FirestoreDoc> docs = co_await std::move(listing);
-        co_return docs;
+        co_await std::move(listing);
     } catch (...) {
         if (!failure->error)
-            *failure = {std::current_exception(), collection};
+            *failure = {std::current_exception(), CloudLists::name(collection)};
     }
-    co_return std::vector<FirestoreDoc>();
+}
+
+// What a worker thread made, or why it could not; no exception leaves a worker.
+template <typename T> struct WorkerResult {
+    T value;
+    std::exception_ptr failure;
+};
+
+struct ReadPage {
+    CloudLists lists;
+    std::optional<QString> nextPageToken;
+};
+
+// On a worker thread: the page's records and the next page's token.
+void readPage(Collection collection, QByteArray body, WorkerResult<ReadPage>* read)
+{
+    try {
+        const ListedPage page(std::move(body));
+        read->value.lists = CloudLists::fromPage(collection, page);
+        read->value.nextPageToken = page.nextPageToken();
+    } catch (...) {
+        read->failure = std::current_exception();
+    }
+}
+
+// Reads the page on a worker thread and adds its records to pages; the next page's token.
+// Throws what reading the page threw, as listing it would.
+QCoro::Task<std::optional<QString>> readOffMainThread(QThreadPool* workers, Collection collection,
+                                                      QByteArray body,
+                                                      std::vector<CloudLists>* pages)
+{
+    WorkerResult<ReadPage> read;
+    QFuture<void> reading =
+        QtConcurrent::run(workers, &readPage, collection, std::move(body), &read);
+    co_await reading;
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    pages->push_back(std::move(read.value.lists));
+    co_return std::move(read.value.nextPageToken);
+}
+
+// Lists the collection, each page read on a worker thread as it arrives and its records added
+// to pages: pages of one collection arrive in listing order.
+QCoro::Task<void> listCollection(FirestoreClient& client, QThreadPool* workers,
+                                 Collection collection, std::vector<CloudLists>* pages)
+{
+    FirestoreClient::PageReader read = [workers, collection, pages](QByteArray body) {
+        return readOffMainThread(workers, collection, std::move(body), pages);
+    };
+    co_await client.listPages(CloudLists::name(collection), std::move(read));
+}
+
+// On a worker thread: the pages' lists in display order.
+void putInOrder(std::vector<CloudLists> pages, QLocale locale, WorkerResult<CloudLists>* ordered)
+{
+    try {
+        ordered->value = CloudLists::inDisplayOrder(std::move(pages), locale);
+    } catch (...) {
+        ordered->failure = std::current_exception();
+    }
+}
+
+// Frees the records on a worker thread: a large account's take the main thread long to free.
+template <typename Records> void releaseOffMainThread(QThreadPool* workers, Records records)
+{
+    workers->start([records = std::move(records)]() mutable { records = {}; });
 }
 
 } // namespace
-
-struct CloudStore::Listing {
-    std::vector<FirestoreDoc> people;
-    std::vector<FirestoreDoc> interactions;
-    std::vector<FirestoreDoc> commitments;
-};
 
 QString CloudStore::describe(const std::exception_ptr& error)
 {
@@ -97,9 +153,7 @@ void CloudStore::accountChanged()
     if (user == m_userId)
         return;
     m_userId = std::move(user);
-    setPeople({});
-    setInteractions({}, {});
-    setCommitments({});
+    setLists({});
     setLoadedAt(std::nullopt);
 }
 
@@ -126,35 +180,45 @@ QCoro::Task<void> CloudStore::reloadOnce()
     QPointer<CloudStore> self(this);
     setError(std::nullopt);
     const std::optional<QString> user = m_userId;
+    const QLocale locale; // the people order's, as the user has it now
+    QThreadPool* workers = m_env.workers;
     // All three are in flight at once.
-    QCoro::Task<std::vector<FirestoreDoc>> people = m_env.client->listDocuments(kPeople);
-    QCoro::Task<std::vector<FirestoreDoc>> interactions =
-        m_env.client->listDocuments(kInteractions);
-    QCoro::Task<std::vector<FirestoreDoc>> commitments = m_env.client->listDocuments(kCommitments);
+    std::vector<CloudLists> pages;
+    QCoro::Task<void> people = listCollection(*m_env.client, workers, Collection::people, &pages);
+    QCoro::Task<void> interactions =
+        listCollection(*m_env.client, workers, Collection::interactions, &pages);
+    QCoro::Task<void> commitments =
+        listCollection(*m_env.client, workers, Collection::commitments, &pages);
     // A failure is judged in that order too: a later listing's error never hides an earlier
     // one's. The listings cannot be cancelled mid-request, so each is awaited to its end.
     ListingFailure failure;
-    Listing listing;
-    listing.people = co_await settle(std::move(people), kPeople, &failure);
-    listing.interactions = co_await settle(std::move(interactions), kInteractions, &failure);
-    listing.commitments = co_await settle(std::move(commitments), kCommitments, &failure);
-    if (!self)
-        co_return;
-    if (failure.error) {
+    co_await settle(std::move(people), Collection::people, &failure);
+    co_await settle(std::move(interactions), Collection::interactions, &failure);
+    co_await settle(std::move(commitments), Collection::commitments, &failure);
+    if (failure.error || !self) {
+        releaseOffMainThread(workers, std::move(pages));
+        if (!self)
+            co_return;
         qCWarning(lcRecords, "Loading the %s failed: %s", qUtf8Printable(failure.collection),
                   qUtf8Printable(logText(failure.error)));
         setError(describe(failure.error));
-    } else if (m_userId == user) {
-        publish(listing);
+        co_return;
     }
-}
-
-void CloudStore::publish(const Listing& listing)
-{
-    setPeople(publishedPeople(listing.people));
-    PublishedInteractions interactions = publishedInteractions(listing.interactions);
-    setInteractions(std::move(interactions.interactions), std::move(interactions.links));
-    setCommitments(publishedCommitments(listing.commitments));
+    WorkerResult<CloudLists> ordered;
+    QFuture<void> ordering =
+        QtConcurrent::run(workers, &putInOrder, std::move(pages), locale, &ordered);
+    co_await ordering;
+    if (!self || m_userId != user) {
+        releaseOffMainThread(workers, std::move(ordered.value));
+        co_return;
+    }
+    if (ordered.failure) {
+        qCWarning(lcRecords, "Ordering the lists failed: %s",
+                  qUtf8Printable(logText(ordered.failure)));
+        setError(describe(ordered.failure));
+        co_return;
+    }
+    setLists(std::move(ordered.value));
     setLoadedAt(m_env.now());
 }
 
@@ -170,7 +234,7 @@ std::optional<CloudPerson> CloudStore::personWithId(const QString& id) const
     if (id.isEmpty())
         return std::nullopt;
     // The first person of an id, as peopleById keeps it.
-    for (const CloudPerson& person : m_people) {
+    for (const CloudPerson& person : m_lists.people) {
         if (person.id == id)
             return person;
     }
@@ -180,7 +244,7 @@ std::optional<CloudPerson> CloudStore::personWithId(const QString& id) const
 QHash<QString, CloudPerson> CloudStore::peopleById() const
 {
     QHash<QString, CloudPerson> byId;
-    for (const CloudPerson& person : m_people) {
+    for (const CloudPerson& person : m_lists.people) {
         if (!byId.contains(person.id))
             byId.insert(person.id, person);
     }
@@ -190,8 +254,8 @@ QHash<QString, CloudPerson> CloudStore::peopleById() const
 qsizetype CloudStore::callInteractionIndex(const RawCallRow& row) const
 {
     const QString id = callDocumentId(row.uniqueID);
-    for (std::size_t i = 0; i < m_interactions.size(); ++i) {
-        if (m_interactions[i].id == id)
+    for (std::size_t i = 0; i < m_lists.interactions.size(); ++i) {
+        if (m_lists.interactions[i].id == id)
             return qsizetype(i);
     }
     return -1;
@@ -200,13 +264,13 @@ qsizetype CloudStore::callInteractionIndex(const RawCallRow& row) const
 std::optional<CloudInteraction> CloudStore::interactionForCall(const RawCallRow& row) const
 {
     const qsizetype index = callInteractionIndex(row);
-    return index < 0 ? std::nullopt : std::optional(m_interactions[std::size_t(index)]);
+    return index < 0 ? std::nullopt : std::optional(m_lists.interactions[std::size_t(index)]);
 }
 
 std::vector<CloudInteraction> CloudStore::interactionsForPerson(const QString& personId) const
 {
     std::vector<CloudInteraction> found;
-    for (const CloudInteraction& interaction : m_interactions) {
+    for (const CloudInteraction& interaction : m_lists.interactions) {
         if (interaction.personId == personId)
             found.push_back(interaction);
     }
@@ -216,7 +280,7 @@ std::vector<CloudInteraction> CloudStore::interactionsForPerson(const QString& p
 std::vector<CloudCommitment> CloudStore::openCommitmentsForPerson(const QString& personId) const
 {
     std::vector<CloudCommitment> found;
-    for (const CloudCommitment& commitment : m_commitments) {
+    for (const CloudCommitment& commitment : m_lists.commitments) {
         if (commitment.personId == personId && commitment.status != QLatin1String("done"))
             found.push_back(commitment);
     }
@@ -238,24 +302,16 @@ QString CloudStore::relativeTime(const std::optional<QString>& text)
     return ringlore::relativeTime(text);
 }
 
-void CloudStore::setPeople(std::vector<CloudPerson> people)
+void CloudStore::setLists(CloudLists lists)
 {
-    m_people = std::move(people);
+    m_lists.people.swap(lists.people);
     emit peopleChanged();
-}
-
-void CloudStore::setInteractions(std::vector<CloudInteraction> interactions,
-                                 std::vector<StoredLinks> links)
-{
-    m_interactions = std::move(interactions);
-    m_interactionLinks = std::move(links);
+    m_lists.interactions.swap(lists.interactions);
+    m_lists.interactionLinks.swap(lists.interactionLinks);
     emit interactionsChanged();
-}
-
-void CloudStore::setCommitments(std::vector<CloudCommitment> commitments)
-{
-    m_commitments = std::move(commitments);
+    m_lists.commitments.swap(lists.commitments);
     emit commitmentsChanged();
+    releaseOffMainThread(m_env.workers, std::move(lists));
 }
 
 void CloudStore::setLoading(bool loading)

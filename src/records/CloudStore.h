@@ -4,6 +4,7 @@
 #include "calls/RawCallRow.h"
 #include "records/CloudCommitment.h"
 #include "records/CloudInteraction.h"
+#include "records/CloudLists.h"
 #include "records/CloudPerson.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,16 +35,20 @@ public:
 
 // The main window's copy of the signed-in account's people, notes/calls and follow-ups.
 // Lists change only by a full reload; every successful edit awaits one. Lives on the main
-// thread. Each published field has a change signal that fires on every assignment.
+// thread: its fields are read and written there only. A reload reads the listed pages,
+// orders the lists and frees the ones it replaces on worker threads, so that a large account
+// leaves the main thread free; the main thread swaps the finished lists in.
+// Each published field has a change signal that fires on every assignment.
 class CloudStore : public QObject {
     Q_OBJECT
 
 public:
-    // What the store reaches outside itself; tests inject a client of the fake backend and
-    // a fixed clock.
+    // What the store reaches outside itself; tests inject a client of the fake backend, a
+    // fixed clock and worker threads they hold.
     struct Environment {
         std::unique_ptr<FirestoreClient> client;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        QThreadPool* workers = QThreadPool::globalInstance();
     };
 
     // A store whose client talks to the build's Firestore with the given account's tokens.
@@ -51,9 +57,9 @@ public:
     ~CloudStore() override;
 
     // Published fields.
-    const std::vector<CloudPerson>& people() const { return m_people; }
-    const std::vector<CloudInteraction>& interactions() const { return m_interactions; }
-    const std::vector<CloudCommitment>& commitments() const { return m_commitments; }
+    const std::vector<CloudPerson>& people() const { return m_lists.people; }
+    const std::vector<CloudInteraction>& interactions() const { return m_lists.interactions; }
+    const std::vector<CloudCommitment>& commitments() const { return m_lists.commitments; }
     bool loading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
     std::optional<QDateTime> loadedAt() const { return m_loadedAt; }
@@ -98,16 +104,11 @@ signals:
     void loadedAtChanged();
 
 private:
-    struct Listing;
-    using StoredLinks = std::optional<PlainValue::List>;
-
     QCoro::Task<void> reloadOnce();
-    void publish(const Listing& listing);
     void accountChanged();
-    void setPeople(std::vector<CloudPerson> people);
-    void setInteractions(std::vector<CloudInteraction> interactions,
-                         std::vector<StoredLinks> links);
-    void setCommitments(std::vector<CloudCommitment> commitments);
+    // Swaps in the lists in the order people, interactions, commitments, each with its
+    // signal; the replaced ones are freed on a worker thread.
+    void setLists(CloudLists lists);
     void setLoading(bool loading);
     void setError(std::optional<QString> error);
     void setLoadedAt(std::optional<QDateTime> loadedAt);
@@ -122,12 +123,9 @@ private:
 
     AuthClient& m_auth;
     Environment m_env;
-    std::vector<CloudPerson> m_people;
-    std::vector<CloudInteraction> m_interactions;
-    // The "links" of each published interaction as listed, so a rewrite keeps their values'
-    // kinds; beside m_interactions, index for index.
-    std::vector<StoredLinks> m_interactionLinks;
-    std::vector<CloudCommitment> m_commitments;
+    // The published lists, with the "links" of each interaction as listed so that a rewrite
+    // keeps their values' kinds.
+    CloudLists m_lists;
     bool m_loading = false;
     std::optional<QString> m_error;
     std::optional<QDateTime> m_loadedAt;

@@ -145,7 +145,7 @@ QCoro::Task<void> CloudStore::saveCall(RawCallRow row, QString personId, QString
         // deleted). An empty note must not wipe one written on the phone.
         if (summary.isEmpty())
             update.erase(kSummary);
-    } else if (m_interactions[std::size_t(index)].noteSchema >= 2) {
+    } else if (m_lists.interactions[std::size_t(index)].noteSchema >= 2) {
         if (personId.isEmpty()) {
             update.erase(kPersonId); // the stored person and links stay as they are
         } else {
@@ -163,7 +163,7 @@ QCoro::Task<void> CloudStore::saveCall(RawCallRow row, QString personId, QString
 // listed; no links unless the field is an array of maps.
 std::vector<PersonLink> CloudStore::storedLinksAt(qsizetype index) const
 {
-    const StoredLinks& stored = m_interactionLinks[std::size_t(index)];
+    const std::optional<PlainValue::List>& stored = m_lists.interactionLinks[std::size_t(index)];
     if (!stored)
         return {};
     std::vector<PersonLink> links;

@@ -23,7 +23,7 @@ std::optional<LabeledEntry> LabeledEntry::fromValue(const PlainValue& value)
     return LabeledEntry{std::move(*entryValue), std::move(label)};
 }
 
-QList<LabeledEntry> LabeledEntry::listFromValue(const PlainValue* value)
+QList<LabeledEntry> LabeledEntry::listFromValue(const std::optional<PlainValue>& value)
 {
     QList<LabeledEntry> entries;
     const PlainValue::List* list = value ? value->asList() : nullptr;

@@ -15,8 +15,8 @@ struct LabeledEntry {
 
     // A non-empty text, or a map with a non-empty text "value"; anything else gives none.
     static std::optional<LabeledEntry> fromValue(const PlainValue& value);
-    // Every usable element of an array, in order; empty when absent (nullptr) or no array.
-    static QList<LabeledEntry> listFromValue(const PlainValue* value);
+    // Every usable element of an array, in order; empty when absent or no array.
+    static QList<LabeledEntry> listFromValue(const std::optional<PlainValue>& value);
 
     bool operator==(const LabeledEntry&) const = default;
 };

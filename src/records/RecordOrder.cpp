@@ -4,7 +4,6 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
-#include <QLocale>
 #include <algorithm>
 #include <numeric>
 
@@ -16,9 +15,9 @@ const qint64 kDistantPast = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMS
 const qint64 kDistantFuture =
     QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
 
-qint64 dateKey(const std::optional<QString>& text, qint64 unreadable)
+qint64 dateKey(const std::optional<QString>& text, qint64 unreadable, const LocalZone& zone)
 {
-    const std::optional<QDateTime> date = parseDate(text);
+    const std::optional<QDateTime> date = parseDate(text, zone);
     return date ? date->toMSecsSinceEpoch() : unreadable;
 }
 
@@ -37,31 +36,11 @@ struct CommitmentKey {
     qint64 due;
 };
 
-template <typename Record> std::vector<Record> undeleted(const std::vector<FirestoreDoc>& docs)
-{
-    std::vector<Record> records;
-    records.reserve(docs.size());
-    for (const FirestoreDoc& doc : docs) {
-        Record record = Record::fromDocument(doc);
-        if (!record.isDeleted)
-            records.push_back(std::move(record));
-    }
-    return records;
-}
-
-std::optional<PlainValue::List> listedLinks(const FirestoreDoc& doc)
-{
-    std::optional<PlainValue> links = doc.rewritableField(QStringLiteral("links"));
-    if (!links || !links->asList())
-        return std::nullopt;
-    return *links->asList();
-}
-
 } // namespace
 
-std::vector<std::size_t> peopleOrder(const std::vector<CloudPerson>& people)
+std::vector<std::size_t> peopleOrder(const std::vector<CloudPerson>& people, const QLocale& locale)
 {
-    QCollator collator{QLocale()};
+    QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(people.size());
@@ -74,54 +53,25 @@ std::vector<std::size_t> peopleOrder(const std::vector<CloudPerson>& people)
 
 std::vector<std::size_t> interactionOrder(const std::vector<CloudInteraction>& interactions)
 {
+    const LocalZone zone;
     std::vector<qint64> keys;
     keys.reserve(interactions.size());
     for (const CloudInteraction& interaction : interactions)
-        keys.push_back(dateKey(interaction.occurredAt, kDistantPast));
+        keys.push_back(dateKey(interaction.occurredAt, kDistantPast, zone));
     return stableOrder(keys, [](qint64 a, qint64 b) { return a > b; });
 }
 
 std::vector<std::size_t> commitmentOrder(const std::vector<CloudCommitment>& commitments)
 {
+    const LocalZone zone;
     std::vector<CommitmentKey> keys;
     keys.reserve(commitments.size());
     for (const CloudCommitment& commitment : commitments)
         keys.push_back({commitment.status == QLatin1String("done"),
-                        dateKey(commitment.dueAt, kDistantFuture)});
+                        dateKey(commitment.dueAt, kDistantFuture, zone)});
     return stableOrder(keys, [](const CommitmentKey& a, const CommitmentKey& b) {
         return a.done != b.done ? !a.done : a.due < b.due;
     });
-}
-
-std::vector<CloudPerson> publishedPeople(const std::vector<FirestoreDoc>& docs)
-{
-    std::vector<CloudPerson> people = undeleted<CloudPerson>(docs);
-    const std::vector<std::size_t> order = peopleOrder(people);
-    return inOrder(std::move(people), order);
-}
-
-std::vector<CloudCommitment> publishedCommitments(const std::vector<FirestoreDoc>& docs)
-{
-    std::vector<CloudCommitment> commitments = undeleted<CloudCommitment>(docs);
-    const std::vector<std::size_t> order = commitmentOrder(commitments);
-    return inOrder(std::move(commitments), order);
-}
-
-PublishedInteractions publishedInteractions(const std::vector<FirestoreDoc>& docs)
-{
-    PublishedInteractions listed;
-    listed.interactions.reserve(docs.size());
-    listed.links.reserve(docs.size());
-    for (const FirestoreDoc& doc : docs) {
-        CloudInteraction interaction = CloudInteraction::fromDocument(doc);
-        if (interaction.isDeleted)
-            continue;
-        listed.interactions.push_back(std::move(interaction));
-        listed.links.push_back(listedLinks(doc));
-    }
-    const std::vector<std::size_t> order = interactionOrder(listed.interactions);
-    return {inOrder(std::move(listed.interactions), order),
-            inOrder(std::move(listed.links), order)};
 }
 
 } // namespace ringlore

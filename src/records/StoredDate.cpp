@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QStringView>
 #include <QTimeZone>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -124,30 +126,72 @@ std::optional<DateFields> scan(QStringView text)
     return fields;
 }
 
-// A local wall-clock time as a moment, the same whatever the process converted before: a
-// time that happens twice (the hour repeated when the clocks go back) is its first
-// occurrence, and a time skipped when they go forward is read with the offset in force
-// before the change, which lands just after the change.
-QDateTime fromLocalWallClock(QDate date, QTime time)
-{
-    const QDateTime asUtc(date, time, Qt::UTC);
-    // The offsets in force a day either side are the ones this wall-clock time can have.
-    const int offsetBefore = asUtc.addDays(-1).toLocalTime().offsetFromUtc();
-    const int offsetAfter = asUtc.addDays(1).toLocalTime().offsetFromUtc();
-    std::optional<QDateTime> first;
-    for (const int offset : {offsetBefore, offsetAfter}) {
-        const QDateTime moment = asUtc.addSecs(-offset);
-        if (moment.toLocalTime().offsetFromUtc() == offset && (!first || moment < *first))
-            first = moment;
-    }
-    return first.value_or(asUtc.addSecs(-offsetBefore));
-}
+const qint64 kMSecsPerDay = 86'400'000;
 
 // The moments the written form holds: years 0001 to 9999 in UTC.
-bool isWritable(const QDateTime& utc)
+const qint64 kFirstWritable = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+const qint64 kPastWritable =
+    QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+
+// The offset of local time at a moment as Qt's local time gives it, reading the zone anew.
+int qtOffsetAt(qint64 utcMSecs)
 {
-    const int year = utc.date().year();
-    return year >= 1 && year <= 9999;
+    return QDateTime::fromMSecsSinceEpoch(utcMSecs, Qt::UTC).toLocalTime().offsetFromUtc();
+}
+
+// A local wall-clock time (as milliseconds since the epoch were it UTC) as a moment, the
+// same whatever the process converted before: a time that happens twice (the hour repeated
+// when the clocks go back) is its first occurrence, and a time skipped when they go forward
+// is read with the offset in force before the change, which lands just after the change.
+template <typename OffsetAt> qint64 fromLocalWallClock(qint64 asUtc, OffsetAt offsetAt)
+{
+    // The offsets in force a day either side are the ones this wall-clock time can have.
+    const int offsetBefore = offsetAt(asUtc - kMSecsPerDay);
+    const int offsetAfter = offsetAt(asUtc + kMSecsPerDay);
+    std::optional<qint64> first;
+    for (const int offset : {offsetBefore, offsetAfter}) {
+        const qint64 moment = asUtc - qint64(offset) * 1000;
+        if (offsetAt(moment) == offset && (!first || moment < *first))
+            first = moment;
+    }
+    return first.value_or(asUtc - qint64(offsetBefore) * 1000);
+}
+
+template <typename OffsetAt>
+std::optional<QDateTime> readDate(const std::optional<QString>& text, OffsetAt offsetAt)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const std::optional<DateFields> fields = scan(*text);
+    if (!fields)
+        return std::nullopt;
+    const qint64 asUtc = QDateTime(fields->date, fields->time, Qt::UTC).toMSecsSinceEpoch();
+    qint64 moment = 0;
+    if (fields->offsetSeconds) {
+        moment = asUtc - qint64(*fields->offsetSeconds) * 1000;
+    } else {
+        // Without a zone only the three fixed local forms count: no, three or six fraction
+        // digits.
+        if (fields->fractionDigits != 0 && fields->fractionDigits != 3 &&
+            fields->fractionDigits != 6)
+            return std::nullopt;
+        moment = fromLocalWallClock(asUtc, offsetAt);
+    }
+    // A moment that storedDateText could not write back is not read either.
+    if (moment < kFirstWritable || moment >= kPastWritable)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(moment, Qt::UTC);
+}
+
+// Days from 1970-01-01 to the date of the proleptic Gregorian calendar, year 0 being 1 BCE.
+qint64 daysFromCivil(qint64 year, int month, int day)
+{
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
 QString fromIcu(const icu::UnicodeString& text)
@@ -184,6 +228,33 @@ void makeProleptic(icu::Calendar& calendar)
         UErrorCode status = U_ZERO_ERROR;
         gregorian->setGregorianChange(U_DATE_MIN, status);
     }
+}
+
+// The medium date with short time format of the user's locale in the local zone. Making one
+// costs far more than formatting with it, and a list formats a date on every row: each thread
+// keeps the one it made last, for as long as the locale and the zone stay the same.
+const icu::DateFormat* mediumFormat()
+{
+    struct Made {
+        std::string locale;
+        QByteArray zone;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local Made made;
+    const icu::Locale locale = userLocale();
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (made.format && made.locale == locale.getName() && made.zone == zone)
+        return made.format.get();
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    if (format) {
+        std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
+        makeProleptic(*calendar);
+        format->adoptCalendar(calendar.release());
+        format->adoptTimeZone(localZone(zone).release());
+    }
+    made = {locale.getName(), zone, std::move(format)};
+    return made.format.get();
 }
 
 struct RelativeStep {
@@ -242,26 +313,32 @@ QString dueAtText(const QDateTime& date)
 
 std::optional<QDateTime> parseDate(const std::optional<QString>& text)
 {
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const std::optional<DateFields> fields = scan(*text);
-    if (!fields)
-        return std::nullopt;
-    QDateTime moment;
-    if (fields->offsetSeconds) {
-        moment = QDateTime(fields->date, fields->time, Qt::UTC).addSecs(-*fields->offsetSeconds);
-    } else {
-        // Without a zone only the three fixed local forms count: no, three or six fraction
-        // digits.
-        if (fields->fractionDigits != 0 && fields->fractionDigits != 3 &&
-            fields->fractionDigits != 6)
-            return std::nullopt;
-        moment = fromLocalWallClock(fields->date, fields->time);
-    }
-    // A moment that storedDateText could not write back is not read either.
-    if (!isWritable(moment))
-        return std::nullopt;
-    return moment;
+    return readDate(text, &qtOffsetAt);
+}
+
+// Without tzset, localtime_r uses the zone as last read, where Qt's local time reads it
+// again at every conversion.
+LocalZone::LocalZone()
+{
+    tzset();
+}
+
+int LocalZone::offsetAt(qint64 utcMSecs) const
+{
+    // Whole seconds rounded down, as Qt's local time takes them.
+    const time_t seconds = time_t(utcMSecs / 1000 - (utcMSecs % 1000 < 0 ? 1 : 0));
+    tm local{};
+    if (!localtime_r(&seconds, &local))
+        return 0; // as Qt's offset of a moment it cannot place
+    const qint64 localSeconds =
+        daysFromCivil(qint64(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
+        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return int(localSeconds - qint64(seconds));
+}
+
+std::optional<QDateTime> parseDate(const std::optional<QString>& text, const LocalZone& zone)
+{
+    return readDate(text, [&zone](qint64 utcMSecs) { return zone.offsetAt(utcMSecs); });
 }
 
 QString formatDate(const std::optional<QString>& text)
@@ -271,14 +348,9 @@ QString formatDate(const std::optional<QString>& text)
     const std::optional<QDateTime> date = parseDate(text);
     if (!date)
         return *text;
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kShort, userLocale()));
+    const icu::DateFormat* format = mediumFormat();
     if (!format)
         return *text;
-    std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
-    makeProleptic(*calendar);
-    format->adoptCalendar(calendar.release());
-    format->adoptTimeZone(localZone().release());
     icu::UnicodeString out;
     format->format(UDate(date->toMSecsSinceEpoch()), out);
     return fromIcu(out);

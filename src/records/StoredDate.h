@@ -17,7 +17,21 @@ QString dueAtText(const QDateTime& date);
 // Reads a stored date text, trying in order: ISO 8601 with fraction and zone, ISO 8601
 // without fraction with zone, then local times with six, three and no fraction digits.
 // Returns the moment in UTC; std::nullopt for an absent, empty or unreadable text.
+// Local times are read in the system time zone as it stands at each call.
 std::optional<QDateTime> parseDate(const std::optional<QString>& text);
+
+// The system time zone read once, for reading many local times in a row: reading the zone
+// again for each one is most of the cost of a list's order. Any thread may use it.
+class LocalZone {
+public:
+    LocalZone();
+
+    // The offset from UTC of the local time at the moment, in seconds.
+    int offsetAt(qint64 utcMSecs) const;
+};
+
+// The same reading with local times in zone, as read when it was made.
+std::optional<QDateTime> parseDate(const std::optional<QString>& text, const LocalZone& zone);
 
 // Medium date with short time in the user's locale and time zone; "—" when absent or
 // empty; the text itself when it cannot be read.

@@ -126,4 +126,20 @@ TEST(JsonParserTest, MembersAreViewsOfTheirValuesText)
     EXPECT_FALSE(JsonParser::objectMembers(QByteArrayView("[1]")));
     EXPECT_FALSE(JsonParser::objectMembers(QByteArrayView("{\"a\":}")));
     EXPECT_EQ(JsonParser::stringValue(QByteArrayView("\"a\" x")), std::nullopt);
+
+    // Nested values of a text already checked, as they are written.
+    std::vector<JsonParser::MemberText> nested{{"stale", "stale"}};
+    JsonParser::checkedMemberTexts(QByteArrayView("{ \"k\" : \"v\" , \"n\":{\"a\":[]} }"), nested);
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[1].name, QByteArrayView("n"));
+    EXPECT_EQ(nested[1].value, QByteArrayView("{\"a\":[]}"));
+    EXPECT_EQ(JsonParser::checkedMemberValue(text, QLatin1StringView("a")), QByteArrayView("null"));
+    EXPECT_EQ(JsonParser::checkedMemberValue(text, QLatin1StringView("b\"")), std::nullopt);
+    JsonParser::checkedMemberTexts(QByteArrayView("{ }"), nested);
+    EXPECT_TRUE(nested.empty());
+    std::vector<QByteArrayView> elements;
+    JsonParser::checkedElementTexts((*members)[0].value, elements);
+    EXPECT_EQ(elements, (std::vector<QByteArrayView>{"1", "2"}));
+    JsonParser::checkedElementTexts(QByteArrayView("[ ]"), elements);
+    EXPECT_TRUE(elements.empty());
 }

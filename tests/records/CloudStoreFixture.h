@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <ostream>
 #include <utility>
 
@@ -30,11 +32,12 @@ protected:
         store = makeStore();
     }
 
-    std::unique_ptr<CloudStore> makeStore()
+    std::unique_ptr<CloudStore> makeStore(QThreadPool* workers = QThreadPool::globalInstance())
     {
         CloudStore::Environment env;
         env.client = std::make_unique<FirestoreClient>(*auth, network, backend.baseUrl());
         env.now = [this] { return now; };
+        env.workers = workers;
         return std::make_unique<CloudStore>(*auth, std::move(env));
     }
 
@@ -74,6 +77,35 @@ protected:
 
     std::unique_ptr<AuthClient> auth;
     std::unique_ptr<CloudStore> store;
+};
+
+// Worker threads that start nothing until released, so a store's work off the main thread
+// waits for the test.
+class HeldWorkers {
+public:
+    HeldWorkers()
+    {
+        m_pool.setMaxThreadCount(1);
+        m_pool.start([this] { m_gate.acquire(); });
+    }
+    ~HeldWorkers()
+    {
+        release();
+        m_pool.waitForDone();
+    }
+
+    QThreadPool* pool() { return &m_pool; }
+    void release()
+    {
+        if (!m_released)
+            m_gate.release();
+        m_released = true;
+    }
+
+private:
+    QThreadPool m_pool;
+    QSemaphore m_gate;
+    bool m_released = false;
 };
 
 } // namespace ringlore::test

@@ -1,8 +1,10 @@
 #include "CloudStoreFixture.h"
 #include "support/CallRows.h"
 #include "support/RecordIds.h"
+#include "support/ScopedTimeZone.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ringlore::test {
@@ -211,6 +213,47 @@ TEST_F(CloudStoreTest, AReloadAskedForWhileOneRunsRunsOnceMoreAfterIt)
     EXPECT_EQ(idsOf(store->people()), (QStringList{"P1", "P2"}));
 }
 
+TEST_F(CloudStoreTest, AReloadAskedForWhileTheWorkOfOneIsHeldReturnsAtOnce)
+{
+    put(kPeople, "P1", person("Ada"));
+    HeldWorkers workers;
+    store = makeStore(workers.pool());
+    QCoro::Task<void> running = store->reload();
+    ASSERT_TRUE(waitUntil([&] { return listingCount() == 3; }));
+
+    // Its pages cannot be read nor its lists ordered; asking again does not wait for them.
+    QSignalSpy error(store.get(), &CloudStore::errorChanged);
+    runTask(store->reload());
+    EXPECT_TRUE(store->loading());
+    EXPECT_TRUE(store->people().empty());
+    EXPECT_EQ(error.count(), 0);
+    put(kPeople, "P2", person("Bea"));
+
+    workers.release();
+    runTask(std::move(running));
+    EXPECT_FALSE(store->loading());
+    EXPECT_EQ(listingCount(), 6);
+    EXPECT_EQ(idsOf(store->people()), (QStringList{"P1", "P2"}));
+}
+
+TEST_F(CloudStoreTest, APageThatCannotBeReadFailsTheReloadAsAFailedListing)
+{
+    put(kPeople, "P1", person("Ada"));
+    reload();
+    QJsonParseError notJson;
+    QJsonDocument::fromJson("{\"documents\":", &notJson);
+    const std::pair<QByteArray, QString> pages[] = {
+        {"{\"documents\":", notJson.errorString()},
+        {"[]", "bad response"},
+    };
+    for (const auto& [body, failure] : pages) {
+        backend.scriptFault(backend.requestCount() + 2, FakeFault::answer(200, body));
+        reload();
+        EXPECT_EQ(store->error(), failure) << body.toStdString();
+        EXPECT_EQ(idsOf(store->people()), QStringList{"P1"});
+    }
+}
+
 TEST_F(CloudStoreTest, AnEditDuringAReloadStillShowsUp)
 {
     backend.scriptFault(1, FakeFault::held().repeated(3));
@@ -314,6 +357,94 @@ TEST_F(CloudStoreTest, CommitmentsOpenFirstThenEarliestDueUndatedLast)
     put(kCommitments, "g", {{"status", text("open")}, {"dueAt", text("garbage")}});
     reload();
     EXPECT_EQ(idsOf(store->commitments()), (QStringList{"e", "c", "b", "g", "d", "a", "f"}));
+}
+
+// ---- what a reload publishes ----
+
+template <typename Record>
+void expectAsListed(const std::vector<Record>& published, const std::vector<FirestoreDoc>& listed)
+{
+    for (const Record& record : published) {
+        const auto doc =
+            std::find_if(listed.begin(), listed.end(),
+                         [&record](const FirestoreDoc& d) { return d.id == record.id; });
+        ASSERT_NE(doc, listed.end()) << record.id.toStdString();
+        EXPECT_EQ(record, Record::fromDocument(*doc)) << record.id.toStdString();
+    }
+}
+
+// Names that tie, fields missing or of another kind, deleted documents, and dates around the
+// hour Berlin repeats when its clocks go back (02:00 to 03:00 on 26 October 2025, first at
+// +02:00 from 00:00Z, then at +01:00 from 01:00Z). Each list keeps its order and every
+// record reads as its document does.
+TEST_F(CloudStoreTest, PublishesEachDocumentAsItReadsInTheListsOrder)
+{
+    const ScopedTimeZone berlin("Europe/Berlin");
+    put(kPeople, "p01", person("eve"));
+    put(kPeople, "p02", {{"firstName", text("Émile")}, {"lastName", text("Zola")}});
+    put(kPeople, "p03", {});
+    put(kPeople, "p04", person("Eve"));
+    put(kPeople, "p05", {{"preferredName", text("  ")}, {"firstName", text("Zed")}});
+    put(kPeople, "p06", {{"company", text("Acme")}, {"jobTitle", text("CEO")}});
+    put(kPeople, "p07", {{"phones", array({map({{"value", text("+1 555 0100")}})})}});
+    put(kPeople, "p08", person("Adam", true));
+    put(kPeople, "p09", {{"firstName", text("adam")}, {"isDeleted", integer(1)}});
+    put(kPeople, "p10", {{"firstName", text("Emile")}, {"emails", array({text("e@x.org")})}});
+    put(kPeople, "p11", {{"firstName", integer(5)}, {"lastName", text("Bo")}});
+    put(kPeople, "p12", {{"firstName", text("eve")}, {"isFavorite", boolean(true)}});
+
+    const auto at = [](const QJsonObject& occurredAt) {
+        return QJsonObject{{"occurredAt", occurredAt}};
+    };
+    put(kInteractions, "i01", at(text("2025-10-26T02:30:00")));
+    put(kInteractions, "i02", at(text("2025-10-26T00:30:00.000Z")));
+    put(kInteractions, "i03", at(text("2025-10-26T01:30:00Z")));
+    put(kInteractions, "i04", at(text("2025-10-26T02:59:59.999")));
+    put(kInteractions, "i05", at(text("2025-10-26T03:00:00")));
+    put(kInteractions, "i06", {{"summary", text("undated")}, {"channel", text("inPerson")}});
+    put(kInteractions, "i07", at(text("garbage")));
+    put(kInteractions, "i08",
+        {{"occurredAt", text("2030-01-01T00:00:00Z")}, {"isDeleted", boolean(true)}});
+    put(kInteractions, "i09", at(timestamp("2025-10-26T01:00:00Z")));
+    put(kInteractions, "i10", at(integer(1761440000)));
+    put(kInteractions, "i11", at(text("2025-10-26T01:59:59")));
+    put(kInteractions, "i12",
+        {{"occurredAt", text("2025-03-30T02:30:00")},
+         {"personId", text("p01")},
+         {"summary", text("Met")},
+         {"noteSchema", integer(2)},
+         {"links", array({personLink("p01", {{"at", timestamp("2025-01-01T00:00:00Z")}})})},
+         {"createdAt", text("")}});
+    put(kInteractions, "i13", at(text("2025-10-26T02:30:00+01:00")));
+
+    put(kCommitments, "c01", {{"status", text("done")}, {"dueAt", text("2025-10-26T02:30:00")}});
+    put(kCommitments, "c02", {{"status", text("open")}, {"dueAt", text("2025-10-26T02:30:00")}});
+    put(kCommitments, "c03", {{"status", text("open")}, {"dueAt", text("2025-10-26T01:30:00Z")}});
+    put(kCommitments, "c04", {{"status", text("Done")}, {"dueAt", text("2025-10-26T00:30:00Z")}});
+    put(kCommitments, "c05", {{"title", text("no due date")}});
+    put(kCommitments, "c06",
+        {{"status", text("done")}, {"completedAt", text("2025-10-27T09:00:00Z")}});
+    put(kCommitments, "c07", {{"status", text("open")}, {"dueAt", text("not a date")}});
+    put(kCommitments, "c08",
+        {{"status", text("open")},
+         {"dueAt", text("2020-01-01T00:00:00Z")},
+         {"isDeleted", boolean(true)}});
+    put(kCommitments, "c09", {{"status", text("done")}, {"dueAt", text("2025-10-26T02:59:59")}});
+    put(kCommitments, "c10", {{"dueAt", text("2025-10-26T03:00:00")}, {"personId", text("p01")}});
+    reload();
+
+    EXPECT_EQ(idsOf(store->people()), (QStringList{"p05", "p07", "p06", "p09", "p11", "p10", "p02",
+                                                   "p01", "p04", "p12", "p03"}));
+    EXPECT_EQ(idsOf(store->interactions()),
+              (QStringList{"i05", "i03", "i13", "i09", "i04", "i01", "i02", "i11", "i12", "i06",
+                           "i07", "i10"}));
+    EXPECT_EQ(idsOf(store->commitments()),
+              (QStringList{"c02", "c04", "c03", "c10", "c05", "c07", "c01", "c09", "c06"}));
+
+    FirestoreClient client(*auth, network, backend.baseUrl());
+    expectAsListed(store->people(), runTask(client.listDocuments(kPeople)));
+    expectAsListed(store->interactions(), runTask(client.listDocuments(kInteractions)));
+    expectAsListed(store->commitments(), runTask(client.listDocuments(kCommitments)));
 }
 
 // ---- lookups ----

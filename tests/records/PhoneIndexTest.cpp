@@ -24,17 +24,19 @@ QString idFor(const PhoneIndex& index, const char* number)
     return it == index.constEnd() ? QStringLiteral("none") : it->id;
 }
 
+const std::vector<CloudPerson> people{
+    person("emergency", {"911"}),
+    person("first", {"+1 (555) 123-4567", "555.123.4567"}),
+    person("second", {"5551234567", "0044 20 7946 0958"}),
+    person("deleted", {"555 765 4321"}, true),
+    person("short", {"12345", "1234567"}),
+};
+
 } // namespace
 
 TEST(PhoneIndexTest, MatchesByKeyFirstPersonWins)
 {
-    const PhoneIndex index = personIndexByPhone({
-        person("emergency", {"911"}),
-        person("first", {"+1 (555) 123-4567", "555.123.4567"}),
-        person("second", {"5551234567", "0044 20 7946 0958"}),
-        person("deleted", {"555 765 4321"}, true),
-        person("short", {"12345", "1234567"}),
-    });
+    const PhoneIndex index = personIndexByPhone(people);
     EXPECT_EQ(idFor(index, "555-123-4567"), QStringLiteral("first"));
     EXPECT_EQ(idFor(index, "+44 20 7946 0958"), QStringLiteral("second"));
     EXPECT_EQ(idFor(index, "020 7946 0958"), QStringLiteral("second"));
@@ -43,6 +45,22 @@ TEST(PhoneIndexTest, MatchesByKeyFirstPersonWins)
     EXPECT_EQ(idFor(index, "12345"), QStringLiteral("none"));
     EXPECT_EQ(idFor(index, "123-4567"), QStringLiteral("short"));
     EXPECT_EQ(index.size(), 4);
+}
+
+TEST(PhoneIndexTest, AnIndexOfSomeKeysFindsWhatTheWholeIndexFinds)
+{
+    const PhoneIndex whole = personIndexByPhone(people);
+    const QSet<QString> keys{phoneKey("555-123-4567"), phoneKey("+44 20 7946 0958"),
+                             phoneKey("911"),          phoneKey("12345"),
+                             phoneKey("123-4567"),     phoneKey("999 999 9999")};
+    const PhoneIndex some = personIndexByPhone(people, keys);
+    EXPECT_EQ(some.size(), 3);
+    for (auto it = some.begin(); it != some.end(); ++it) {
+        EXPECT_TRUE(keys.contains(it.key()));
+        EXPECT_EQ(it->id, whole.value(it.key()).id);
+    }
+    for (const QString& key : keys)
+        EXPECT_EQ(some.contains(key), whole.contains(key)) << key.toStdString();
 }
 
 TEST(PhoneIndexTest, ShortKeysCountCharactersNotCodeUnits)

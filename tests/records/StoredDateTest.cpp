@@ -1,8 +1,9 @@
 #include "records/StoredDate.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include <QLocale>
 #include <algorithm>
-#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace ringlore;
@@ -19,30 +20,14 @@ class StoredDateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_tz = qgetenv("TZ");
-        m_hadTz = qEnvironmentVariableIsSet("TZ");
-        setZone("America/New_York");
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    void TearDown() override
-    {
-        if (m_hadTz)
-            qputenv("TZ", m_tz);
-        else
-            qunsetenv("TZ");
-        tzset();
-        QLocale::setDefault(m_locale);
-    }
-    static void setZone(const char* zone)
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
+    void TearDown() override { QLocale::setDefault(m_locale); }
+    static void setZone(const char* zone) { ringlore::test::ScopedTimeZone::set(zone); }
 
 private:
-    QByteArray m_tz;
-    bool m_hadTz = false;
+    ringlore::test::ScopedTimeZone m_zone{"America/New_York"};
     QLocale m_locale;
 };
 
@@ -173,6 +158,63 @@ TEST_F(StoredDateTest, WallClockAtDaylightSavingChangesReadsTheSameInEveryOrder)
     EXPECT_EQ(dueAtText(first), QStringLiteral("2025-10-26T02:30:00"));
     EXPECT_EQ(dueAtText(second), dueAtText(first));
     EXPECT_EQ(parseDate(dueAtText(second)), first);
+}
+
+// A list's order reads its local times through a zone read once; each reads as the same
+// moment as when the zone is read for it alone. Where the clocks change, in zones either
+// side of UTC, by half an hour, at midnight, by a whole day, and at the ends of the range.
+TEST_F(StoredDateTest, ZoneReadOnceReadsAsTheZoneReadEachTime)
+{
+    const char* zones[] = {
+        "Europe/Berlin",       "America/New_York",
+        "Australia/Lord_Howe", "Europe/Dublin",
+        "America/Sao_Paulo",   "America/St_Johns",
+        "Pacific/Kiritimati",  "Asia/Kolkata",
+        "Pacific/Auckland",    "UTC",
+    };
+    const char* texts[] = {
+        // The autumn hour, its edges and the spring gap in Berlin, New York and Dublin.
+        "2025-10-26T00:59:59",
+        "2025-10-26T01:00:00",
+        "2025-10-26T01:30:00.500",
+        "2025-10-26T01:59:59",
+        "2025-10-26T02:00:00",
+        "2025-10-26T02:30:00.250",
+        "2025-10-26T02:59:59.999999",
+        "2025-10-26T03:00:00",
+        "2025-03-30T02:30:00",
+        "2025-11-02T01:30:00",
+        "2025-11-02T02:00:00",
+        "2025-03-09T02:30:00",
+        // Lord Howe moves by half an hour; Sao Paulo changed at midnight; Auckland's autumn
+        // hour; Kiritimati skipped 31 December 1994.
+        "2025-04-06T01:45:00",
+        "2025-10-05T02:15:00",
+        "2019-02-16T23:30:00",
+        "2018-11-04T00:30:00",
+        "2025-04-06T02:30:00",
+        "1994-12-31T12:00:00",
+        // The ends of the range, a date with a zone, and texts that are no date.
+        "0001-01-01T00:00:00",
+        "0001-01-01T12:00:00",
+        "9999-12-31T23:59:59",
+        "2025-10-26T02:30:00+01:00",
+        "2025-10-26T02:30:00.000Z",
+        "2025-10-26",
+        "",
+    };
+    for (const char* zone : zones) {
+        setZone(zone);
+        const LocalZone once;
+        const auto check = [&once, zone](const char* text) {
+            SCOPED_TRACE(std::string(zone) + " " + text);
+            const QString stored = QString::fromUtf8(text);
+            EXPECT_EQ(parseDate(stored, once), parseDate(stored));
+        };
+        std::for_each(std::begin(texts), std::end(texts), check);
+        std::for_each(std::rbegin(texts), std::rend(texts), check);
+    }
+    EXPECT_EQ(parseDate(std::nullopt, LocalZone()), std::nullopt);
 }
 
 TEST_F(StoredDateTest, DueDateIsLocalWallClockAndReadsBack)

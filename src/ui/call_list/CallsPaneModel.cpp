@@ -8,6 +8,7 @@
 #include "ui/call_list/CallFacts.h"
 
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <map>
 
@@ -42,24 +43,38 @@ std::optional<CloudPerson> indexed(const PhoneIndex& index, const QString& key)
     return found == index.cend() ? std::nullopt : std::optional(*found);
 }
 
-// Names the calls of one evaluation: by the person of the call's interaction, else by the
-// phone index, else by the contacts.
-class CallNamer {
+} // namespace
+
+// The store's records that name the calls: the interactions of the calls, their people, and
+// the people whose phones the calls' numbers find. Each part is found again only when the
+// list it reads changes, so a large account's lists are passed over once per change and
+// never copied into tables.
+class CallsPaneModel::CallRecords {
 public:
-    CallNamer(const CloudStore& store, const MacContacts::NameMap& contactNames)
-        : m_index(personIndexByPhone(store.people())), m_contactNames(contactNames)
+    enum Part { interactions = 1, people = 2, phoneIndex = 4, all = 7 };
+
+    void forget(int parts) { m_stale |= parts; }
+
+    // Finds again the parts forgotten.
+    void update(const CloudStore& store, const std::vector<RawCallRow>& calls)
     {
-        for (const CloudPerson& person : store.people()) {
-            if (!m_people.contains(person.id))
-                m_people.insert(person.id, &person);
+        if (m_stale & interactions) {
+            findInteractions(store, calls);
+            m_stale |= people;
         }
-        for (const CloudInteraction& interaction : store.interactions()) {
-            if (!m_interactions.contains(interaction.id))
-                m_interactions.insert(interaction.id, &interaction);
+        if (m_stale & people)
+            findPeople(store);
+        if (m_stale & phoneIndex) {
+            QSet<QString> keys;
+            for (const RawCallRow& call : calls)
+                keys.insert(phoneKey(call.address));
+            m_index = personIndexByPhone(store.people(), keys);
         }
+        m_stale = 0;
     }
 
-    CallRowView rowView(const RawCallRow& call) const
+    // By the person of the call's interaction, else by the phone index, else by the contacts.
+    CallRowView rowView(const RawCallRow& call, const MacContacts::NameMap& contactNames) const
     {
         CallRowView view{call, std::nullopt, std::nullopt, false};
         const CloudInteraction* interaction = m_interactions.value(callDocumentId(call.uniqueID));
@@ -73,20 +88,42 @@ public:
             view.person = indexed(m_index, key);
         if (view.person)
             view.name = view.person->displayName();
-        else if (const auto name = m_contactNames.constFind(key); name != m_contactNames.cend())
+        else if (const auto name = contactNames.constFind(key); name != contactNames.cend())
             view.name = *name;
         return view;
     }
 
 private:
-    PhoneIndex m_index;
-    const MacContacts::NameMap& m_contactNames;
     // The first record of a repeated id wins, as in the store's lookups.
-    QHash<QString, const CloudPerson*> m_people;
-    QHash<QString, const CloudInteraction*> m_interactions;
-};
+    void findInteractions(const CloudStore& store, const std::vector<RawCallRow>& calls)
+    {
+        QSet<QString> ids;
+        for (const RawCallRow& call : calls)
+            ids.insert(callDocumentId(call.uniqueID));
+        m_interactions.clear();
+        for (const CloudInteraction& interaction : store.interactions()) {
+            if (ids.contains(interaction.id) && !m_interactions.contains(interaction.id))
+                m_interactions.insert(interaction.id, &interaction);
+        }
+    }
 
-} // namespace
+    void findPeople(const CloudStore& store)
+    {
+        QSet<QString> ids;
+        for (const CloudInteraction* interaction : std::as_const(m_interactions))
+            ids.insert(interaction->personId);
+        m_people.clear();
+        for (const CloudPerson& person : store.people()) {
+            if (ids.contains(person.id) && !m_people.contains(person.id))
+                m_people.insert(person.id, &person);
+        }
+    }
+
+    int m_stale = all;
+    QHash<QString, const CloudInteraction*> m_interactions; // in the store's list
+    QHash<QString, const CloudPerson*> m_people;            // in the store's list
+    PhoneIndex m_index;
+};
 
 CallsPaneModel::CallsPaneModel(SidebarItem item, CloudStore& store, MacContacts& contacts,
                                QObject* parent)
@@ -94,13 +131,22 @@ CallsPaneModel::CallsPaneModel(SidebarItem item, CloudStore& store, MacContacts&
 {
 }
 
+CallsPaneModel::~CallsPaneModel() = default;
+
 CallsPaneModel::CallsPaneModel(SidebarItem item, CloudStore& store, MacContacts& contacts,
                                Calendar calendar, QObject* parent)
     : QAbstractListModel(parent), m_item(item), m_store(store), m_contacts(contacts),
-      m_calendar(std::move(calendar))
+      m_calendar(std::move(calendar)), m_records(std::make_unique<CallRecords>())
 {
-    for (auto signal : {&CloudStore::peopleChanged, &CloudStore::interactionsChanged})
-        connect(&store, signal, this, &CallsPaneModel::rebuild);
+    // The records found in a list are forgotten as soon as the list is replaced.
+    connect(&store, &CloudStore::peopleChanged, this, [this] {
+        m_records->forget(CallRecords::people | CallRecords::phoneIndex);
+        rebuild();
+    });
+    connect(&store, &CloudStore::interactionsChanged, this, [this] {
+        m_records->forget(CallRecords::interactions);
+        rebuild();
+    });
     for (auto signal : {&MacContacts::namesChanged, &MacContacts::deniedChanged})
         connect(&contacts, signal, this, &CallsPaneModel::rebuild);
     rebuild();
@@ -160,6 +206,7 @@ void CallsPaneModel::setCalls(const std::vector<RawCallRow>& calls,
 {
     m_rows = callsFor(m_item, calls);
     m_message = message;
+    m_records->forget(CallRecords::all);
     rebuild();
 }
 
@@ -273,12 +320,13 @@ void CallsPaneModel::rebuild()
 {
     std::vector<Entry> entries;
     if (state() == State::list) {
-        const CallNamer namer(m_store, m_contacts.names());
+        m_records->update(m_store, m_rows);
         const QDate today = m_calendar.now().toTimeZone(m_calendar.zone).date();
         for (const CallDayGroup& group : dayGroups(m_rows, m_calendar.zone, today)) {
             entries.push_back({Entry::Kind::day, group.title, {}});
             for (const RawCallRow& row : group.rows)
-                entries.push_back({Entry::Kind::call, {}, namer.rowView(row)});
+                entries.push_back(
+                    {Entry::Kind::call, {}, m_records->rowView(row, m_contacts.names())});
         }
     }
     // The calls are read again every 30 seconds: an unchanged list keeps the view's selection.

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct CallDayGroup {
 // The four call panes (Missed Calls, All Calls, Incoming, Outgoing): the window's recent
 // calls for the item, by day, each named from the account's people or the contacts, as a
 // flat list of day headers and calls. Recomputed whenever the calls, the store's people or
-// interactions, or the contacts change; holds only the two editor targets.
+// interactions, or the contacts change; besides the two editor targets it holds only where
+// the calls' records stand in the store's lists.
 class CallsPaneModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -62,6 +64,7 @@ public:
                    QObject* parent = nullptr);
     CallsPaneModel(SidebarItem item, CloudStore& store, MacContacts& contacts, Calendar calendar,
                    QObject* parent = nullptr);
+    ~CallsPaneModel() override;
 
     static bool isCallItem(SidebarItem item);
     // The calls an item lists, in the window's order.
@@ -114,6 +117,8 @@ signals:
     void callTargetChanged();
 
 private:
+    class CallRecords;
+
     void rebuild();
     std::optional<CloudPerson> suggestionFor(const RawCallRow& call) const;
 
@@ -123,6 +128,7 @@ private:
     Calendar m_calendar;
     std::vector<RawCallRow> m_rows;
     std::optional<QString> m_message;
+    std::unique_ptr<CallRecords> m_records;
     std::vector<Entry> m_entries;
     std::optional<CloudPerson> m_noteTarget;
     std::optional<RawCallRow> m_callTarget;

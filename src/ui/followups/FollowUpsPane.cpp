@@ -129,6 +129,8 @@ FollowUpsPane::FollowUpsPane(CloudStore& store, bool showCompleted, QWidget* par
     list()->setModel(m_model);
     list()->setItemDelegate(new FollowUpRowDelegate(*m_model, list()));
     list()->setResizeMode(QListView::Adjust);
+    // Rows of many follow-ups are laid out a batch at a time, so the window keeps drawing.
+    list()->setLayoutMode(QListView::Batched);
     list()->setSelectionMode(QAbstractItemView::NoSelection); // rows are plain; Space toggles
     list()->setButtonClick([this](const QModelIndex& index, const QRect& row, const QPoint& at) {
         if (!toggleRect(row).contains(at))
