@@ -2,20 +2,25 @@
 // setup, unlock and changing one record, each beside its floor measured in the same run:
 //   - unlock beside the simplest loop that reads the same file, decodes the Base64 of every
 //     sealed text and opens it with AES-GCM (one cipher context for all);
-//   - changing one record beside a plain durable atomic write of a file of the same size;
+//   - changing one record beside a plain durable atomic write of a file of the same size, and
+//     forty changes made at once beside one change;
 //   - the longest stretch the event loop does not run during one change in a vault of 200 clips
-//     of 1 MB, beside the plain durable write of that file.
+//     of 1 MB, beside the plain durable write of that file; and while this copy takes in the 20
+//     clips of 5 MB another copy of the program just imported, beside the plain write of the
+//     file that holds them.
 // The ratios are printed after the table. Argon2id runs at its cheapest accepted cost so that
 // the record work shows; the setup at the full cost is measured on its own. Last, an import
 // of a backup of 16,000 empty collections. Each operation runs as the app runs it, as a task
 // with its hop to a worker thread and back.
 //
 // 2026-12-17, Debian 12, gcc 12 Release, 2 or 3 repetitions, several runs: changing one record
-// costs 0.92x the plain write for the clips and 1.65-1.95x for 10,000 notes (main thread CPU
-// 0.74 ms per change for 10,000 notes; 3.7 ms while the store wrote the file itself, at
-// 1.69-1.98x). The longest stall is 1.1 ms against a 608 ms write (0.002x); while the store
-// wrote the file on the main thread it was 489 ms against 581 ms (0.84x). The write's flush to
-// the disk takes most of the real time here and varies from run to run.
+// costs 0.92-0.93x the plain write for the clips and 1.65-1.95x for 10,000 notes (main thread
+// CPU 0.74 ms per change for 10,000 notes). Forty changes made at once cost 1.7-1.9x one change
+// for the clips (3.7-3.9x for 10,000 notes, where each change lists the items again on the main
+// thread). The longest stall is 0.4-1.1 ms against a 608-1,070 ms write (0.002x or less); while
+// another copy's clips are taken in it is 0.5 ms against a 501 ms write (0.001x; 20 ms beside
+// 524 ms on a loaded machine). The write's flush to the disk takes most of the real time here
+// and varies from run to run.
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeUserPresence.h"
 #include "platform/AtomicFile.h"
