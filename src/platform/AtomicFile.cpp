@@ -97,12 +97,7 @@ public:
         m_renamed = ::rename(m_path.constData(), target.constData()) == 0;
         return m_renamed;
     }
-    // 0, or the errno value of the failure.
-    int close()
-    {
-        const int closed = ::close(std::exchange(m_fd, -1));
-        return closed == 0 ? 0 : errno;
-    }
+    void close() { ::close(std::exchange(m_fd, -1)); }
 
 private:
     QByteArray m_path;

@@ -100,16 +100,6 @@ bool opensAnySealedText(RecordCipher& cipher, const VaultCrypto& crypto,
     return !anyToTry;
 }
 
-// The session of a file as read: its version and keyring, nothing opened yet. Throws
-// VaultAuthError when the file holds no keyring that can be read.
-std::shared_ptr<VaultSession> sessionOf(const VaultFileFormat::Contents& file)
-{
-    auto session = std::make_shared<VaultSession>();
-    session->fileVersion = file.version;
-    session->keyring = VaultFileFormat::readKeyring(file);
-    return session;
-}
-
 } // namespace
 
 VaultSessionOpener::VaultSessionOpener(std::shared_ptr<VaultWriter> writer, CryptoBackend& random,
@@ -121,10 +111,22 @@ VaultSessionOpener::VaultSessionOpener(std::shared_ptr<VaultWriter> writer, Cryp
 {
 }
 
-VaultFileFormat::Read VaultSessionOpener::readFile() const
+std::variant<VaultSessionOpener::FileSession, Failure> VaultSessionOpener::readSession() const
 {
     QFuture<VaultFile::Read> read = m_writer->read();
-    return VaultFileFormat::parse(read.takeResult(), m_writer->file().path());
+    VaultFileFormat::Read parsed =
+        VaultFileFormat::parse(read.takeResult(), m_writer->file().path());
+    if (const VaultFile::Problem* problem = std::get_if<VaultFile::Problem>(&parsed))
+        return failureOf(*problem);
+    FileSession opened{std::move(std::get<VaultFileFormat::Contents>(parsed)),
+                       std::make_shared<VaultSession>()};
+    opened.session->fileVersion = opened.file.version;
+    try {
+        opened.session->keyring = VaultFileFormat::readKeyring(opened.file);
+    } catch (const VaultAuthError&) {
+        return Failure::damaged;
+    }
+    return opened;
 }
 
 void VaultSessionOpener::openRecords(const VaultFileFormat::Contents& file,
@@ -160,16 +162,10 @@ VaultSessionOpener::Opened VaultSessionOpener::openSession(Secret secret, QStrin
 {
     const CleansedOnExit wipe(text);
     try {
-        const VaultFileFormat::Read read = readFile();
-        if (const VaultFile::Problem* problem = std::get_if<VaultFile::Problem>(&read))
-            return {nullptr, failureOf(*problem)};
-        const VaultFileFormat::Contents& file = std::get<VaultFileFormat::Contents>(read);
-        std::shared_ptr<VaultSession> session;
-        try {
-            session = sessionOf(file);
-        } catch (const VaultAuthError&) {
-            return {nullptr, Failure::damaged};
-        }
+        std::variant<FileSession, Failure> read = readSession();
+        if (const Failure* failure = std::get_if<Failure>(&read))
+            return {nullptr, *failure};
+        auto& [file, session] = std::get<FileSession>(read);
         try {
             session->masterKey = unwrap(VaultCrypto(*m_random), secret, session->keyring, text);
         } catch (const VaultAuthError&) {
@@ -191,11 +187,10 @@ VaultSessionOpener::Opened VaultSessionOpener::openSession(Secret secret, QStrin
 VaultSessionOpener::Opened VaultSessionOpener::reopen(SecureBytes key, VaultKeyring keyring) const
 {
     try {
-        const VaultFileFormat::Read read = readFile();
-        if (const VaultFile::Problem* problem = std::get_if<VaultFile::Problem>(&read))
-            return {nullptr, failureOf(*problem)};
-        const VaultFileFormat::Contents& file = std::get<VaultFileFormat::Contents>(read);
-        std::shared_ptr<VaultSession> session = sessionOf(file);
+        std::variant<FileSession, Failure> read = readSession();
+        if (const Failure* failure = std::get_if<Failure>(&read))
+            return {nullptr, *failure};
+        auto& [file, session] = std::get<FileSession>(read);
         if (!(session->keyring == keyring)) {
             qCWarning(lcVault, "The vault file now holds another vault");
             return {nullptr, Failure::unreadable};
@@ -204,8 +199,6 @@ VaultSessionOpener::Opened VaultSessionOpener::reopen(SecureBytes key, VaultKeyr
         session->records = VaultFileFormat::readRecords(file);
         openRecords(file, *session);
         return {std::move(session), Failure::failed};
-    } catch (const VaultAuthError&) {
-        return {nullptr, Failure::damaged};
     } catch (const std::exception& e) {
         logFailure("the key of its session", e.what());
     } catch (...) {
@@ -224,19 +217,12 @@ VaultSessionOpener::KeychainUnlock VaultSessionOpener::openWithKeychain(std::sto
         return result;
     result.hadKey = true;
     try {
-        const VaultFileFormat::Read read = readFile();
-        if (const VaultFile::Problem* problem = std::get_if<VaultFile::Problem>(&read)) {
-            result.opened.failure = failureOf(*problem);
+        std::variant<FileSession, Failure> read = readSession();
+        if (const Failure* failure = std::get_if<Failure>(&read)) {
+            result.opened.failure = *failure;
             return result;
         }
-        const VaultFileFormat::Contents& file = std::get<VaultFileFormat::Contents>(read);
-        std::shared_ptr<VaultSession> session;
-        try {
-            session = sessionOf(file);
-        } catch (const VaultAuthError&) {
-            result.opened.failure = Failure::damaged;
-            return result;
-        }
+        auto& [file, session] = std::get<FileSession>(read);
         // Even a vault without records tells its copy of the key from another vault's.
         if (keychain.masterKeyVault() != VaultKeychain::vaultTag(session->keyring)) {
             qCWarning(lcVault, "The copy of the vault key in the secret store was made for "

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <variant>
 
 namespace ringlore {
 
@@ -62,7 +63,14 @@ public:
     KeychainUnlock openWithKeychain(std::stop_token stop) const;
 
 private:
-    VaultFileFormat::Read readFile() const;
+    // The file read, in turn after what the writer was given, and a session of its version and
+    // keyring with nothing opened yet.
+    struct FileSession {
+        VaultFileFormat::Contents file;
+        std::shared_ptr<VaultSession> session;
+    };
+    // Why not, when the file cannot be read or holds no keyring that can be read (damaged).
+    std::variant<FileSession, Failure> readSession() const;
     // Converts the file's old-format entries with the session's master key, then opens its
     // records into items.
     void openRecords(const VaultFileFormat::Contents& file, VaultSession& session) const;

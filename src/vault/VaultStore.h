@@ -276,6 +276,8 @@ private:
     // Reports, then takes in, the changes the writer has answered, in their order.
     void takeResults();
     void takeResult(Pending& done);
+    // Lists the records the writer told of, with the changes still waiting over them.
+    void showTold();
     void report(Pending& done);
     // Opens on a worker the records another copy wrote, then takes in the results waiting.
     QCoro::Task<void> openTold(VaultRecordMap unopened);

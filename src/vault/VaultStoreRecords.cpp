@@ -365,6 +365,11 @@ void VaultStore::takeResult(Pending& done)
     done.taken.finish();
     if (!told && result.kept())
         return; // the lists show it already
+    showTold();
+}
+
+void VaultStore::showTold()
+{
     // What the writer told of, then the changes still waiting for it where they still apply.
     m_records = m_told;
     for (const std::shared_ptr<Pending>& waiting : m_pending)
@@ -426,10 +431,7 @@ void VaultStore::takeConverted(VaultSession& session)
 {
     m_told = std::move(session.records);
     takeIn(m_opened, session.opened);
-    m_records = m_told;
-    for (const std::shared_ptr<Pending>& waiting : m_pending)
-        m_records.apply(waiting->edits);
-    decodeItems();
+    showTold();
 }
 
 void VaultStore::endConversion(const VaultWriter::Result& adopted)

@@ -131,7 +131,7 @@ void VaultWriter::waitWithoutBound()
 void VaultWriter::abandonAll()
 {
     for (const std::shared_ptr<VaultWriter>& writer : registry().all())
-        writer->abandon();
+        writer->m_abandon.request_stop();
 }
 
 bool VaultWriter::finishAll(std::optional<Wait> bound)
@@ -140,11 +140,6 @@ bool VaultWriter::finishAll(std::optional<Wait> bound)
 }
 
 VaultWriter::VaultWriter(QString path) : m_file(std::move(path)) {}
-
-void VaultWriter::abandon()
-{
-    m_abandon.request_stop();
-}
 
 template <typename T>
 QFuture<T> VaultWriter::inTurn(std::function<T()> work, T whenAbandoned, T whenFailed)
@@ -155,25 +150,28 @@ QFuture<T> VaultWriter::inTurn(std::function<T()> work, T whenAbandoned, T whenF
     enqueue([this, promise, work = std::move(work), whenAbandoned = std::move(whenAbandoned),
              whenFailed = std::move(whenFailed)](bool abandoned) {
         std::optional<T> result;
-        if (abandoned) {
+        if (abandoned)
             result = whenAbandoned;
-        } else {
-            try {
-                result = work();
-            } catch (const std::exception& e) {
-                logFailedTurn(e.what());
-            } catch (...) {
-                logFailedTurn("an exception of no known type");
-            }
-        }
-        if (!result) {
-            forget();
+        else if (!survived([&] { result = work(); }))
             result = whenFailed;
-        }
         promise->addResult(std::move(*result));
         promise->finish();
     });
     return future;
+}
+
+template <typename Work> bool VaultWriter::survived(Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        logFailedTurn(e.what());
+    } catch (...) {
+        logFailedTurn("an exception of no known type");
+    }
+    forget();
+    return false;
 }
 
 void VaultWriter::enqueue(Turn turn)
@@ -289,16 +287,10 @@ void VaultWriter::changeNow(Batch batch)
     bool caughtUp = false;
     if (!m_abandon.stop_requested()) {
         status = Status::failed;
-        try {
+        survived([&] {
             status = applyAndWrite(batch.front()->keyring, batch.front()->wait, batch, replaced,
                                    caughtUp);
-        } catch (const std::exception& e) {
-            logFailedTurn(e.what());
-            forget();
-        } catch (...) {
-            logFailedTurn("an exception of no known type");
-            forget();
-        }
+        });
     }
     std::shared_ptr<const VaultRecordMap> records;
     for (std::size_t i = 0; i < batch.size(); ++i) {

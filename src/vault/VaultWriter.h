@@ -136,13 +136,15 @@ private:
     using Replacements = std::vector<std::vector<std::optional<VaultRecordMap::Replaced>>>;
 
     template <typename T> QFuture<T> inTurn(std::function<T()> work, T whenAbandoned, T whenFailed);
+    // Runs a turn's work; what it throws is logged and what is known of the file forgotten (it
+    // is read again next time). False when it threw.
+    template <typename Work> bool survived(Work work);
     void enqueue(Turn turn);
     void drain();
     // The next turn: the next change with those queued right after it, or the next job.
     std::variant<Batch, std::function<void(bool)>> nextTurn();
     // Moves the changes queued next, of the batch's keyring, into the batch; under m_mutex.
     void joinQueued(Batch& batch);
-    void abandon();
 
     // Run in turn, on the writer's thread.
     void changeNow(Batch batch);
