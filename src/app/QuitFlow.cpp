@@ -84,9 +84,9 @@ void QuitFlow::settle()
 {
     for (Ticker* ticker : {m_poll.get(), m_moment.get()})
         ticker->stop();
-    // What the user chose to give up is no news to them.
+    // What the user chose to give up is not among them: that is no news to them.
     m_lost = m_writers.takeLost();
-    if (m_lost.isEmpty() || m_stage == Stage::abandoning) {
+    if (m_lost.isEmpty()) {
         finish();
         return;
     }
@@ -99,6 +99,12 @@ void QuitFlow::finish()
     m_stage = Stage::finished;
     emit changed();
     emit finished();
+}
+
+QString QuitFlow::title() const
+{
+    return m_stage == Stage::lost ? QStringLiteral("Not everything was saved")
+                                  : QStringLiteral("Saving the Private Space…");
 }
 
 QString QuitFlow::changesText() const

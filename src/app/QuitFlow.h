@@ -26,7 +26,7 @@ public:
     static constexpr std::chrono::milliseconds pollInterval{100};
 
     // Where the flow reads what the writers still do, and tells them how long to wait and when
-    // to give up.
+    // to give up. What was not saved leaves out what the user gave up.
     struct Writers {
         std::function<VaultWriter::Progress()> progress;
         std::function<void()> waitWithoutBound;
@@ -54,7 +54,8 @@ public:
     bool canQuitWithoutSaving() const { return m_stage == Stage::showing; }
     // The window shows what was not saved, and waits for the user's Quit.
     bool showsLoss() const { return m_stage == Stage::lost; }
-    // How many changes wait, and why they wait.
+    // The window's title; how many changes wait, and why they wait.
+    QString title() const;
     QString changesText() const;
     QString reasonText() const;
 

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -51,7 +53,8 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
                          std::shared_ptr<SignInProviders> providers, PaneFactory panes,
                          QObject* parent)
     : QObject(parent), m_engine(std::move(environment)),
-      m_quitFlow(QuitFlow::vaultWriters(), &Ticker::make)
+      m_quitFlow(QuitFlow::vaultWriters(), &Ticker::make),
+      m_quitQuestion([this] { m_controller.show(); })
 {
     m_mainView = new MainWindowView(m_engine, providers, std::move(panes));
     m_mainWindow = windowAround(m_mainView, QStringLiteral("main"), QStringLiteral("Ringlore"));
@@ -59,23 +62,20 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
                                     QStringLiteral("settings"), QStringLiteral("Settings"));
     restoreGeometry(*m_mainWindow, mainGeometryKey, QSize(1040, 700));
     restoreGeometry(*m_settingsWindow, settingsGeometryKey, QSize(440, 340));
-    for (auto [window, key] : {std::pair{m_mainWindow.get(), mainGeometryKey},
-                               std::pair{m_settingsWindow.get(), settingsGeometryKey}}) {
-        window->installEventFilter(this);
-        m_geometryKeys.insert(window, key);
-    }
+    m_geometryKeys.insert(m_mainWindow.get(), mainGeometryKey);
+    m_geometryKeys.insert(m_settingsWindow.get(), settingsGeometryKey);
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &RingloreApp::commitData,
+            Qt::DirectConnection);
 
     m_menu = std::make_unique<MenuWindow>(m_engine);
     connect(m_menu.get(), &MenuWindow::openMainWindowRequested, this, &RingloreApp::showMainWindow);
     connect(m_menu.get(), &MenuWindow::openSettingsRequested, this, &RingloreApp::showSettings);
-    connect(m_menu.get(), &MenuWindow::quitRequested, &m_quitFlow, &QuitFlow::quit);
+    connect(m_menu.get(), &MenuWindow::quitRequested, this, &RingloreApp::quitAsked);
 
     // The settings scene's usual shortcut, which also reaches it where there is no tray.
     auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), m_mainWindow.get());
     connect(preferences, &QShortcut::activated, this, &RingloreApp::showSettings);
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_mainWindow.get());
-    quit->setContext(Qt::ApplicationShortcut);
-    connect(quit, &QShortcut::activated, &m_quitFlow, &QuitFlow::quit);
     for (const QKeySequence& keys :
          {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         auto* close = new QShortcut(keys, m_settingsWindow.get());
@@ -103,10 +103,14 @@ RingloreApp::~RingloreApp()
 {
     // Windows still open when the app goes keep where they are for the next launch. Their own
     // closing, as they are destroyed, comes too late to be watched.
+    // They go off the screen before they are destroyed: a pane that lets go of what it shows
+    // when hidden must not build anew inside a window being destroyed.
+    qApp->removeEventFilter(this);
     for (QObject* window : m_geometryKeys.keys()) {
-        window->removeEventFilter(this);
-        if (auto* widget = static_cast<QWidget*>(window); widget->isVisible())
+        auto* widget = static_cast<QWidget*>(window);
+        if (widget->isVisible())
             saveGeometry(*widget);
+        widget->hide();
     }
 }
 
@@ -121,12 +125,38 @@ void RingloreApp::saveGeometry(QWidget& window)
     m_engine.settings().setValue(m_geometryKeys.value(&window), window.saveGeometry());
 }
 
+// Ctrl+Q is taken here, not by a shortcut, so that it reaches the app over a sheet too: a
+// window-modal sheet blocks the main window's shortcuts.
 bool RingloreApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && m_geometryKeys.contains(watched))
-        saveGeometry(*static_cast<QWidget*>(watched));
-    if (event->type() == QEvent::Close && watched == m_mainWindow.get() && m_closingQuits)
-        m_quitFlow.quit();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->keyCombination() ==
+            QKeyCombination(Qt::CTRL | Qt::Key_Q)) {
+            quitAsked();
+            return true;
+        }
+        break;
+    case QEvent::Quit: // the session's end, or QCoreApplication::quit: never straight to Qt's
+        if (watched == qApp) {
+            m_quitFlow.quit();
+            return true;
+        }
+        break;
+    case QEvent::Close:
+        if (watched == m_mainWindow.get() && m_closingQuits) {
+            event->ignore(); // the quit flow takes it off the screen, unless the user stays
+            quitAsked();
+            return true;
+        }
+        break;
+    case QEvent::Hide:
+        if (m_geometryKeys.contains(watched))
+            saveGeometry(*static_cast<QWidget*>(watched));
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -149,6 +179,26 @@ void RingloreApp::showMainWindow()
     if (m_quitFlow.started())
         return;
     m_controller.show();
+}
+
+void RingloreApp::quitAsked()
+{
+    if (m_quitFlow.started())
+        return;
+    m_quitQuestion.ask([this](bool quit) {
+        if (quit)
+            m_quitFlow.quit();
+    });
+}
+
+void RingloreApp::commitData(QSessionManager& manager)
+{
+    // Asking for interaction holds up the session's end: only when there is something to ask.
+    if (!QuitQuestion::needed() || !manager.allowsInteraction())
+        return;
+    if (!m_quitQuestion.askNow())
+        manager.cancel();
+    manager.release();
 }
 
 void RingloreApp::showSettings()

@@ -2,6 +2,7 @@
 
 #include "app/MainWindowController.h"
 #include "app/QuitFlow.h"
+#include "app/QuitQuestion.h"
 #include "platform/Ticker.h"
 #include "sync/SyncEngine.h"
 #include "ui/signin/SignInProviders.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QSessionManager;
 class QSystemTrayIcon;
 
 namespace ringlore {
@@ -25,7 +27,9 @@ class SettingsView;
 // The app object: the one sync engine, the main window (object name "main"), the Settings
 // window, and the tray icon with its menu window when the desktop has a tray. Every way of
 // quitting goes through its quit flow, which ends the event loop once the Private Space's
-// writers are done.
+// writers are done. The user's own ways (Ctrl+Q, the tray menu's Quit, closing the main window
+// without a tray) first ask about text typed in a sheet and not saved; the end of the session
+// asks where the session manager lets it.
 class RingloreApp : public QObject {
     Q_OBJECT
 
@@ -47,13 +51,17 @@ public:
     QWidget& settingsWindow() { return *m_settingsWindow; }
     MenuWindow& menu() { return *m_menu; }
     QuitFlow& quitFlow() { return m_quitFlow; }
+    QuitQuestion& quitQuestion() { return m_quitQuestion; }
     const MainWindowController& controller() const { return m_controller; }
 
     void showMainWindow();
     void showSettings();
+    // Quits at the user's word: asks first about text typed and not saved.
+    void quitAsked();
 
 protected:
-    // Saves a window's size and position whenever it is hidden.
+    // Saves a window's size and position whenever it is hidden; takes Ctrl+Q anywhere, and the
+    // quit that the session or the system asks for.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -63,6 +71,9 @@ private:
     void updateTrayIcon();
     // Takes every window and the tray icon off the screen, for good: the app is quitting.
     void leaveScreen();
+    // The session is ending: asks about text not saved where the session manager lets it, and
+    // cancels the end when the user keeps it.
+    void commitData(QSessionManager& manager);
 
     SyncEngine m_engine;
     std::unique_ptr<QWidget> m_mainWindow;
@@ -72,6 +83,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     bool m_closingQuits = false; // closing the main window quits: there is no tray
     QuitFlow m_quitFlow;
+    QuitQuestion m_quitQuestion;
     std::unique_ptr<SavingWindow> m_savingWindow;
     MainWindowController m_controller;
     std::vector<std::unique_ptr<Ticker>> m_launchChecks;

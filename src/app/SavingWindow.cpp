@@ -25,30 +25,24 @@ void setText(QLabel* label, const QString& text)
 
 bool pressesButton(const QKeyEvent& event)
 {
-    const int key = event.key();
-    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
-           key == Qt::Key_Select;
+    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Select;
 }
 
 } // namespace
 
 SavingWindow::SavingWindow(QuitFlow& flow, QWidget* parent)
     : QWidget(parent, Qt::Window), m_flow(flow),
+      m_heading(ViewStyle::styledLabel(QString(), ViewStyle::headline())),
       m_changes(ViewStyle::styledLabel(QString(), ViewStyle::callout())),
       m_reason(ViewStyle::styledLabel(QString(), ViewStyle::callout())),
       m_quitWithoutSaving(new QPushButton(QStringLiteral("Quit Without Saving"))),
       m_quit(new QPushButton(QStringLiteral("Quit")))
 {
-    const QString title = QStringLiteral("Saving the Private Space…");
     setObjectName(QStringLiteral("saving"));
-    setWindowTitle(title);
-
-    QLabel* heading = ViewStyle::styledLabel(title, ViewStyle::headline());
-    heading->setAccessibleName(title);
     ViewStyle::setTextRole(m_reason, ViewStyle::TextRole::secondary);
     m_quitWithoutSaving->setAccessibleName(m_quitWithoutSaving->text());
-    // Never the default button; Return presses it only where the user moved the focus to it.
-    m_quitWithoutSaving->setAutoDefault(true);
+    // Never the default, not even with the focus: Return does not press it.
+    m_quitWithoutSaving->setAutoDefault(false);
     m_quitWithoutSaving->installEventFilter(this);
     // Nothing is left to lose: Return may press it.
     m_quit->setAccessibleName(m_quit->text());
@@ -65,7 +59,7 @@ SavingWindow::SavingWindow(QuitFlow& flow, QWidget* parent)
     auto* content = new QVBoxLayout(column);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(10);
-    content->addWidget(heading);
+    content->addWidget(m_heading);
     content->addWidget(m_changes);
     content->addWidget(m_reason);
     content->addSpacing(6);
@@ -84,6 +78,8 @@ SavingWindow::SavingWindow(QuitFlow& flow, QWidget* parent)
 
 void SavingWindow::render()
 {
+    setWindowTitle(m_flow.title());
+    setText(m_heading, m_flow.title());
     setText(m_changes, m_flow.changesText());
     setText(m_reason, m_flow.reasonText());
     m_quitWithoutSaving->setEnabled(m_flow.canQuitWithoutSaving());

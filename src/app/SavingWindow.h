@@ -13,9 +13,10 @@ class QuitFlow;
 // why, and "Quit Without Saving". Should changes not be saved after all, it says which, with
 // "Quit". It shows and hides as the flow says.
 //
-// Keys: the window opens with the focus on its button, yet Space and Return press it only
-// once the user moved there with Tab: a key meant for the window the user quit from does not
-// throw changes away. The window stays when asked to close: only the flow ends it.
+// Keys: nothing in the window is the default, so Return never presses "Quit Without Saving";
+// the window opens with the focus on it, yet Space presses it only once the user moved there
+// with Tab: a key meant for the window the user quit from does not throw changes away. The
+// window stays when asked to close: only the flow ends it.
 class SavingWindow : public QWidget {
     Q_OBJECT
 
@@ -32,6 +33,7 @@ private:
     void present();
 
     QuitFlow& m_flow;
+    QLabel* m_heading;
     QLabel* m_changes;
     QLabel* m_reason;
     QPushButton* m_quitWithoutSaving;

@@ -7,12 +7,15 @@
 #include <QLocalSocket>
 #include <cerrno>
 #include <sys/socket.h>
+#include <utility>
 
 namespace ringlore {
 
 namespace {
 
 const QByteArray showRequest = QByteArrayLiteral("show\n");
+const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
+const QByteArray quittingAnswer = QByteArrayLiteral("quitting\n");
 constexpr int waitMs = 2000;
 
 // Whether the process at the other end of a connected local socket runs as user.
@@ -55,11 +58,9 @@ bool SingleInstance::claim()
         return true;
     }
     m_lock.emplace(m_folder);
+    if (!m_lock->isHeld() && m_lock->error() == EWOULDBLOCK && !outlastRunningInstance())
+        return false;
     if (!m_lock->isHeld()) {
-        if (m_lock->error() == EWOULDBLOCK) {
-            askRunningInstance();
-            return false;
-        }
         qCWarning(lcApp, "Ringlore runs without its single-instance lock: %s",
                   qPrintable(qt_error_string(m_lock->error())));
         return true;
@@ -72,14 +73,40 @@ bool SingleInstance::claim()
     return true;
 }
 
-void SingleInstance::askRunningInstance()
+bool SingleInstance::outlastRunningInstance()
+{
+    bool told = false;
+    while (true) {
+        const Answer answer = askRunningInstance();
+        if (answer == Answer::shown || answer == Answer::none)
+            return false;
+        if (answer == Answer::quitting && !std::exchange(told, true))
+            qCInfo(lcApp, "Another Ringlore is quitting: this one starts once it has ended");
+        // Asked again after a while: another launch may have taken the lock meanwhile.
+        m_lock.emplace(m_folder, FileLock::Waiting{std::chrono::milliseconds(waitMs), {}});
+        if (m_lock->isHeld() || m_lock->error() != EWOULDBLOCK)
+            return true;
+        if (answer == Answer::hungUp)
+            return false; // it was not ending after all
+    }
+}
+
+SingleInstance::Answer SingleInstance::askRunningInstance()
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(waitMs) || !peerIs(socket, m_user))
-        return;
+        return Answer::none;
     socket.write(showRequest);
     socket.waitForBytesWritten(waitMs);
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(waitMs))
+            return socket.error() == QLocalSocket::PeerClosedError ? Answer::hungUp : Answer::none;
+    }
+    const QByteArray answer = socket.readLine(quittingAnswer.size() + 1);
+    if (answer == shownAnswer)
+        return Answer::shown;
+    return answer == quittingAnswer ? Answer::quitting : Answer::none;
 }
 
 void SingleInstance::readRequest()
@@ -98,10 +125,20 @@ void SingleInstance::readRequest()
                 return;
             }
             if (socket->readLine(showRequest.size() + 1) == showRequest)
-                emit showRequested();
+                answer(socket);
             socket->disconnectFromServer();
         });
     }
+}
+
+void SingleInstance::answer(QLocalSocket* socket)
+{
+    if (m_quitting) {
+        socket->write(quittingAnswer);
+        return;
+    }
+    emit showRequested();
+    socket->write(shownAnswer);
 }
 
 } // namespace ringlore

@@ -3,6 +3,7 @@
 #include "platform/FileLock.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -13,8 +14,9 @@ namespace ringlore {
 
 // One app per user. The first launch locks a private folder of the user's (0700) and holds the
 // lock for its life, then listens on a socket in it; a later launch fails to take the lock,
-// asks the holder to show its main window and exits. Requests are taken from, and sent to,
-// processes of this instance's user only.
+// asks the holder to show its main window and exits. A holder that is quitting says so
+// instead, and the later launch waits for it to end, then starts. Requests are taken from, and
+// sent to, processes of this instance's user only.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -28,21 +30,36 @@ public:
                             QObject* parent = nullptr);
 
     // False when another instance holds the lock (it was asked to show its window); true
-    // otherwise: this process holds the lock and listens for later launches.
+    // otherwise: this process holds the lock and listens for later launches. Another instance
+    // that is quitting is waited for, as long as it takes.
     bool claim();
+    // From now on later launches are told that this instance quits: they wait for its end.
+    void beginQuitting() { m_quitting = true; }
 
 signals:
     void showRequested();
 
 private:
+    // What the instance holding the lock answered.
+    enum class Answer {
+        shown,    // it shows its window
+        quitting, // it quits, however long that takes
+        hungUp,   // it hung up without an answer: it is ending
+        none,     // nobody of this user answered
+    };
+
     QString socketPath() const;
-    void askRunningInstance();
+    // Whether this launch may go on, once an instance that was ending let go of the lock.
+    bool outlastRunningInstance();
+    Answer askRunningInstance();
     void readRequest();
+    void answer(QLocalSocket* socket);
 
     QString m_folder;
     uid_t m_user;
     std::optional<FileLock> m_lock;
     QLocalServer m_server;
+    bool m_quitting = false;
 };
 
 } // namespace ringlore

@@ -1,5 +1,6 @@
 #include "app/RingloreApp.h"
 #include "app/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "ui/window/MainWindowPanes.h"
 #include "vault/VaultAudioPlayer.h"
 #include "vault/VaultWriter.h"
@@ -46,6 +47,13 @@ int main(int argc, char** argv)
                                    withPrivateSpace(ringlore::mainWindowPanes()));
     QObject::connect(&instance, &ringlore::SingleInstance::showRequested, &ringlore,
                      &ringlore::RingloreApp::showMainWindow);
+    // A later launch waits for this one to end rather than ask a window of it that is gone.
+    QObject::connect(&ringlore.quitFlow(), &ringlore::QuitFlow::begun, &instance,
+                     &ringlore::SingleInstance::beginQuitting);
+    // The session's end and a terminal's Ctrl+C quit as Quit does, without a question.
+    ringlore::TerminationSignals termination;
+    QObject::connect(&termination, &ringlore::TerminationSignals::received, &ringlore.quitFlow(),
+                     &ringlore::QuitFlow::quit);
     ringlore.start();
     const int status = app.exec();
     // The quit flow ended the loop once the writers were done or let go; a write under way is

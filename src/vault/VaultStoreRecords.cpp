@@ -291,7 +291,8 @@ QCoro::Task<void> VaultStore::awaitWritten(QPointer<VaultStore> store, quint64 s
         store->written(pending, std::move(result));
         co_return;
     }
-    if (!result.kept() && !pending->quiet) {
+    // What the user gave up on quitting is no news to them.
+    if (!result.kept() && !pending->quiet && result.status != Status::abandoned) {
         const QString folder = QFileInfo(path).path();
         LostChanges::instance().remember(
             path, lostNote(pending->edits, reasonOf(result, folder, false).cause));

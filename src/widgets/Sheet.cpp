@@ -4,16 +4,26 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ringlore {
 
 namespace {
 
 constexpr int padding = 20;
+
+QString textOf(const QWidget* field)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    return qobject_cast<const QPlainTextEdit*>(field)->toPlainText();
+}
 
 } // namespace
 
@@ -78,6 +88,27 @@ void Sheet::setVisible(bool visible)
         m_buttons->addWidget(m_primary);
     }
     QDialog::setVisible(visible);
+}
+
+bool Sheet::holdsUnsavedText() const
+{
+    return std::any_of(m_guarded.begin(), m_guarded.end(),
+                       [](const auto& guarded) { return textOf(guarded.first) != guarded.second; });
+}
+
+bool Sheet::saveTyped()
+{
+    if (saving())
+        return true;
+    if (!m_primary->isEnabled())
+        return false;
+    m_primary->click();
+    return true;
+}
+
+void Sheet::guardText(QWidget* field)
+{
+    m_guarded.emplace_back(field, textOf(field));
 }
 
 void Sheet::addLeadingButton(QPushButton* button)

@@ -188,7 +188,8 @@ TEST(QuitFlow, ASecondQuitDoesNothingMore)
 }
 
 // Changes that could not be saved after all, with the vault already left, are shown before the
-// program ends, and the user's Quit ends it. What the user chose to give up is not.
+// program ends, and the user's Quit ends it; after Quit Without Saving too, where a change may
+// fail on its own (what the user gave up is not among them).
 TEST(QuitFlow, ChangesNotSavedAfterAllAreShownBeforeTheEnd)
 {
     const QString lost = "A change to a private note made before the Private Space was locked "
@@ -215,5 +216,10 @@ TEST(QuitFlow, ChangesNotSavedAfterAllAreShownBeforeTheEnd)
     givenUp.lost = {lost};
     givenUp.flow.quitWithoutSaving();
     QCoreApplication::processEvents();
+    EXPECT_EQ(givenUp.finished.count(), 0);
+    EXPECT_TRUE(givenUp.flow.showsLoss());
+    EXPECT_EQ(givenUp.flow.title(), "Not everything was saved");
+    EXPECT_EQ(givenUp.flow.reasonText(), lost);
+    givenUp.flow.quitAfterLoss();
     EXPECT_EQ(givenUp.finished.count(), 1);
 }

@@ -5,6 +5,7 @@
 #include "support/FocusChain.h"
 #include "support/WidgetLookup.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -58,7 +59,6 @@ TEST(SavingWindow, ShowsWithTheFlowAndNamesEachTextForAssistiveTechnology)
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }
     EXPECT_TRUE(unnamedControls(&window).isEmpty());
-    EXPECT_FALSE(findNamed<QPushButton>(&window, "Quit Without Saving")->isDefault());
 
     window.close();
     EXPECT_TRUE(window.isVisible()) << "only the flow ends it";
@@ -81,6 +81,8 @@ TEST(SavingWindow, ChangesNotSavedShowWithQuitWhichReturnPresses)
     QWidget& window = saving.window;
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(findNamed<QLabel>(&window, lost)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.windowTitle(), "Not everything was saved");
+    findNamed<QLabel>(&window, "Not everything was saved");
     EXPECT_THROW(findNamed<QPushButton>(&window, "Quit Without Saving"), std::runtime_error)
         << "nothing is left to give up";
     auto* quit = findNamed<QPushButton>(&window, "Quit");
@@ -91,7 +93,9 @@ TEST(SavingWindow, ChangesNotSavedShowWithQuitWhichReturnPresses)
     EXPECT_EQ(finished.count(), 1);
 }
 
-TEST(SavingWindow, SpaceAndReturnPressTheButtonOnlyOnceTheUserMovedToIt)
+// Nothing is the default, even with the focus on the button: it is neither drawn nor announced
+// as one, and Return never presses it. Space does, once the user moved there.
+TEST(SavingWindow, ReturnNeverPressesQuitWithoutSavingAndSpaceOnlyOnceTheUserMovedToIt)
 {
     Saving saving;
     ASSERT_TRUE(activate(&saving.window));
@@ -103,7 +107,13 @@ TEST(SavingWindow, SpaceAndReturnPressTheButtonOnlyOnceTheUserMovedToIt)
 
     QTest::keyClick(button, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), button);
-    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_FALSE(button->isDefault());
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->state().defaultButton);
+    EXPECT_FALSE(button->autoDefault()) << "drawn as the default while it has the focus";
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(button, key);
+    EXPECT_EQ(saving.abandons, 0);
+    QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(saving.abandons, 1);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/FileLock.h"
 #include "platform/PrivateFiles.h"
 #include "support/FileModes.h"
+#include "support/LogCapture.h"
 #include "support/RunTask.h"
 #include "support/ScratchHome.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +23,25 @@ namespace {
 QString socketIn(const QString& folder)
 {
     return folder + "/instance.socket";
+}
+
+bool ready(const std::future<bool>& claimed)
+{
+    return claimed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// A later launch, claiming on a thread of its own as another process would, while this
+// thread's event loop lets an instance here answer it.
+std::future<bool> launch()
+{
+    return std::async(std::launch::async, [] { return SingleInstance().claim(); });
+}
+
+bool claimedByLaunch()
+{
+    std::future<bool> claimed = launch();
+    EXPECT_TRUE(waitUntil([&] { return ready(claimed); }));
+    return claimed.get();
 }
 
 // The variable set to value, or unset when value is empty, for the life of the object.
@@ -60,9 +81,52 @@ TEST(SingleInstance, ALaterLaunchAsksTheFirstToShowItsWindow)
     int requests = 0;
     QObject::connect(&first, &SingleInstance::showRequested, [&requests] { ++requests; });
 
-    SingleInstance second;
-    EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(waitUntil([&] { return requests == 1; }));
+    EXPECT_FALSE(claimedByLaunch());
+    EXPECT_EQ(requests, 1);
+}
+
+// A launch that meets an instance quitting (it may wait for another copy's lock as long as
+// the user lets it) waits for it to end, then starts; the quitting instance shows nothing.
+TEST(SingleInstance, ALaunchDuringAQuitWaitsForItsEndAndThenStarts)
+{
+    ScratchHome home;
+    auto first = std::make_unique<SingleInstance>();
+    ASSERT_TRUE(first->claim());
+    int requests = 0;
+    QObject::connect(first.get(), &SingleInstance::showRequested, [&requests] { ++requests; });
+    first->beginQuitting();
+
+    const LogCapture log(QStringLiteral("ringlore.app.info=true"));
+    std::future<bool> later = launch();
+    ASSERT_TRUE(waitUntil([&] { return !log.messages("ringlore.app").isEmpty(); }));
+    EXPECT_EQ(log.messages("ringlore.app"),
+              QStringList{"Another Ringlore is quitting: this one starts once it has ended"});
+    EXPECT_FALSE(ready(later)) << "it started while the first still ran";
+    first.reset();
+    ASSERT_TRUE(waitUntil([&] { return ready(later); }));
+    EXPECT_TRUE(later.get());
+    EXPECT_EQ(requests, 0);
+}
+
+// An instance that hangs up without an answer is ending: the launch starts once it let go of
+// the lock, and exits when it did not.
+TEST(SingleInstance, ALaunchThatMeetsAnEndingInstanceStartsOnceItIsGone)
+{
+    for (const bool letsGo : {true, false}) {
+        SCOPED_TRACE(letsGo ? "lets go of the lock" : "keeps the lock");
+        ScratchHome home;
+        const QString folder = SingleInstance::defaultFolder();
+        ASSERT_EQ(PrivateFiles::makeFolder(folder), QString());
+        std::optional<FileLock> held(std::in_place, folder);
+        QLocalServer ending;
+        ASSERT_TRUE(ending.listen(socketIn(folder)));
+        QObject::connect(&ending, &QLocalServer::newConnection, [&] {
+            if (letsGo)
+                held.reset();
+            ending.nextPendingConnection()->abort();
+        });
+        EXPECT_EQ(claimedByLaunch(), letsGo);
+    }
 }
 
 TEST(SingleInstance, ASocketLeftByADeadInstanceIsTakenOver)
@@ -75,8 +139,7 @@ TEST(SingleInstance, ASocketLeftByADeadInstanceIsTakenOver)
     stale.close();
     SingleInstance instance;
     EXPECT_TRUE(instance.claim());
-    SingleInstance later;
-    EXPECT_FALSE(later.claim());
+    EXPECT_FALSE(claimedByLaunch());
 }
 
 // The lock decides, not an answer: while it is held no claim succeeds, even before its holder
@@ -94,7 +157,7 @@ TEST(SingleInstance, NoClaimSucceedsWhileTheLockIsHeld)
     SingleInstance after;
     EXPECT_TRUE(after.claim());
     for (int launch = 0; launch < 50; ++launch)
-        EXPECT_FALSE(SingleInstance().claim()) << "launch " << launch;
+        EXPECT_FALSE(claimedByLaunch()) << "launch " << launch;
 }
 
 // Without a runtime directory of the user's own, the folder is in the user's cache: a socket

@@ -1,5 +1,6 @@
 #include "app/RingloreApp.h"
 #include "support/FocusChain.h"
+#include "support/RunAndQuit.h"
 #include "ui/common/WindowModel.h"
 
 #include <QGuiApplication>
@@ -23,18 +24,6 @@ std::unique_ptr<RingloreApp> makeApp(SyncEngineHarness& h)
 void press(QKeyCombination keys)
 {
     QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
-}
-
-// Runs the event loop and does act in it: 0 when a quit ended the loop, 1 when it did not
-// within the hang guard.
-int runAndQuit(const std::function<void()>& act)
-{
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(std::chrono::seconds(30));
-    QTimer::singleShot(0, qApp, act);
-    return QApplication::exec();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "VaultStoreFixture.h"
 #include "support/LockHolder.h"
 #include "support/SyncSpy.h"
+#include "vault/LostChanges.h"
 
 #include <QStringList>
 #include <QTest>
@@ -408,4 +409,20 @@ TEST_F(VaultWriterTest, QuittingAChangeWaitsForAnotherCopyAsLongAsItTakes)
     other.release();
     EXPECT_TRUE(runTask(std::move(added)));
     EXPECT_EQ(noteTexts(*fromFile()), QStringList{"waited"});
+}
+
+// Quit Without Saving gives up the changes that wait: that is no news to the user, and nothing
+// is kept to be told.
+TEST_F(VaultWriterTest, AChangeGivenUpOnQuittingIsNotTold)
+{
+    makeVault();
+    std::unique_ptr<VaultStore> store = makeStore();
+    runTask(store->unlockAsync(passphrase));
+    LockHolder other(folder());
+    ASSERT_TRUE(other.isHolding());
+    QCoro::Task<bool> added = store->addNoteAsync(QStringLiteral("given up"));
+    store->lock();
+    VaultWriter::abandonAll();
+    EXPECT_FALSE(runTask(std::move(added)));
+    EXPECT_EQ(LostChanges::instance().takeAll(), QStringList());
 }

@@ -6,6 +6,7 @@
 #include "vault_ui/backups/ImportForm.h"
 #include "vault_ui/browser/VaultBrowser.h"
 #include "vault_ui/browser/VaultListView.h"
+#include "vault_ui/editors/ItemEditors.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -257,5 +258,38 @@ TEST_F(VaultKeyboardTest, ReturnInTheLastFieldPressesTheDefaultButtonOnlyWhileEn
         EXPECT_FALSE(f.done(window));
         typeAndReturn(f.enabling);
         EXPECT_TRUE(waitUntil([&] { return f.done(window); }, std::chrono::seconds(5)));
+    }
+}
+
+// Quitting asks about text typed into an item editor: a new item's fields, or an edited note
+// changed from the text it opened with.
+TEST_F(VaultKeyboardTest, EachItemEditorKnowsTheTextTypedAndNotSaved)
+{
+    std::unique_ptr<VaultStore> store = makeVault();
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("stored"))));
+    QWidget window;
+    ASSERT_TRUE(activate(&window));
+    struct Case {
+        Sheet* sheet;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {new NoteEditor(*store, store->notes().at(0), &window), {"Note text"}},
+        {new PromiseEditor(*store, &window), {"Promise"}},
+        {new ContactEditor(*store, &window), {"Name", "Phone"}},
+    };
+    for (const Case& c : cases) {
+        QPointer<QDialog> sheet = c.sheet;
+        c.sheet->open();
+        EXPECT_FALSE(c.sheet->holdsUnsavedText());
+        for (const QString& name : c.fields) {
+            QWidget* field = findNamed<QWidget>(c.sheet, name);
+            QTest::keyClicks(field, "x");
+            EXPECT_TRUE(c.sheet->holdsUnsavedText()) << name.toStdString();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            EXPECT_FALSE(c.sheet->holdsUnsavedText()) << name.toStdString();
+        }
+        c.sheet->reject();
+        EXPECT_TRUE(closed(sheet));
     }
 }

@@ -78,6 +78,7 @@ CallEditorView::CallEditorView(CloudStore& store, CallEditor* editor, QWidget* p
     fields()->addWidget(search);
     fields()->addWidget(m_people);
     fields()->addWidget(note);
+    guardText(note);
     fields()->addWidget(m_caption);
 
     connect(search, &QLineEdit::textChanged, this, [this](const QString& query) {

@@ -26,6 +26,7 @@ QCoro::Task<void> EditorForm::save()
         co_return;
     if (failure) {
         form->setState(false, CloudStore::describe(failure));
+        emit form->saveRefused();
         co_return;
     }
     emit form->dismissRequested();

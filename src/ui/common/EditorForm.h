@@ -35,6 +35,7 @@ public:
 signals:
     void changed(); // an input, saving or the error was assigned
     void dismissRequested();
+    void saveRefused(); // a save ended with the failure shown
 
 protected:
     EditorForm(CloudStore& store, QObject* parent);

@@ -21,6 +21,7 @@ EditorSheet::EditorSheet(EditorForm* form, const QString& header, int width, int
     connect(primary(), &QPushButton::clicked, this, &EditorSheet::save);
     connect(&m_form, &EditorForm::changed, this, &EditorSheet::render);
     connect(&m_form, &EditorForm::dismissRequested, this, &QDialog::accept);
+    connect(&m_form, &EditorForm::saveRefused, this, &Sheet::saveRefused);
     render();
 }
 
@@ -45,6 +46,11 @@ QComboBox* EditorSheet::addPicker(const QString& label, const QList<EditorForm::
     row->addWidget(picker, 1);
     fields()->addLayout(row);
     return picker;
+}
+
+bool EditorSheet::saving() const
+{
+    return m_form.saving();
 }
 
 void EditorSheet::render()

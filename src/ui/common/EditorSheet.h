@@ -27,6 +27,7 @@ protected:
     // accessible name is the label. onChosen gets the value of each new choice.
     QComboBox* addPicker(const QString& label, const QList<EditorForm::Choice>& choices,
                          const QString& current, std::function<void(const QString&)> onChosen);
+    bool saving() const override;
 
 private:
     void render();

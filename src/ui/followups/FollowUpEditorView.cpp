@@ -29,6 +29,7 @@ FollowUpEditorView::FollowUpEditorView(FollowUpEditor* editor, QWidget* parent)
     m_dueDay->setDate(editor->dueAt().toLocalTime().date());
     m_dueDay->setVisible(false);
     fields()->addWidget(title);
+    guardText(title);
     fields()->addWidget(hasDue);
     fields()->addWidget(m_dueDay, 0, Qt::AlignLeft);
     addPicker(QStringLiteral("Direction"), FollowUpEditor::directionChoices(), editor->direction(),

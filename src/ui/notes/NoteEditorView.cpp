@@ -21,6 +21,8 @@ NoteEditorView::NoteEditorView(NoteEditor* editor, QWidget* parent)
     auto* sourceNote = new GrowingTextEdit(QStringLiteral("Source note (optional)"), 2, 4);
     fields()->addWidget(summary);
     fields()->addWidget(sourceNote);
+    guardText(summary);
+    guardText(sourceNote);
     connect(summary, &QPlainTextEdit::textChanged, editor,
             [editor, summary] { editor->setSummary(summary->toPlainText()); });
     connect(sourceNote, &QPlainTextEdit::textChanged, editor,

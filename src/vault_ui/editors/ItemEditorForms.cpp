@@ -59,6 +59,7 @@ QCoro::Task<void> ItemEditorForm::save()
     form->m_store.setError(std::nullopt);
     form->notKept();
     emit form->changed();
+    emit form->saveRefused();
 }
 
 NoteEditorForm::NoteEditorForm(VaultStore& store, std::optional<VaultNoteItem> note,

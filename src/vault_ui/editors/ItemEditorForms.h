@@ -26,6 +26,7 @@ public:
     static constexpr std::chrono::seconds waitTold{3};
 
     virtual QString title() const = 0;
+    bool saving() const { return m_saving; }
     // The input is acceptable and no save runs.
     bool canSave() const { return !m_saving && accepts(); }
     // The store's error from the last save, if it failed.
@@ -38,6 +39,7 @@ public:
 signals:
     void changed();
     void dismissRequested();
+    void saveRefused(); // a save ended with the failure shown
 
 protected:
     ItemEditorForm(VaultStore& store, QObject* parent);

@@ -48,12 +48,18 @@ ItemEditorSheet::ItemEditorSheet(ItemEditorForm* form, int width, QWidget* paren
             [form] { runDetached(form->save(), lcVaultUi); });
     connect(form, &ItemEditorForm::changed, this, &ItemEditorSheet::render);
     connect(form, &ItemEditorForm::dismissRequested, this, &QDialog::accept);
+    connect(form, &ItemEditorForm::saveRefused, this, &Sheet::saveRefused);
     render();
 }
 
 void ItemEditorSheet::addStatusLine()
 {
     rows()->addWidget(m_status);
+}
+
+bool ItemEditorSheet::saving() const
+{
+    return m_form.saving();
 }
 
 void ItemEditorSheet::render()
@@ -81,6 +87,7 @@ NoteEditor::NoteEditor(NoteEditorForm* form, QWidget* parent)
         QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }")
             .arg(ViewStyle::separator(m_text->palette()).name()));
     rows()->addWidget(m_text);
+    guardText(m_text);
     connect(m_text, &QPlainTextEdit::textChanged, form,
             [this, form] { form->setText(m_text->toPlainText()); });
 
@@ -121,6 +128,7 @@ PromiseEditor::PromiseEditor(PromiseEditorForm* form, QWidget* parent)
 {
     QLineEdit* text = lineField(QStringLiteral("Promise"), form->text());
     rows()->addWidget(text);
+    guardText(text);
     addStatusLine();
     connect(text, &QLineEdit::textEdited, form, &PromiseEditorForm::setText);
 }
@@ -137,6 +145,8 @@ ContactEditor::ContactEditor(ContactEditorForm* form, QWidget* parent)
     QLineEdit* phone = lineField(QStringLiteral("Phone"), form->phone());
     rows()->addWidget(name);
     rows()->addWidget(phone);
+    guardText(name);
+    guardText(phone);
     addStatusLine();
     connect(name, &QLineEdit::textEdited, form, &ContactEditorForm::setName);
     connect(phone, &QLineEdit::textEdited, form, &ContactEditorForm::setPhone);

@@ -31,6 +31,7 @@ protected:
     ItemEditorSheet(ItemEditorForm* form, int width, QWidget* parent);
     // Adds the status line under the rows the editor added.
     void addStatusLine();
+    bool saving() const override;
 
 private:
     void render();

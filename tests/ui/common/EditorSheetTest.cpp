@@ -181,5 +181,45 @@ TEST_F(EditorSheetTest, SheetsAreWindowModalOfTheirWidthAndEveryControlIsNamed)
     }
 }
 
+// Quitting asks about text typed into a sheet's fields of free text, and nothing else: not a
+// search, and not text typed back to what the field opened with.
+TEST_F(EditorSheetTest, EachEditorKnowsTheTextTypedAndNotSaved)
+{
+    const RawCallRow call = CallRowBuilder().id("C1").address("+1 555 0100");
+    struct Case {
+        Sheet* sheet;
+        QStringList freeText;
+        QString search;
+    };
+    const Case cases[] = {
+        {new NoteEditorView(*store, person("P1", "Ann"), &window),
+         {"Summary", "Source note (optional)"},
+         {}},
+        {new FollowUpEditorView(*store, person("P1", "Ann"), &window),
+         {"What needs to happen?"},
+         {}},
+        {new CallEditorView(*store, call, std::nullopt, &window),
+         {"Note about this call"},
+         "Search person"},
+    };
+    for (const Case& c : cases) {
+        QPointer<Sheet> sheet = opened(c.sheet);
+        EXPECT_FALSE(sheet->holdsUnsavedText());
+        for (const QString& name : c.freeText) {
+            QWidget* field = findNamed<QWidget>(sheet, name);
+            QTest::keyClicks(field, "x");
+            EXPECT_TRUE(sheet->holdsUnsavedText()) << name.toStdString();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            EXPECT_FALSE(sheet->holdsUnsavedText()) << name.toStdString();
+        }
+        if (!c.search.isEmpty()) {
+            QTest::keyClicks(findNamed<QWidget>(sheet, c.search), "Bo");
+            EXPECT_FALSE(sheet->holdsUnsavedText());
+        }
+        sheet->reject();
+        EXPECT_TRUE(closed(QPointer<QDialog>(sheet.data())));
+    }
+}
+
 } // namespace
 } // namespace ringlore::test
