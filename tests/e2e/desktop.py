@@ -47,8 +47,9 @@ class Accessible:
                 continue
         return None
 
-    def find(self, role, name=None, showing=True):
-        app = self.app()
+    def find(self, role, name=None, showing=True, within=None):
+        """The first node of the role (and name) in the app, or in the node within."""
+        app = within or self.app()
         if app is None:
             return None
 
