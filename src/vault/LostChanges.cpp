@@ -1,14 +1,20 @@
 #include "vault/LostChanges.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace ringlore {
 
 namespace {
 
+// The file itself, whichever links lead to it; a file not there yet, by its folder's real place.
 QString keyOf(const QString& vaultPath)
 {
-    return QFileInfo(vaultPath).absoluteFilePath();
+    const QFileInfo file(vaultPath);
+    if (const QString real = file.canonicalFilePath(); !real.isEmpty())
+        return real;
+    const QString folder = file.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? file.absoluteFilePath() : folder + u'/' + file.fileName();
 }
 
 } // namespace

@@ -9,7 +9,8 @@ namespace ringlore {
 
 // What became of changes to the Private Space that were not saved after the store that made
 // them was locked or left: which kind of item and why, never a secret. Kept in memory by vault
-// file until a store of that vault in this program takes them to show. Main thread only.
+// file (the file itself, whichever links lead to it) until a store of that vault in this
+// program takes them to show. Main thread only.
 class LostChanges : public QObject {
     Q_OBJECT
 

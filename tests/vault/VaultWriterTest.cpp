@@ -362,6 +362,32 @@ TEST_F(VaultWriterTest, AChangeNotKeptAfterTheVaultWasLeftIsToldAtTheNextUnlock)
     }
 }
 
+// The vault's folder may be a link to a place of the user's own: a change lost through the link
+// is told at the next unlock through the folder itself.
+TEST_F(VaultWriterTest, AChangeNotKeptIsToldThroughALinkToItsFolderToo)
+{
+    makeVault();
+    const QString linked = home.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(folder(), linked));
+    std::unique_ptr<VaultStore> throughLink =
+        makeStore(cheapKdf, std::make_shared<VaultWriter>(linked + QStringLiteral("/vault.json")),
+                  std::chrono::milliseconds(100));
+    runTask(throughLink->unlockAsync(passphrase));
+    {
+        LockHolder other(folder());
+        ASSERT_TRUE(other.isHolding());
+        QCoro::Task<bool> added = throughLink->addNoteAsync(QStringLiteral("lost"));
+        throughLink->lock();
+        EXPECT_FALSE(runTask(std::move(added)));
+    }
+    const std::unique_ptr<VaultStore> store = makeStore();
+    runTask(store->unlockAsync(passphrase));
+    EXPECT_EQ(store->error(),
+              QStringLiteral("A change to a private note made before the Private Space was "
+                             "locked was not saved: another copy of Ringlore kept the Private "
+                             "Space busy."));
+}
+
 // A change made over an earlier change of this program that was not kept is not kept either,
 // and says so: no other copy is to blame. Here the first waits for another copy's lock in
 // vain, and the second, made meanwhile, gets the lock once that copy lets go.
