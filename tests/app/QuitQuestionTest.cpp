@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace ringlore;
@@ -169,4 +170,26 @@ TEST_F(QuitQuestionTest, WithNothingTypedTheQuitGoesOnAtOnce)
     QTest::keyClick(quitting.editor->textEdit(), Qt::Key_Backspace);
     EXPECT_FALSE(quitting.editor->holdsUnsavedText());
     EXPECT_EQ(runAndQuit([&quitting] { EXPECT_FALSE(quitting.quit()); }), 0);
+}
+
+// The session manager waits for the answer: asked at the session's end, the question is
+// answered before askNow returns; with nothing typed there is nothing to ask.
+TEST_F(QuitQuestionTest, TheSessionsEndHasItsAnswerAtOnce)
+{
+    makeLockedVault();
+    Quitting quitting(*this, QStringLiteral("Kept at logout"));
+    QuitQuestion& question = quitting.app.quitQuestion();
+    EXPECT_TRUE(QuitQuestion::needed());
+    QTimer::singleShot(0,
+                       [&question] { findNamed<QPushButton>(question.box(), "Cancel")->click(); });
+    EXPECT_FALSE(question.askNow());
+    EXPECT_TRUE(quitting.editor->isVisible());
+    EXPECT_FALSE(quitting.app.quitFlow().started()) << "the session may go on without the app";
+
+    QTimer::singleShot(
+        0, [&question] { findNamed<QPushButton>(question.box(), "Don't Save")->click(); });
+    EXPECT_TRUE(question.askNow());
+    EXPECT_FALSE(QuitQuestion::needed());
+    EXPECT_TRUE(question.askNow());
+    EXPECT_FALSE(quitting.app.quitFlow().started());
 }

@@ -80,6 +80,17 @@ TEST(AppWindows, WithoutATrayClosingTheMainWindowQuits)
     EXPECT_TRUE(app->quitFlow().started());
 }
 
+// A quit that the session or the system asks for (Qt's Quit event) goes through the quit flow
+// too: it waits for the Private Space's writers, never straight to Qt's own.
+TEST(AppWindows, AQuitTheSystemAsksForGoesThroughTheQuitFlow)
+{
+    SyncEngineHarness h;
+    const auto app = makeApp(h);
+    app->start();
+    EXPECT_EQ(runAndQuit([] { QCoreApplication::quit(); }), 0);
+    EXPECT_TRUE(app->quitFlow().started());
+}
+
 // Hiding a window may delete another one: the Private Space pane lets go of its menus. Here
 // hiding either of two windows deletes the other, so that whichever quitting hides first, the
 // other goes.
