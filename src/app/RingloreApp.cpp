@@ -101,10 +101,9 @@ RingloreApp::RingloreApp(SyncEngine::Environment environment,
 
 RingloreApp::~RingloreApp()
 {
-    // Windows still open when the app goes keep where they are for the next launch. Their own
-    // closing, as they are destroyed, comes too late to be watched.
-    // They go off the screen before they are destroyed: a pane that lets go of what it shows
-    // when hidden must not build anew inside a window being destroyed.
+    // Windows still open when the app goes keep where they are for the next launch (their own
+    // closing, as they are destroyed, comes too late to be watched), then go off the screen: a
+    // pane that lets go of what it shows when hidden must not build anew in a window that goes.
     qApp->removeEventFilter(this);
     for (QObject* window : m_geometryKeys.keys()) {
         auto* widget = static_cast<QWidget*>(window);
