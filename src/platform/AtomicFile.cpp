@@ -65,10 +65,27 @@ QFileInfo targetOf(const QString& path)
 }
 
 // The temporary files of a target are hidden beside it and carry our name, so that nobody
-// takes one for a file of their own: ".<name>.ringlore-" and six random characters.
+// takes one for a file of their own: ".<name>.ringlore-" and mkstemp's six random characters.
 QString temporaryPrefix(const QFileInfo& target)
 {
     return QLatin1Char('.') + target.fileName() + QStringLiteral(".ringlore-");
+}
+
+constexpr qsizetype randomLength = 6;
+
+// mkstemp draws its characters from the ASCII letters and digits.
+bool isRandomCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+// Exactly a name mkstemp made of the prefix, its case included: a name of the user's that
+// merely looks alike is never taken for one.
+bool isTemporaryName(const QString& name, const QString& prefix)
+{
+    return name.size() == prefix.size() + randomLength && name.startsWith(prefix) &&
+           std::all_of(name.cbegin() + prefix.size(), name.cend(), isRandomCharacter);
 }
 
 // A temporary file being written: closed and removed on the way out unless it took the
@@ -77,7 +94,7 @@ class Temporary {
 public:
     explicit Temporary(const QFileInfo& target)
         : m_path(QFile::encodeName(target.absolutePath() + QLatin1Char('/') +
-                                   temporaryPrefix(target) + QStringLiteral("XXXXXX"))),
+                                   temporaryPrefix(target) + QString(randomLength, u'X'))),
           m_fd(::mkostemp(m_path.data(), O_CLOEXEC))
     {
     }
@@ -174,11 +191,12 @@ int removeLeftovers(const QString& path)
 {
     const QFileInfo target = targetOf(path);
     const QString prefix = temporaryPrefix(target);
-    QDir folder = target.absoluteDir();
     int removed = 0;
-    for (const QFileInfo& file :
-         folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden))
-        if (!file.isSymLink() && file.ownerId() == ::geteuid() && QFile::remove(file.filePath()))
+    // Every name is matched here: QDir's own name filters ignore case, and take any character
+    // for a wildcard.
+    for (const QFileInfo& file : target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden))
+        if (isTemporaryName(file.fileName(), prefix) && !file.isSymLink() &&
+            file.ownerId() == ::geteuid() && QFile::remove(file.filePath()))
             ++removed;
     return removed;
 }

@@ -133,18 +133,32 @@ void VaultFile::remove() const
 
 bool VaultFile::keepLegacyCopy(const QByteArray& contents) const
 {
-    const QString path = legacyPath();
+    const LegacyCopies copies = legacyCopies();
+    const std::optional<QString>& path = copies.next;
+    if (!path) {
+        qCWarning(lcVault,
+                  "The copy of the old-format vault file %s was not written: no free "
+                  "name beside it could be found: %s",
+                  qUtf8Printable(m_path), qUtf8Printable(qt_error_string(copies.error)));
+        return false;
+    }
     QString failure;
-    if (AtomicFile::write(path, contents, &failure))
+    if (AtomicFile::write(*path, contents, &failure))
         return true;
     qCWarning(lcVault, "The copy of the old-format vault file %s was not written: %s",
-              qUtf8Printable(path), qUtf8Printable(failure));
+              qUtf8Printable(*path), qUtf8Printable(failure));
     return false;
 }
 
 void VaultFile::removeLeftovers() const
 {
-    for (const QString& path : {target(), legacyPath()})
+    // The next legacy copy too: a write of it cut short left no copy, only its temporary file.
+    const LegacyCopies legacy = legacyCopies();
+    QStringList paths{target()};
+    paths += legacy.made;
+    if (legacy.next)
+        paths += *legacy.next;
+    for (const QString& path : paths)
         if (const int removed = AtomicFile::removeLeftovers(path))
             qCWarning(lcVault, "%d half-written copies of %s that a program left were removed",
                       removed, qUtf8Printable(path));
@@ -155,9 +169,24 @@ QString VaultFile::folder() const
     return QFileInfo(target()).path();
 }
 
-QString VaultFile::legacyPath() const
+VaultFile::LegacyCopies VaultFile::legacyCopies() const
 {
-    return m_path + QStringLiteral(".legacy");
+    LegacyCopies copies;
+    for (int n = 1;; ++n) {
+        QString path = m_path + QStringLiteral(".legacy");
+        if (n > 1)
+            path += u'-' + QString::number(n);
+        // A link counts as taken, even one that leads nowhere.
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            if (errno == ENOENT)
+                copies.next = std::move(path);
+            else
+                copies.error = errno;
+            return copies;
+        }
+        copies.made += std::move(path);
+    }
 }
 
 QString VaultFile::target() const

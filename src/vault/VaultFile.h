@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -71,16 +72,26 @@ public:
                                 std::optional<Version>& written) const;
     // Deletes the file; call it under the lock.
     void remove() const;
-    // Keeps the contents of a file in the old format beside the vault, as "vault.json.legacy".
+    // Keeps the contents of a file in the old format beside the vault, never over an earlier
+    // copy: as "vault.json.legacy", or else the first of "vault.json.legacy-2", "-3"… not
+    // taken. Call it under the lock.
     bool keepLegacyCopy(const QByteArray& contents) const;
-    // Removes what writes of the file and its legacy copy left half done when their program
+    // Removes what writes of the file and its legacy copies left half done when their program
     // ended in the middle; call it under the lock.
     void removeLeftovers() const;
 
 private:
+    // The legacy copies made so far, in order, and the name of the next one; nothing for that
+    // when whether a name is taken cannot be told, for the reason in `error` (an errno value).
+    struct LegacyCopies {
+        QStringList made;
+        std::optional<QString> next;
+        int error = 0;
+    };
+
     // Where the file is written: the path with its links followed.
     QString target() const;
-    QString legacyPath() const;
+    LegacyCopies legacyCopies() const;
 
     QString m_path;
 };

@@ -24,8 +24,10 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <set>
 #include <stdexcept>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace ringlore {
@@ -151,8 +153,15 @@ public:
     // members of `earlier` stay.
     EditBase editBase(const QString& collection, const QString& id,
                       const std::optional<EditBase>& earlier = std::nullopt) const;
+    // Whether this session added the record in a change that was not saved, and has saved no
+    // change of it since: it is not in the file for that reason, not because someone deleted it.
+    bool neverSaved(const QString& collection, const QString& id) const;
     // Why the changes being written wait, when they do: for the sheet that made one.
     QString saveWait() const;
+    // Why an unlock that runs waits, when changes given to the file's writer before it hold it
+    // up (another copy of the program holds the file, or they are being written); nothing
+    // otherwise.
+    std::optional<QString> unlockWait() const;
 
     // Record operations; each needs the store unlocked, shows its change at once and gives
     // true once it is in the vault file; false, with error() saying why, when it is not kept.
@@ -279,6 +288,13 @@ private:
     // Lists the records the writer told of, with the changes still waiting over them.
     void showTold();
     void report(Pending& done);
+    // Whether the edit was made from a record of a change of this session not kept.
+    bool madeFromUnkept(const VaultRecordMap::Edit& edit) const;
+    // Follows which records this session added without saving them.
+    void trackAdds(const Pending& done);
+    // What the file's writer is doing when that holds up what waits behind it; `onceDone` ends
+    // the sentence for another copy holding the file.
+    std::optional<QString> writerWait(const QString& onceDone) const;
     // Opens on a worker the records another copy wrote, then takes in the results waiting.
     QCoro::Task<void> openTold(VaultRecordMap unopened);
     // Converts the old-format notes another program wrote, as an unlock does, has the writer
@@ -319,6 +335,9 @@ private:
     // The records of changes not kept while later ones are pending: a change made from one of
     // them failed for that reason, not for another copy's.
     std::vector<StoredText> m_unkept;
+    // The records (collection, id) this session added in changes that were not kept, and has
+    // saved no change of since.
+    std::set<std::pair<QString, QString>> m_addsNotSaved;
     bool m_opening = false;    // records another copy wrote are opened on a worker
     bool m_converting = false; // the old-format notes another program wrote are converted
     // The records decodeItems opened, so that a change opens only what changed. Emptied

@@ -210,15 +210,16 @@ VaultStore::EditBase VaultStore::editBase(const QString& collection, const QStri
     return {std::nullopt, earlier ? earlier->last : StoredText()};
 }
 
-QString VaultStore::saveWait() const
+bool VaultStore::neverSaved(const QString& collection, const QString& id) const
 {
-    if (m_converting)
-        return QStringLiteral("Another program saved the Private Space in an older form; its "
-                              "notes are converted first.");
+    return m_addsNotSaved.contains({collection, id});
+}
+
+std::optional<QString> VaultStore::writerWait(const QString& onceDone) const
+{
     switch (m_env.writer->activity()) {
     case VaultWriter::Activity::waitingForLock:
-        return QStringLiteral("Another copy of Ringlore is using the Private Space; the change is "
-                              "saved once it is done.");
+        return QStringLiteral("Another copy of Ringlore is using the Private Space; ") + onceDone;
     case VaultWriter::Activity::reading:
         return QStringLiteral("Reading what another copy of Ringlore saved.");
     case VaultWriter::Activity::writing:
@@ -226,8 +227,24 @@ QString VaultStore::saveWait() const
     case VaultWriter::Activity::idle:
         break;
     }
+    return std::nullopt;
+}
+
+QString VaultStore::saveWait() const
+{
+    if (m_converting)
+        return QStringLiteral("Another program saved the Private Space in an older form; its "
+                              "notes are converted first.");
+    if (std::optional<QString> writer =
+            writerWait(QStringLiteral("the change is saved once it is done.")))
+        return *writer;
     return m_opening ? QStringLiteral("Opening what another copy of Ringlore saved.")
                      : QStringLiteral("Saving the changes made before it.");
+}
+
+std::optional<QString> VaultStore::unlockWait() const
+{
+    return writerWait(QStringLiteral("the Private Space opens once it is done."));
 }
 
 std::optional<VaultStore::OpenedRecord> VaultStore::openRecord(const StoredText& stored)
@@ -386,11 +403,12 @@ void VaultStore::report(Pending& done)
         setWarning(UnconfirmedSave::text);
     else if (result.status == Status::written && m_warning)
         setWarning(std::nullopt);
+    const bool earlier =
+        !result.kept() && std::any_of(done.edits.begin(), done.edits.end(),
+                                      [this](const auto& edit) { return madeFromUnkept(edit); });
+    trackAdds(done);
     if (result.kept())
         return;
-    const bool earlier =
-        std::any_of(done.edits.begin(), done.edits.end(),
-                    [this](const auto& edit) { return isMadeFromAny(edit, m_unkept); });
     for (const VaultRecordMap::Edit& edit : done.edits)
         if (edit.stored)
             m_unkept.push_back(*edit.stored);
@@ -402,6 +420,29 @@ void VaultStore::report(Pending& done)
                           : "its record was changed or deleted in the vault file by another copy "
                             "of the program");
     setError(reasonOf(result, m_env.writer->file().folder(), earlier).sentence);
+}
+
+bool VaultStore::madeFromUnkept(const VaultRecordMap::Edit& edit) const
+{
+    // Besides the records of changes not kept while this one was pending: those of adds not
+    // kept, however long ago.
+    return isMadeFromAny(edit, m_unkept) ||
+           (edit.madeFrom && *edit.madeFrom && neverSaved(edit.collection, edit.id));
+}
+
+void VaultStore::trackAdds(const Pending& done)
+{
+    const VaultWriter::Result& result = *done.result;
+    if (result.kept() && m_addsNotSaved.empty())
+        return;
+    for (std::size_t i = 0; i < done.edits.size(); ++i) {
+        const VaultRecordMap::Edit& edit = done.edits[i];
+        std::pair<QString, QString> record(edit.collection, edit.id);
+        if (VaultWriter::holds(result.status) && i < result.applied.size() && result.applied[i])
+            m_addsNotSaved.erase(record);
+        else if (!edit.madeFrom && edit.stored)
+            m_addsNotSaved.insert(std::move(record));
+    }
 }
 
 QCoro::Task<void> VaultStore::convertLegacy()
@@ -464,6 +505,7 @@ void VaultStore::dropRecords()
     m_records = {};
     m_pending.clear();
     m_unkept.clear();
+    m_addsNotSaved.clear();
     m_opened = {};
     m_opening = false;
     m_converting = false;

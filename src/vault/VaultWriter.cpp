@@ -525,8 +525,12 @@ AtomicFile::Outcome VaultWriter::writeKnown()
 {
     m_activity = Activity::writing;
     m_file.removeLeftovers();
-    if (m_known->legacyFile && !m_file.keepLegacyCopy(*m_known->legacyFile))
-        return AtomicFile::Outcome::failed;
+    if (m_known->legacyFile) {
+        if (!m_file.keepLegacyCopy(*m_known->legacyFile))
+            return AtomicFile::Outcome::failed;
+        // Kept once: a write tried again after this one failed makes no second copy.
+        m_known->legacyFile.reset();
+    }
     // A file another program put in place meanwhile is not written over: a stat tells.
     const std::optional<std::optional<VaultFile::Version>> known(m_known->version);
     const auto stillKnown = [this, &known] { return m_file.currentVersion() == known; };
@@ -535,7 +539,6 @@ AtomicFile::Outcome VaultWriter::writeKnown()
         VaultFileFormat::fileText(m_known->keyring, m_known->records), stillKnown, written);
     if (written) {
         m_known->version = written;
-        m_known->legacyFile.reset();
         m_unsaved = false;
     }
     return outcome;

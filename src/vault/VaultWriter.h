@@ -78,7 +78,8 @@ public:
         std::optional<VaultFile::Version> version; // nothing: not known
         VaultKeyring keyring;
         VaultRecordMap records;
-        // A file in the old format, copied beside the vault before a write replaces it.
+        // A file in the old format, copied beside the vault before a write replaces it; gone
+        // once copied.
         std::optional<QByteArray> legacyFile;
     };
 

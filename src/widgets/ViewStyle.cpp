@@ -253,6 +253,15 @@ QLabel* errorLabel(QWidget* parent, const QFont& font)
     return label;
 }
 
+QLabel* captionLine(const QString& name, QWidget* parent)
+{
+    QLabel* label = styledLabel(QString(), caption(), parent);
+    label->setAccessibleName(name);
+    setTextRole(label, TextRole::secondary);
+    label->hide();
+    return label;
+}
+
 void showLine(QLabel* label, const std::optional<QString>& text)
 {
     label->setText(text.value_or(QString()));

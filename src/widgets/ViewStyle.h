@@ -65,6 +65,9 @@ QLabel* styledLabel(const QString& text, const QFont& font, QWidget* parent = nu
 // The red text under a form, in font, named "Error" for assistive technology; hidden until
 // shown, keeping the room of one line so that the form does not move when it appears.
 QLabel* errorLabel(QWidget* parent = nullptr, const QFont& font = caption());
+// A line of secondary text in the caption font, named for assistive technology; hidden until
+// shown.
+QLabel* captionLine(const QString& name, QWidget* parent = nullptr);
 void showLine(QLabel* label, const std::optional<QString>& text);
 
 // A width in pixels laid out for the standard 12-pixel font, grown with a larger font.

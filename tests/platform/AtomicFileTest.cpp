@@ -167,6 +167,62 @@ TEST(AtomicFile, AFailedFlushIsAFailedSave)
     }
 }
 
+// Only what a replace of the file could have left goes: its exact temporary name, in the same
+// case, with six characters of mkstemp's alphabet. Names of the user's that only look alike
+// stay, and so do the temporary files of other files.
+TEST(AtomicFile, RemovesOnlyTheFilesTemporaryNamesExactly)
+{
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {".vault.json.ringlore-Ab12Cd", true},
+        {".vault.json.ringlore-000000", true},
+        {".vault.json.ringlore-ZZZZZZ", true},
+        // Six letters, as mkstemp may draw them: a name a crash could leave.
+        {".vault.json.ringlore-backup", true},
+        {".VAULT.JSON.RINGLORE-BACKUP", false},
+        {".vault.json.RINGLORE-Ab12Cd", false},
+        {".Vault.json.ringlore-Ab12Cd", false},
+        {".vault.json.ringlore-Ab12C", false},
+        {".vault.json.ringlore-Ab12Cde", false},
+        {".vault.json.ringlore-Ab-2Cd", false},
+        {".vault.json.ringlore-Ab.2Cd", false},
+        {".vault.json.ringlore-Ab 2Cd", false},
+        {".vault.json.ringlore-Ab_2Cd", false},
+        {".vault.json.ringlore-Ab12C\xc3\xa9", false},
+        {".vault.json.ringlore-backup.txt", false},
+        {".vault.json.ringlore-", false},
+        {"vault.json.ringlore-Ab12Cd", false},
+        {".vault.json.legacy.ringlore-Ab12Cd", false},
+        {".other.json.ringlore-Ab12Cd", false},
+    };
+    ScratchHome home;
+    const QString path = home.path() + "/vault.json";
+    ASSERT_TRUE(AtomicFile::write(path, "vault"));
+    QStringList kept{"vault.json"};
+    int removed = 0;
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        ASSERT_TRUE(AtomicFile::write(home.path() + u'/' + name, "the user's")) << c.name;
+        if (c.removed)
+            ++removed;
+        else
+            kept << name;
+    }
+    // And one as mkstemp names it.
+    QByteArray made = QFile::encodeName(home.path() + "/.vault.json.ringlore-XXXXXX");
+    const int fd = ::mkstemp(made.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    EXPECT_EQ(AtomicFile::removeLeftovers(path), removed + 1);
+    kept.sort();
+    QStringList left = filesIn(home.path());
+    left.sort();
+    EXPECT_EQ(left, kept);
+}
+
 TEST(AtomicFile, SettingsReportAChangeThatDidNotReachTheDisk)
 {
     ScratchHome home;

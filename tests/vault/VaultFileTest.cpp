@@ -3,9 +3,12 @@
 #include "vault/VaultAuthError.h"
 
 #include <QJsonArray>
+#include <cerrno>
+#include <optional>
 #include <ranges>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -33,6 +36,34 @@ protected:
     }
 
     QString legacyPath() const { return vaultPath() + QStringLiteral(".legacy"); }
+};
+
+// Fails the writes of the files whose names start with a prefix, as a full disk would, for the
+// life of the object; other files are written as ever.
+class FailingWritesOf {
+public:
+    explicit FailingWritesOf(QString prefix) : m_saved(AtomicFile::setWrite(&write))
+    {
+        s_prefix = std::move(prefix);
+    }
+    ~FailingWritesOf() { AtomicFile::setWrite(m_saved); }
+    FailingWritesOf(const FailingWritesOf&) = delete;
+    FailingWritesOf& operator=(const FailingWritesOf&) = delete;
+
+private:
+    static ssize_t write(int fd, const iovec* buffers, int count)
+    {
+        const QString written =
+            QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+        if (QFileInfo(written).fileName().startsWith(s_prefix)) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::writev(fd, buffers, count);
+    }
+
+    inline static QString s_prefix;
+    AtomicFile::Write m_saved;
 };
 
 } // namespace
@@ -202,15 +233,48 @@ TEST_F(VaultFileTest, WhatAWriteCutShortLeftIsRemovedBeforeTheNextWrite)
 {
     std::unique_ptr<VaultStore> store = makeVault();
     const QDir folder = QFileInfo(vaultPath()).dir();
-    for (const char* name : {".vault.json.ringlore-Ab12Cd", ".vault.json.legacy.ringlore-zz9Y0x",
-                             "vault.json.backup", ".vault.json.ringlore-notes.txt"}) {
+    for (const char* name :
+         {".vault.json.ringlore-Ab12Cd", ".vault.json.legacy.ringlore-zz9Y0x", "vault.json.legacy",
+          ".vault.json.legacy-2.ringlore-Qr5tU1", "vault.json.backup",
+          ".vault.json.ringlore-notes.txt", ".VAULT.JSON.RINGLORE-AB12CD"}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("written in part");
     }
     ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
-              (QStringList{".vault.json.ringlore-notes.txt", "vault.json", "vault.json.backup"}));
+              (QStringList{".VAULT.JSON.RINGLORE-AB12CD", ".vault.json.ringlore-notes.txt",
+                           "vault.json", "vault.json.backup", "vault.json.legacy"}));
+}
+
+// An earlier copy of an old-format file may hold the only trace of entries that did not open:
+// a conversion never writes over it, and keeps its own copy beside the ones before it.
+TEST_F(VaultFileTest, EachConversionKeepsItsOldFileBesideTheEarlierCopies)
+{
+    makeVault();
+    const QByteArray earlier = "an earlier copy, with entries that did not open";
+    {
+        QFile file(legacyPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    for (const QString& suffix : {QStringLiteral("-2"), QStringLiteral("-3")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        writeLegacyFile(
+            {legacyEntry(QStringLiteral("{\"title\":\"t\",\"id\":\"E%1\"}").arg(suffix))});
+        const QByteArray legacyBytes = fileBytes();
+        std::unique_ptr<VaultStore> store = makeStore();
+        runTask(store->unlockAsync(passphrase));
+        waitForVaultWrites();
+        EXPECT_FALSE(fileObject().contains(QStringLiteral("entries")));
+        QFile copy(legacyPath() + suffix);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), legacyBytes);
+        EXPECT_EQ(permissionBits(copy.fileName()), 0600);
+    }
+    QFile copy(legacyPath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), earlier);
 }
 
 TEST_F(VaultFileTest, LegacyEntryWithoutAnyIdGetsANewOne)
@@ -225,13 +289,14 @@ TEST_F(VaultFileTest, LegacyEntryWithoutAnyIdGetsANewOne)
 }
 
 // Without a copy of the old file nothing may replace it: the entries stay in the file, and
-// a change that would drop them fails like any other failed save.
+// a change that would drop them fails like any other failed save. The copy is made once, however
+// often the file's own write is tried again.
 TEST_F(VaultFileTest, LegacyFileIsNeverRewrittenWithoutItsCopy)
 {
     makeVault();
     writeLegacyFile({legacyEntry(QStringLiteral("{\"title\":\"kept\",\"id\":\"E1\"}"))});
     const QByteArray legacyBytes = fileBytes();
-    QDir().mkpath(legacyPath() + QStringLiteral("/blocked"));
+    std::optional<FailingWritesOf> failing(std::in_place, QStringLiteral(".vault.json.legacy"));
 
     std::unique_ptr<VaultStore> store = makeStore();
     runTask(store->unlockAsync(passphrase));
@@ -243,11 +308,20 @@ TEST_F(VaultFileTest, LegacyFileIsNeverRewrittenWithoutItsCopy)
     EXPECT_EQ(store->error(), QStringLiteral("Could not save vault"));
     EXPECT_EQ(store->notes().size(), 1u);
     EXPECT_EQ(fileBytes(), legacyBytes);
+    EXPECT_FALSE(QFileInfo::exists(legacyPath()));
 
-    QDir(legacyPath()).removeRecursively();
+    failing.emplace(QStringLiteral(".vault.json.ringlore-"));
+    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("new"))));
+    EXPECT_EQ(fileBytes(), legacyBytes);
+    failing.reset();
     EXPECT_TRUE(runTask(store->addNoteAsync(QStringLiteral("new"))));
     EXPECT_EQ(store->notes().size(), 2u);
     EXPECT_FALSE(fileObject().contains(QStringLiteral("entries")));
+    EXPECT_EQ(QFileInfo(vaultPath()).dir().entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"vault.json", "vault.json.legacy"}));
+    QFile copy(legacyPath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), legacyBytes);
 }
 
 TEST_F(VaultFileTest, EntriesOfAnotherFormAreNotConvertedButStillKeptAside)

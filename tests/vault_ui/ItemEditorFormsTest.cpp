@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <optional>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -243,6 +244,81 @@ TEST_F(ItemEditorTest, AnEditorSavesOnlyOverTheNoteItOpened)
         ASSERT_EQ(other->notes().size(), 1u);
         EXPECT_EQ(other->notes().at(0).id, note.id);
         EXPECT_EQ(other->notes().at(0).text, QStringLiteral("mine"));
+    }
+}
+
+// A note missing from the file when its edit is saved was deleted by another copy, or never
+// saved at all: this program added it, and that add failed (before the edit was saved, or
+// with it). The sheet tells which, and a second Save brings the note back, or adds it.
+TEST_F(ItemEditorTest, TheSheetTellsANoteNeverSavedFromOneDeletedMeanwhile)
+{
+    enum class Fate { deletedElsewhere, addFailedBefore, addFailedWithTheEdit };
+    const struct {
+        const char* name;
+        Fate fate;
+        QString error;
+        QString caption;
+        QString hint;
+    } cases[] = {
+        {"deleted by another copy", Fate::deletedElsewhere,
+         "The item was changed or deleted in another copy of Ringlore, so this change was not "
+         "saved.",
+         "The note was deleted meanwhile.", "Save again to bring it back with your text."},
+        {"its add failed before", Fate::addFailedBefore,
+         "An earlier change to this item was not saved, so this one was not either.",
+         "The note was never saved: adding it failed.", "Save again to add it with your text."},
+        {"its add failed with the edit", Fate::addFailedWithTheEdit, "Could not save vault",
+         "The note was never saved: adding it failed.", "Save again to add it with your text."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // With the edit: another copy holds the file until the edit joins the add's write.
+        std::optional<LockHolder> other;
+        if (c.fate == Fate::addFailedWithTheEdit) {
+            other.emplace(QFileInfo(vaultPath()).path());
+            ASSERT_TRUE(other->isHolding());
+        }
+        if (c.fate != Fate::deletedElsewhere)
+            blockWrites();
+        QCoro::Task<bool> adding = store->addNoteAsync(c.name);
+        // The lists show it at once, and the sheet opens on it.
+        const auto shown = std::find_if(store->notes().begin(), store->notes().end(),
+                                        [&c](const VaultNoteItem& n) { return n.text == c.name; });
+        ASSERT_NE(shown, store->notes().end());
+        const QString id = shown->id;
+        NoteEditorForm editor(*store, *shown);
+        editor.setText(QStringLiteral("typed"));
+        if (c.fate == Fate::deletedElsewhere) {
+            ASSERT_TRUE(runTask(std::move(adding)));
+            std::unique_ptr<VaultStore> deleting =
+                makeStore(std::make_shared<VaultWriter>(vaultPath()));
+            runTask(deleting->unlockAsync(passphrase));
+            ASSERT_TRUE(runTask(deleting->deleteRecordAsync(QStringLiteral("private_notes"), id)));
+        } else if (c.fate == Fate::addFailedBefore) {
+            EXPECT_FALSE(runTask(std::move(adding)));
+            unblockWrites();
+        }
+
+        QCoro::Task<void> saving = editor.save();
+        other.reset();
+        runTask(std::move(saving));
+        if (c.fate == Fate::addFailedWithTheEdit) {
+            EXPECT_FALSE(runTask(std::move(adding)));
+            unblockWrites();
+        }
+        EXPECT_EQ(editor.error(), c.error);
+        ASSERT_TRUE(editor.current());
+        EXPECT_TRUE(editor.current()->deleted);
+        EXPECT_EQ(editor.currentCaption(), c.caption);
+        EXPECT_EQ(editor.replaceHint(), c.hint);
+
+        EXPECT_TRUE(saveAndClose(editor));
+        std::unique_ptr<VaultStore> reader = makeStore(std::make_shared<VaultWriter>(vaultPath()));
+        runTask(reader->unlockAsync(passphrase));
+        const auto saved = std::find_if(reader->notes().begin(), reader->notes().end(),
+                                        [&id](const VaultNoteItem& n) { return n.id == id; });
+        ASSERT_NE(saved, reader->notes().end());
+        EXPECT_EQ(saved->text, QStringLiteral("typed"));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "VaultUiFixture.h"
+#include "fakes/ManualTicker.h"
+#include "support/LockHolder.h"
 #include "support/RunTask.h"
 #include "vault_ui/VaultScreen.h"
+#include "vault_ui/WaitNotice.h"
 #include "vault_ui/setup/RecoveryKeyForm.h"
 #include "vault_ui/setup/SetupForm.h"
 #include "vault_ui/setup/UnlockForm.h"
@@ -9,6 +12,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -244,6 +249,49 @@ TEST_F(UnlockTest, OneUnlockAtATimeAndTheButtonSaysItWorks)
     EXPECT_EQ(presence->prompts, 0);
     EXPECT_TRUE(form->canUnlock());
     EXPECT_EQ(form->unlockTitle(), QStringLiteral("Unlock"));
+}
+
+// An unlock reads the file after the changes made before it are written. While one of them
+// waits for another copy of the program, the screen says so once the unlock has waited a few
+// seconds, and again each second as long as it waits.
+TEST_F(UnlockTest, AnUnlockHeldUpByAnEarlierChangeSaysWhyAfterAFewSeconds)
+{
+    ManualTicker* timer = nullptr;
+    UnlockForm screen(*store, availability, nullptr, [&timer] {
+        auto ticker = std::make_unique<ManualTicker>();
+        timer = ticker.get();
+        return std::unique_ptr<Ticker>(std::move(ticker));
+    });
+    runTask(store->unlockAsync(passphrase));
+    LockHolder other(QFileInfo(vaultPath()).path());
+    ASSERT_TRUE(other.isHolding());
+    QCoro::Task<bool> earlier = store->addNoteAsync(QStringLiteral("earlier"));
+    store->lock(); // its change goes on
+    const std::shared_ptr<VaultWriter> writer = VaultWriter::forFile(vaultPath());
+    while (writer->activity() != VaultWriter::Activity::waitingForLock)
+        QThread::yieldCurrentThread();
+
+    screen.setPassphrase(passphrase);
+    QCoro::Task<void> unlocking = screen.unlock();
+    EXPECT_EQ(screen.unlockTitle(), QStringLiteral("Unlocking…"));
+    EXPECT_FALSE(screen.status());
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), WaitNotice::after);
+    const QSignalSpy changed(&screen, &UnlockForm::changed);
+    timer->fire();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(screen.status(), QStringLiteral("Another copy of Ringlore is using the Private "
+                                              "Space; the Private Space opens once it is done."));
+    EXPECT_EQ(timer->interval(), std::chrono::seconds(1));
+
+    other.release();
+    runTask(std::move(unlocking));
+    EXPECT_FALSE(store->isLocked());
+    EXPECT_FALSE(screen.status());
+    EXPECT_FALSE(timer->isActive());
+    ASSERT_EQ(store->notes().size(), 1u);
+    EXPECT_EQ(store->notes().at(0).text, QStringLiteral("earlier"));
+    EXPECT_TRUE(runTask(std::move(earlier)));
 }
 
 TEST_F(UnlockTest, EachSecretUnlocks)

@@ -8,20 +8,10 @@
 
 namespace ringlore::vaultui {
 
-namespace {
-
-// How often the status tells again why a save waits, once it does.
-constexpr std::chrono::seconds waitToldAgain{1};
-
-} // namespace
-
-ItemEditorForm::ItemEditorForm(VaultStore& store, QObject* parent) : QObject(parent), m_store(store)
+ItemEditorForm::ItemEditorForm(VaultStore& store, QObject* parent)
+    : QObject(parent), m_store(store), m_wait(&Ticker::make)
 {
-    connect(&m_wait, &QTimer::timeout, this, [this] {
-        m_waitTold = true;
-        m_wait.setInterval(waitToldAgain);
-        emit changed();
-    });
+    connect(&m_wait, &WaitNotice::tick, this, &ItemEditorForm::changed);
 }
 
 std::optional<QString> ItemEditorForm::status() const
@@ -29,7 +19,7 @@ std::optional<QString> ItemEditorForm::status() const
     if (!m_saving)
         return std::nullopt;
     const QString saving = QStringLiteral("Saving…");
-    return m_waitTold ? saving + u' ' + m_store.saveWait() : saving;
+    return m_wait.due() ? saving + u' ' + m_store.saveWait() : saving;
 }
 
 QCoro::Task<void> ItemEditorForm::save()
@@ -37,8 +27,7 @@ QCoro::Task<void> ItemEditorForm::save()
     if (!canSave())
         co_return;
     m_saving = true;
-    m_waitTold = false;
-    m_wait.start(waitTold);
+    m_wait.start();
     m_error.reset();
     emit changed();
     m_store.setError(std::nullopt);
@@ -75,6 +64,8 @@ std::optional<QString> NoteEditorForm::currentCaption() const
 {
     if (!m_current)
         return std::nullopt;
+    if (m_current->neverSaved)
+        return QStringLiteral("The note was never saved: adding it failed.");
     return m_current->deleted ? QStringLiteral("The note was deleted meanwhile.")
                               : QStringLiteral("The note as it is saved now:");
 }
@@ -83,6 +74,8 @@ std::optional<QString> NoteEditorForm::replaceHint() const
 {
     if (!m_current)
         return std::nullopt;
+    if (m_current->neverSaved)
+        return QStringLiteral("Save again to add it with your text.");
     return m_current->deleted ? QStringLiteral("Save again to bring it back with your text.")
                               : QStringLiteral("Save again to replace it with your text.");
 }
@@ -121,7 +114,10 @@ void NoteEditorForm::notKept()
     const auto& notes = store().notes();
     const auto shown = std::find_if(notes.begin(), notes.end(),
                                     [this](const VaultNoteItem& n) { return n.id == m_note->id; });
-    m_current = shown == notes.end() ? Current{true, QString()} : Current{false, shown->text};
+    m_current =
+        shown == notes.end()
+            ? Current{true, QString(), store().neverSaved(VaultCollection::notes, m_note->id)}
+            : Current{false, shown->text};
 }
 
 PromiseEditorForm::PromiseEditorForm(VaultStore& store, QObject* parent)

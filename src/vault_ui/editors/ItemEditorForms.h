@@ -2,11 +2,10 @@
 
 #include "vault/VaultItems.h"
 #include "vault/VaultStore.h"
+#include "vault_ui/WaitNotice.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
-#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -22,9 +21,6 @@ class ItemEditorForm : public QObject {
     Q_OBJECT
 
 public:
-    // How long a save runs before the status says why it waits.
-    static constexpr std::chrono::seconds waitTold{3};
-
     virtual QString title() const = 0;
     bool saving() const { return m_saving; }
     // The input is acceptable and no save runs.
@@ -54,8 +50,7 @@ private:
     VaultStore& m_store;
     std::optional<QString> m_error;
     bool m_saving = false;
-    bool m_waitTold = false;
-    QTimer m_wait; // tells, then tells again, why the save waits
+    WaitNotice m_wait; // when the status says why the save waits
 };
 
 // A new private note, or the text of an existing one. Save needs something besides spaces,
@@ -63,7 +58,9 @@ private:
 //
 // An edit is saved only over the note as the sheet read it when it opened. When the note
 // changed meanwhile (another copy of the program saved or deleted it) the save is not kept, and
-// the sheet shows the note as it is now; a second Save replaces that with the text typed.
+// the sheet shows the note as it is now; a second Save replaces that with the text typed. A
+// note this program added whose add was not saved is not in the file either, but nobody
+// deleted it: the sheet says it was never saved, and a second Save adds it.
 class NoteEditorForm : public ItemEditorForm {
     Q_OBJECT
 
@@ -76,8 +73,10 @@ public:
 
     // The note as it is now, once a save found it changed under the sheet.
     struct Current {
-        bool deleted = false;
+        bool deleted = false; // it is not in the file
         QString text;
+        // Not in the file because it never was: this program added it, and that was not saved.
+        bool neverSaved = false;
     };
     std::optional<Current> current() const { return m_current; }
     // What the sheet says of the note as it is now, and of what Save does then.

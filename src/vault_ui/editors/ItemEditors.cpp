@@ -26,21 +26,11 @@ QLineEdit* lineField(const QString& placeholder, const QString& text)
     return field;
 }
 
-// A line of secondary text that names itself and carries its text for assistive technology.
-QLabel* captionLine(const QString& name)
-{
-    QLabel* label = ViewStyle::styledLabel(QString(), ViewStyle::caption());
-    label->setAccessibleName(name);
-    ViewStyle::setTextRole(label, ViewStyle::TextRole::secondary);
-    label->hide();
-    return label;
-}
-
 } // namespace
 
 ItemEditorSheet::ItemEditorSheet(ItemEditorForm* form, int width, QWidget* parent)
     : Sheet(form->title(), width, spacing, parent), m_form(*form),
-      m_status(captionLine(QStringLiteral("Status")))
+      m_status(ViewStyle::captionLine(QStringLiteral("Status")))
 {
     form->setParent(this);
     primary()->setText(QStringLiteral("Save"));
@@ -76,8 +66,9 @@ NoteEditor::NoteEditor(VaultStore& store, std::optional<VaultNoteItem> note, QWi
 
 NoteEditor::NoteEditor(NoteEditorForm* form, QWidget* parent)
     : ItemEditorSheet(form, 460, parent), m_form(*form), m_text(new QPlainTextEdit(form->text())),
-      m_currentCaption(captionLine(QStringLiteral("Note as saved now"))),
-      m_current(new QPlainTextEdit), m_replaceHint(captionLine(QStringLiteral("Replace")))
+      m_currentCaption(ViewStyle::captionLine(QStringLiteral("Note as saved now"))),
+      m_current(new QPlainTextEdit),
+      m_replaceHint(ViewStyle::captionLine(QStringLiteral("Replace")))
 {
     m_text->setAccessibleName(QStringLiteral("Note text"));
     m_text->setTabChangesFocus(true); // Tab moves on to the buttons, as in every other field

@@ -5,11 +5,19 @@
 
 namespace ringlore::vaultui {
 
-UnlockForm::UnlockForm(VaultStore& store, const PresenceAvailability& presence, QObject* parent)
-    : QObject(parent), m_store(store), m_presence(presence)
+UnlockForm::UnlockForm(VaultStore& store, const PresenceAvailability& presence, QObject* parent,
+                       const Ticker::Factory& timers)
+    : QObject(parent), m_store(store), m_presence(presence), m_wait(timers)
 {
     connect(&m_store, &VaultStore::errorChanged, this, &UnlockForm::changed);
-    connect(&m_store, &VaultStore::busyChanged, this, &UnlockForm::changed);
+    // An unlock ends as the store stops being busy; the form may be gone by the time its task
+    // resumes.
+    connect(&m_store, &VaultStore::busyChanged, this, [this] {
+        if (!busy())
+            m_wait.stop();
+        emit changed();
+    });
+    connect(&m_wait, &WaitNotice::tick, this, &UnlockForm::changed);
     connect(&m_store, &VaultStore::biometricEnabledChanged, this, &UnlockForm::changed);
     connect(&m_presence, &PresenceAvailability::changed, this, &UnlockForm::changed);
 }
@@ -47,6 +55,11 @@ QString UnlockForm::unlockTitle() const
     return busy() ? QStringLiteral("Unlocking…") : QStringLiteral("Unlock");
 }
 
+std::optional<QString> UnlockForm::status() const
+{
+    return m_wait.due() ? m_store.unlockWait() : std::nullopt;
+}
+
 bool UnlockForm::offersTouchId() const
 {
     return m_store.biometricEnabled() && m_presence.available() && !m_useRecovery;
@@ -62,10 +75,10 @@ QCoro::Task<void> UnlockForm::unlock()
     if (busy())
         co_return;
     m_store.setError(std::nullopt);
-    if (m_useRecovery)
-        co_await m_store.unlockWithRecoveryKeyAsync(m_recoveryKey);
-    else
-        co_await m_store.unlockAsync(m_passphrase);
+    QCoro::Task<void> unlocking = m_useRecovery ? m_store.unlockWithRecoveryKeyAsync(m_recoveryKey)
+                                                : m_store.unlockAsync(m_passphrase);
+    noticeWait();
+    co_await std::move(unlocking);
 }
 
 QCoro::Task<void> UnlockForm::unlockWithTouchId()
@@ -73,7 +86,15 @@ QCoro::Task<void> UnlockForm::unlockWithTouchId()
     if (busy())
         co_return;
     m_store.setError(std::nullopt);
-    co_await m_store.unlockWithBiometricsAsync();
+    QCoro::Task<bool> unlocking = m_store.unlockWithBiometricsAsync();
+    noticeWait();
+    co_await std::move(unlocking);
+}
+
+void UnlockForm::noticeWait()
+{
+    if (busy())
+        m_wait.start();
 }
 
 void UnlockForm::toggleRecoveryMode()

@@ -32,6 +32,7 @@ UnlockView::UnlockView(VaultStore& store, const PresenceAvailability& presence, 
     : QWidget(parent), m_form(new UnlockForm(store, presence, this)),
       m_passphrase(field(QStringLiteral("Passphrase"), QLineEdit::Password, this)),
       m_recoveryKey(field(QStringLiteral("Recovery key"), QLineEdit::Normal, this)),
+      m_status(ViewStyle::captionLine(QStringLiteral("Status"), this)),
       m_error(ViewStyle::errorLabel(this)),
       m_touchId(new QPushButton(QStringLiteral("Unlock with Touch ID"), this)),
       m_mode(new QPushButton(this)), m_unlock(new QPushButton(QStringLiteral("Unlock"), this))
@@ -47,6 +48,7 @@ UnlockView::UnlockView(VaultStore& store, const PresenceAvailability& presence, 
         ViewStyle::styledLabel(QStringLiteral("Private Space is locked"), ViewStyle::title2()));
     rows->addWidget(m_passphrase);
     rows->addWidget(m_recoveryKey);
+    rows->addWidget(m_status);
     rows->addWidget(m_error);
     rows->addWidget(m_touchId, 0, Qt::AlignLeft);
     rows->addLayout(buttons);
@@ -90,6 +92,7 @@ void UnlockView::render()
     setFocusProxy(shown);
     if (hadFocus)
         shown->setFocus();
+    ViewStyle::showLine(m_status, m_form->status());
     ViewStyle::showLine(m_error, m_form->error());
     m_touchId->setVisible(m_form->offersTouchId());
     m_touchId->setEnabled(!m_form->busy());

@@ -33,6 +33,7 @@ private:
     UnlockForm* m_form;
     QLineEdit* m_passphrase;
     QLineEdit* m_recoveryKey;
+    QLabel* m_status;
     QLabel* m_error;
     QPushButton* m_touchId;
     QPushButton* m_mode;
