@@ -64,13 +64,15 @@ QFileInfo targetOf(const QString& path)
     return QFileInfo(resolved.isEmpty() ? path : resolved);
 }
 
-// The temporary files of a target are hidden beside it and carry our name, so that nobody
-// takes one for a file of their own: ".<name>.ringlore-" and mkstemp's six random characters.
+// The temporary files of a target are hidden beside it and carry our name and a mark of their
+// own, so that nobody takes one for a file of theirs: ".<name>.ringlore-", mkstemp's six
+// random characters and ".tmp". Six letters alone could be a word: ".vault.json.ringlore-backup".
 QString temporaryPrefix(const QFileInfo& target)
 {
     return QLatin1Char('.') + target.fileName() + QStringLiteral(".ringlore-");
 }
 
+const QString temporarySuffix = QStringLiteral(".tmp");
 constexpr qsizetype randomLength = 6;
 
 // mkstemp draws its characters from the ASCII letters and digits.
@@ -84,8 +86,10 @@ bool isRandomCharacter(QChar c)
 // merely looks alike is never taken for one.
 bool isTemporaryName(const QString& name, const QString& prefix)
 {
-    return name.size() == prefix.size() + randomLength && name.startsWith(prefix) &&
-           std::all_of(name.cbegin() + prefix.size(), name.cend(), isRandomCharacter);
+    return name.size() == prefix.size() + randomLength + temporarySuffix.size() &&
+           name.startsWith(prefix) && name.endsWith(temporarySuffix) &&
+           std::all_of(name.cbegin() + prefix.size(), name.cend() - temporarySuffix.size(),
+                       isRandomCharacter);
 }
 
 // A temporary file being written: closed and removed on the way out unless it took the
@@ -94,8 +98,9 @@ class Temporary {
 public:
     explicit Temporary(const QFileInfo& target)
         : m_path(QFile::encodeName(target.absolutePath() + QLatin1Char('/') +
-                                   temporaryPrefix(target) + QString(randomLength, u'X'))),
-          m_fd(::mkostemp(m_path.data(), O_CLOEXEC))
+                                   temporaryPrefix(target) + QString(randomLength, u'X') +
+                                   temporarySuffix)),
+          m_fd(::mkostemps(m_path.data(), int(temporarySuffix.size()), O_CLOEXEC))
     {
     }
     ~Temporary()

@@ -47,8 +47,8 @@ bool write(const QString& path, QByteArrayView contents, QString* error = nullpt
 
 // Removes the temporary files that replaces of path left behind when their program ended
 // in the middle (a crash, a power cut); call it only while nobody else may be replacing it.
-// Only the user's own files named exactly as replace names them go: ".<name>.ringlore-" and
-// six ASCII letters or digits, in the same case. The number removed.
+// Only the user's own files named exactly as replace names them go: ".<name>.ringlore-", six
+// ASCII letters or digits and ".tmp", in the same case. The number removed.
 int removeLeftovers(const QString& path);
 
 // Replaces the flush that replace uses (tests make it fail); returns the one it replaced.

@@ -168,34 +168,36 @@ TEST(AtomicFile, AFailedFlushIsAFailedSave)
 }
 
 // Only what a replace of the file could have left goes: its exact temporary name, in the same
-// case, with six characters of mkstemp's alphabet. Names of the user's that only look alike
-// stay, and so do the temporary files of other files.
+// case, with six characters of mkstemp's alphabet and the mark ".tmp". Names of the user's that
+// only look alike stay (six letters alone may be a word), and so do the temporary files of
+// other files and those of earlier versions, which had no mark.
 TEST(AtomicFile, RemovesOnlyTheFilesTemporaryNamesExactly)
 {
     const struct {
         const char* name;
         bool removed;
     } cases[] = {
-        {".vault.json.ringlore-Ab12Cd", true},
-        {".vault.json.ringlore-000000", true},
-        {".vault.json.ringlore-ZZZZZZ", true},
-        // Six letters, as mkstemp may draw them: a name a crash could leave.
-        {".vault.json.ringlore-backup", true},
+        {".vault.json.ringlore-Ab12Cd.tmp", true},
+        {".vault.json.ringlore-000000.tmp", true},
+        {".vault.json.ringlore-ZZZZZZ.tmp", true},
+        {".vault.json.ringlore-backup", false},
         {".VAULT.JSON.RINGLORE-BACKUP", false},
-        {".vault.json.RINGLORE-Ab12Cd", false},
-        {".Vault.json.ringlore-Ab12Cd", false},
-        {".vault.json.ringlore-Ab12C", false},
-        {".vault.json.ringlore-Ab12Cde", false},
-        {".vault.json.ringlore-Ab-2Cd", false},
-        {".vault.json.ringlore-Ab.2Cd", false},
-        {".vault.json.ringlore-Ab 2Cd", false},
-        {".vault.json.ringlore-Ab_2Cd", false},
-        {".vault.json.ringlore-Ab12C\xc3\xa9", false},
+        {".vault.json.ringlore-Ab12Cd", false},
+        {".vault.json.ringlore-Ab12Cd.TMP", false},
+        {".vault.json.RINGLORE-Ab12Cd.tmp", false},
+        {".Vault.json.ringlore-Ab12Cd.tmp", false},
+        {".vault.json.ringlore-Ab12C.tmp", false},
+        {".vault.json.ringlore-Ab12Cde.tmp", false},
+        {".vault.json.ringlore-Ab-2Cd.tmp", false},
+        {".vault.json.ringlore-Ab.2Cd.tmp", false},
+        {".vault.json.ringlore-Ab 2Cd.tmp", false},
+        {".vault.json.ringlore-Ab_2Cd.tmp", false},
+        {".vault.json.ringlore-Ab12C\xc3\xa9.tmp", false},
         {".vault.json.ringlore-backup.txt", false},
-        {".vault.json.ringlore-", false},
-        {"vault.json.ringlore-Ab12Cd", false},
-        {".vault.json.legacy.ringlore-Ab12Cd", false},
-        {".other.json.ringlore-Ab12Cd", false},
+        {".vault.json.ringlore-.tmp", false},
+        {"vault.json.ringlore-Ab12Cd.tmp", false},
+        {".vault.json.legacy.ringlore-Ab12Cd.tmp", false},
+        {".other.json.ringlore-Ab12Cd.tmp", false},
     };
     ScratchHome home;
     const QString path = home.path() + "/vault.json";
@@ -211,8 +213,8 @@ TEST(AtomicFile, RemovesOnlyTheFilesTemporaryNamesExactly)
             kept << name;
     }
     // And one as mkstemp names it.
-    QByteArray made = QFile::encodeName(home.path() + "/.vault.json.ringlore-XXXXXX");
-    const int fd = ::mkstemp(made.data());
+    QByteArray made = QFile::encodeName(home.path() + "/.vault.json.ringlore-XXXXXX.tmp");
+    const int fd = ::mkstemps(made.data(), 4);
     ASSERT_GE(fd, 0);
     ::close(fd);
 

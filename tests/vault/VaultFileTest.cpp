@@ -234,16 +234,16 @@ TEST_F(VaultFileTest, WhatAWriteCutShortLeftIsRemovedBeforeTheNextWrite)
     std::unique_ptr<VaultStore> store = makeVault();
     const QDir folder = QFileInfo(vaultPath()).dir();
     for (const char* name :
-         {".vault.json.ringlore-Ab12Cd", ".vault.json.legacy.ringlore-zz9Y0x", "vault.json.legacy",
-          ".vault.json.legacy-2.ringlore-Qr5tU1", "vault.json.backup",
-          ".vault.json.ringlore-notes.txt", ".VAULT.JSON.RINGLORE-AB12CD"}) {
+         {".vault.json.ringlore-Ab12Cd.tmp", ".vault.json.legacy.ringlore-zz9Y0x.tmp",
+          "vault.json.legacy", ".vault.json.legacy-2.ringlore-Qr5tU1.tmp", "vault.json.backup",
+          ".vault.json.ringlore-backup", ".VAULT.JSON.RINGLORE-AB12CD.TMP"}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("written in part");
     }
     ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("n"))));
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
-              (QStringList{".VAULT.JSON.RINGLORE-AB12CD", ".vault.json.ringlore-notes.txt",
+              (QStringList{".VAULT.JSON.RINGLORE-AB12CD.TMP", ".vault.json.ringlore-backup",
                            "vault.json", "vault.json.backup", "vault.json.legacy"}));
 }
 
