@@ -59,6 +59,18 @@ QCoro::Task<bool> DBusNotifier::requestAuthorization()
 
 void DBusNotifier::post(const Notification& notification)
 {
+    // Without the answer there is no id to replace yet.
+    if (const auto waiting = m_unanswered.find(notification.identifier);
+        waiting != m_unanswered.end()) {
+        *waiting = notification;
+        return;
+    }
+    send(notification);
+}
+
+void DBusNotifier::send(const Notification& notification)
+{
+    m_unanswered.insert(notification.identifier, std::nullopt);
     // Outside text (a caller's number) must never be read as markup.
     const QString body = m_bodyMarkup ? notification.body.toHtmlEscaped() : notification.body;
     QDBusMessage notify = serviceCall(QStringLiteral("Notify"));
@@ -69,15 +81,22 @@ void DBusNotifier::post(const Notification& notification)
     const QString identifier = notification.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, identifier](QDBusPendingCallWatcher* finished) {
-                const QDBusPendingReply<uint> reply = *finished;
-                // The error's name alone: its message might quote the call's number.
-                if (reply.isError())
-                    qCWarning(lcPlatform, "A notification was not shown: %s",
-                              qUtf8Printable(reply.error().name()));
-                else
-                    m_ids.insert(identifier, reply.value());
+                answered(identifier, *finished);
                 finished->deleteLater();
             });
+}
+
+void DBusNotifier::answered(const QString& identifier, const QDBusPendingCallWatcher& call)
+{
+    const QDBusPendingReply<uint> reply = call;
+    // The error's name alone: its message might quote the call's number.
+    if (reply.isError())
+        qCWarning(lcPlatform, "A notification was not shown: %s",
+                  qUtf8Printable(reply.error().name()));
+    else
+        m_ids.insert(identifier, reply.value());
+    if (std::optional<Notification> repost = m_unanswered.take(identifier))
+        send(*repost);
 }
 
 void DBusNotifier::forgetClosed(uint id, uint /*reason*/)

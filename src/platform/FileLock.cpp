@@ -51,7 +51,9 @@ FileLock::FileLock(const QString& path) : FileLock(path, Waiting{}) {}
 
 FileLock::FileLock(const QString& path, const Waiting& waiting)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Another program may have put a named pipe there, whose open would wait for a writer.
+    m_fd = ::open(QFile::encodeName(path).constData(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = errno;
         return;

@@ -3,28 +3,57 @@
 #include "platform/AtomicFile.h"
 #include "platform/PlatformLog.h"
 #include "platform/PrivateFiles.h"
+#include "platform/RegularFile.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace ringlore {
 
-Settings::Settings() : m_settings(std::make_unique<QSettings>())
+namespace {
+
+// Where QSettings keeps the app's native settings on Linux, without the files it would read
+// beside it (the organization's and the system's), which the app never writes.
+QString nativePath()
 {
-    protect();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/') +
+           QCoreApplication::applicationName() + QStringLiteral(".conf");
 }
 
-Settings::Settings(const QString& path)
-    : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
+} // namespace
+
+Settings::Settings() : Settings(nativePath()) {}
+
+Settings::Settings(const QString& path) : m_path(path)
 {
-    protect();
+    attach();
+}
+
+bool Settings::attach()
+{
+    QFile file;
+    if (const std::optional<RegularFile::Refusal> refused = RegularFile::open(file, m_path);
+        refused && refused->kind != RegularFile::Refusal::Kind::missing) {
+        qCWarning(lcPlatform, "The settings at %s are not read: %s", qPrintable(m_path),
+                  qPrintable(refused->reason));
+        return false;
+    }
+    if (!m_settings) {
+        m_settings = std::make_unique<QSettings>(m_path, QSettings::NativeFormat);
+        protect();
+    }
+    return true;
 }
 
 // The folder is private before the first write, so no other user ever sees the file, and a
 // file an older version left readable is closed.
 void Settings::protect()
 {
-    const QFileInfo file(m_settings->fileName());
+    const QFileInfo file(m_path);
     PrivateFiles::makeFolder(file.absolutePath());
     if (file.exists())
         PrivateFiles::restrictFile(file.filePath());
@@ -32,29 +61,33 @@ void Settings::protect()
 
 bool Settings::contains(const QString& key) const
 {
-    return m_settings->contains(key);
+    return m_settings && m_settings->contains(key);
 }
 
 QVariant Settings::value(const QString& key) const
 {
-    return m_settings->value(key);
+    return m_settings ? m_settings->value(key) : QVariant();
 }
 
 bool Settings::setValue(const QString& key, const QVariant& value)
 {
+    if (!attach())
+        return false;
     m_settings->setValue(key, value);
-    return sync();
+    return save();
 }
 
 bool Settings::remove(const QString& key)
 {
+    if (!attach())
+        return false;
     m_settings->remove(key);
-    return sync();
+    return save();
 }
 
 std::optional<bool> Settings::boolValue(const QString& key) const
 {
-    const QVariant v = m_settings->value(key);
+    const QVariant v = value(key);
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
     if (v.typeId() == QMetaType::QString) {
@@ -69,7 +102,7 @@ std::optional<bool> Settings::boolValue(const QString& key) const
 
 std::optional<QString> Settings::stringValue(const QString& key) const
 {
-    const QVariant v = m_settings->value(key);
+    const QVariant v = value(key);
     if (!v.isValid() || v.typeId() != QMetaType::QString)
         return std::nullopt;
     return v.toString();
@@ -77,7 +110,7 @@ std::optional<QString> Settings::stringValue(const QString& key) const
 
 std::optional<qint64> Settings::int64Value(const QString& key) const
 {
-    const QVariant v = m_settings->value(key);
+    const QVariant v = value(key);
     if (!v.isValid())
         return std::nullopt;
     bool ok = false;
@@ -87,27 +120,34 @@ std::optional<qint64> Settings::int64Value(const QString& key) const
     return n;
 }
 
-bool Settings::sync()
+bool Settings::save()
 {
     m_settings->sync();
-    const QString path = m_settings->fileName();
+    // A change also asked QSettings to save on its own at the next turn of the event loop,
+    // which would read the file again whatever stands there by then: it was saved just now.
+    QCoreApplication::removePostedEvents(m_settings.get(), QEvent::UpdateRequest);
     // A rewrite keeps the mode of the file it replaces; only a new file needs this.
-    PrivateFiles::restrictFile(path);
-    QFile file(path);
-    QString failure;
-    if (m_settings->status() != QSettings::NoError)
-        failure = QStringLiteral("not written");
-    else if (!file.exists())
-        return true; // nothing stored yet
-    else if (!file.open(QIODevice::ReadOnly))
-        failure = file.errorString();
-    // QSettings replaces its file but ignores a failed flush and never flushes the folder:
-    // what it wrote goes through the durable path once more.
-    else if (AtomicFile::write(path, file.readAll(), &failure))
+    PrivateFiles::restrictFile(m_path);
+    const QString failure = rewrite();
+    if (failure.isEmpty())
         return true;
-    qCWarning(lcPlatform, "The settings could not be saved to %s: %s", qPrintable(path),
+    qCWarning(lcPlatform, "The settings could not be saved to %s: %s", qPrintable(m_path),
               qPrintable(failure));
     return false;
+}
+
+QString Settings::rewrite() const
+{
+    if (m_settings->status() != QSettings::NoError)
+        return QStringLiteral("not written");
+    QFile file;
+    if (const std::optional<RegularFile::Refusal> refused = RegularFile::open(file, m_path))
+        return refused->kind == RegularFile::Refusal::Kind::missing
+                   ? QString() // nothing stored yet
+                   : refused->reason;
+    QString failure;
+    AtomicFile::write(m_path, file.readAll(), &failure);
+    return failure;
 }
 
 } // namespace ringlore

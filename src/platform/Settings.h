@@ -12,9 +12,13 @@ namespace ringlore {
 // QSettings' INI backend hands stored Booleans back as the text "true"/"false";
 // boolValue reads those as Booleans. The file holds the account's e-mail: it is kept 0600 in
 // a 0700 folder, and every change is written at once and flushed to disk.
+//
+// QSettings reads its file with an open that waits for a writer when another program put a
+// named pipe there: it is given the file only while that is a regular file or missing. While
+// something else is there, nothing is read and no change is saved (a warning tells why).
 class Settings {
 public:
-    Settings();                             // the app's native settings
+    Settings();                             // the app's native settings file
     explicit Settings(const QString& path); // an INI file, for tests and tools
 
     bool contains(const QString& key) const;
@@ -30,12 +34,19 @@ public:
     // The 64-bit integer stored under key; std::nullopt when absent or not an integer.
     std::optional<qint64> int64Value(const QString& key) const;
 
-    bool sync();
-
 private:
+    // Whether the file may be handed to QSettings now: it is a regular file or missing. Makes
+    // the QSettings of the file the first time it may.
+    bool attach();
     void protect();
+    // Saves what QSettings holds; false (and a warning logged) when it could not.
+    bool save();
+    // QSettings replaces its file but ignores a failed flush and never flushes the folder:
+    // what it wrote goes through the durable path once more. Why that failed, else nothing.
+    QString rewrite() const;
 
-    std::unique_ptr<QSettings> m_settings;
+    QString m_path;
+    std::unique_ptr<QSettings> m_settings; // null until the file first may be read
 };
 
 } // namespace ringlore

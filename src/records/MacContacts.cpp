@@ -1,6 +1,7 @@
 #include "records/MacContacts.h"
 
 #include "account/AccountLog.h"
+#include "platform/RegularFile.h"
 #include "platform/RunDetached.h"
 #include "platform/Settings.h"
 #include "records/PhoneKey.h"
@@ -18,12 +19,17 @@ namespace ringlore {
 
 namespace {
 
-bool isReadableSource(const QString& path)
+// Why the chosen source cannot be read, which counts as refused access; nothing when it can.
+std::optional<QString> sourceProblem(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        return info.isReadable() && info.isExecutable();
-    return info.isFile() && info.isReadable();
+        return info.isReadable() && info.isExecutable()
+                   ? std::nullopt
+                   : std::optional(QStringLiteral("the folder cannot be read"));
+    QFile file;
+    const std::optional<RegularFile::Refusal> refused = RegularFile::open(file, path);
+    return refused ? std::optional(refused->reason) : std::nullopt;
 }
 
 QStringList vcardFiles(const QString& source)
@@ -49,10 +55,14 @@ QCoro::Task<void> MacContacts::refresh()
 {
     QPointer<MacContacts> self(this);
     const std::optional<QString> source = m_settings->stringValue(sourceKey);
-    if (!source || !isReadableSource(*source)) {
-        // No source, or an empty one (the choice refused), is no failure.
-        if (source && !source->isEmpty())
-            qCWarning(lcRecords, "The contacts at %s cannot be read", qUtf8Printable(*source));
+    // No source, or an empty one (the choice refused), is no failure.
+    if (!source || source->isEmpty()) {
+        setDenied(true);
+        co_return;
+    }
+    if (const std::optional<QString> problem = sourceProblem(*source)) {
+        qCWarning(lcRecords, "The contacts at %s cannot be read: %s", qUtf8Printable(*source),
+                  qUtf8Printable(*problem));
         setDenied(true);
         co_return;
     }
@@ -105,10 +115,10 @@ MacContacts::NameMap MacContacts::loadNames(const QString& source)
 {
     NameMap names;
     for (const QString& path : vcardFiles(source)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QFile file;
+        if (const std::optional<RegularFile::Refusal> refused = RegularFile::open(file, path)) {
             qCWarning(lcRecords, "The contacts file %s could not be read: %s", qUtf8Printable(path),
-                      qUtf8Printable(file.errorString()));
+                      qUtf8Printable(refused->reason));
             break;
         }
         for (const VCardContact& contact : parseVCards(file.readAll()))

@@ -38,8 +38,8 @@ public:
     bool denied() const { return m_denied; }
 
     // Reads every contact of the chosen source off the main thread and replaces names().
-    // Asks nothing: with no source chosen yet, a refused one or an unreadable one, access
-    // is denied. Never throws.
+    // Asks nothing: with no source chosen yet, a refused one or an unreadable one (a file
+    // that is not a regular one included), access is denied. Never throws.
     QCoro::Task<void> refresh();
 
     // The access request and the stand-in for the privacy pane: lets the user choose the
@@ -48,8 +48,9 @@ public:
     void openPrivacySettings();
     void setSourceChooser(SourceChooser chooser);
 
-    // Every contact of a .vcf file or of the .vcf files of a folder; an unreadable file
-    // ends the read with the names gathered so far. Safe on any thread.
+    // Every contact of a .vcf file or of the .vcf files of a folder; an unreadable file, or
+    // one that is not a regular file (never opened, or opened without waiting), ends the read
+    // with the names gathered so far. Safe on any thread.
     static NameMap loadNames(const QString& source);
     static void addContact(const VCardContact& contact, NameMap& names);
 

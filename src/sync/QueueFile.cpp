@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "platform/RegularFile.h"
 #include "sync/SyncLog.h"
 
 #include <QFile>
@@ -19,13 +20,16 @@ QString QueueFile::defaultPath()
 
 QueueFile::QueueFile(QString path) : m_path(std::move(path)) {}
 
-std::vector<PendingCall> QueueFile::load() const
+std::vector<PendingCall> QueueFile::load(QString* error) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            qCWarning(lcSync, "The queue file %s could not be read: %s", qUtf8Printable(m_path),
-                      qUtf8Printable(file.errorString()));
+    QFile file;
+    if (const std::optional<RegularFile::Refusal> refused = RegularFile::open(file, m_path)) {
+        if (refused->kind == RegularFile::Refusal::Kind::missing)
+            return {};
+        qCWarning(lcSync, "The queue file %s could not be read: %s", qUtf8Printable(m_path),
+                  qUtf8Printable(refused->reason));
+        if (error)
+            *error = refused->reason;
         return {};
     }
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());

@@ -18,8 +18,9 @@ public:
     explicit QueueFile(QString path = defaultPath());
 
     // Every valid entry of the file, in order; entries that are not valid calls are
-    // skipped. A missing or unreadable file gives an empty queue.
-    std::vector<PendingCall> load() const;
+    // skipped. A missing or unreadable file gives an empty queue; why an existing one could not
+    // be read goes to error when given. Only a regular file is opened, and without waiting.
+    std::vector<PendingCall> load(QString* error = nullptr) const;
     // Replaces the file atomically and durably (0600, in a 0700 folder it creates). False on
     // failure, the data possibly not on disk, with the reason in error when given.
     bool save(const std::vector<PendingCall>& calls, QString* error = nullptr) const;

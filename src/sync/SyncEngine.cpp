@@ -102,7 +102,11 @@ SyncEngine::SyncEngine(Environment env, QObject* parent)
 {
     m_cursorPK = m_env.settings->int64Value(kLastZPK).value_or(0);
     m_hasCursor = m_cursorPK != 0 || m_env.settings->boolValue(kFirstRunDone).value_or(false);
-    m_queue = m_queueFile.load();
+    // A queue file that cannot be read is told until a cycle's status takes its place.
+    QString unread;
+    m_queue = m_queueFile.load(&unread);
+    if (!unread.isEmpty())
+        m_status = SyncStatus::error(QStringLiteral("Could not read the queue file: ") + unread);
     m_pendingCount = int(m_queue.size());
     start();
 }

@@ -1,16 +1,13 @@
 #include "vault/BackupFile.h"
 
+#include "platform/RegularFile.h"
 #include "vault/VaultLog.h"
 #include "vault/WorkerResult.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace ringlore::BackupFile {
 
@@ -29,26 +26,14 @@ Contents refused(const QString& path, Contents::Failure failure, const QString& 
 
 Contents readFile(const QString& path)
 {
-    // Opening a pipe or a device can wait, or have effects of its own: they are never opened.
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return refused(path, Contents::Failure::unreadable,
-                       QStringLiteral("it is missing or not a regular file"));
-    if (info.size() > maxBytes)
-        return refused(path, Contents::Failure::tooLarge, tooLarge);
-    // What is opened is checked again, in case another file took the name meanwhile.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return refused(path, Contents::Failure::unreadable, qt_error_string(errno));
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return refused(path, Contents::Failure::unreadable, file.errorString());
-    }
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-        return refused(path, Contents::Failure::unreadable,
-                       QStringLiteral("what was opened is not a regular file"));
+    if (const std::optional<RegularFile::Refusal> refusal = RegularFile::open(file, path, &opened))
+        return refused(path,
+                       refusal->kind == RegularFile::Refusal::Kind::notRegular
+                           ? Contents::Failure::notRegular
+                           : Contents::Failure::unreadable,
+                       refusal->reason);
     if (opened.st_size > maxBytes)
         return refused(path, Contents::Failure::tooLarge, tooLarge);
     // To the end, which lies beyond the size seen when the file grows meanwhile (or for a

@@ -17,16 +17,20 @@ inline constexpr qint64 maxBytes = qint64(1) << 30;
 
 // What reading a picked backup file gave: its bytes, or why there are none.
 struct Contents {
-    enum class Failure { unreadable, tooLarge };
+    enum class Failure {
+        unreadable,
+        notRegular, // a folder, a named pipe, a device or a socket
+        tooLarge,
+    };
 
     std::optional<QByteArray> bytes;
     Failure failure = Failure::unreadable; // when there are no bytes
 };
 
 // The file's bytes, read whole on a worker thread; whether they are a backup (strict UTF-8
-// JSON included) is for the import to find. Only a regular file of at most maxBytes is read;
-// anything else (missing, a folder, a named pipe or a device, a read error) is unreadable,
-// and nothing but a regular file is opened.
+// JSON included) is for the import to find. Only a regular file of at most maxBytes is read,
+// and nothing but a regular file is opened: a folder, a named pipe, a device or a socket is
+// notRegular, anything else that cannot be read (missing, a read error) unreadable.
 QCoro::Task<Contents> read(QString path);
 
 } // namespace ringlore::BackupFile

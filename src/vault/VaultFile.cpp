@@ -1,6 +1,7 @@
 #include "vault/VaultFile.h"
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "vault/VaultLog.h"
 
 #include <QDir>
@@ -34,6 +35,19 @@ VaultFile::Version versionOf(const struct stat& info)
             nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
+VaultFile::Problem problemOf(RegularFile::Refusal::Kind refusal)
+{
+    switch (refusal) {
+    case RegularFile::Refusal::Kind::missing:
+        return VaultFile::Problem::missing;
+    case RegularFile::Refusal::Kind::notRegular:
+        return VaultFile::Problem::notRegular;
+    case RegularFile::Refusal::Kind::unreadable:
+        break;
+    }
+    return VaultFile::Problem::unreadable;
+}
+
 // What a read may take into memory: no more than the computer has.
 quint64 largestReadable()
 {
@@ -59,13 +73,13 @@ bool VaultFile::exists() const
 
 VaultFile::Read VaultFile::read() const
 {
-    QFile file(m_path);
+    QFile file;
     struct stat info {};
-    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &info) != 0) {
+    if (const std::optional<RegularFile::Refusal> refused =
+            RegularFile::open(file, m_path, &info)) {
         qCWarning(lcVault, "The vault file %s could not be opened: %s", qUtf8Printable(m_path),
-                  qUtf8Printable(file.errorString()));
-        return file.error() == QFileDevice::OpenError && !file.exists() ? Problem::missing
-                                                                        : Problem::unreadable;
+                  qUtf8Printable(refused->reason));
+        return problemOf(refused->kind);
     }
     if (quint64(info.st_size) > largestReadable()) {
         qCWarning(lcVault,

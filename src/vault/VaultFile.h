@@ -41,8 +41,9 @@ public:
     enum class Problem {
         missing,
         unreadable,
-        tooLarge, // larger than this computer's memory
-        damaged,  // not a vault file: not JSON, or no keyring that can be read
+        notRegular, // a folder, a named pipe, a device or a socket: never read
+        tooLarge,   // larger than this computer's memory
+        damaged,    // not a vault file: not JSON, or no keyring that can be read
     };
     using Read = std::variant<Contents, Problem>;
 
@@ -56,7 +57,9 @@ public:
     // The folder the file is written in, its links followed.
     QString folder() const;
     bool exists() const;
-    // The whole file and the version read. A file larger than memory is refused unread.
+    // The whole file and the version read. Only a regular file is opened, and without waiting
+    // (another program may have put a named pipe there); one larger than memory is refused
+    // unread.
     Read read() const;
     // The version of the file the path names, empty when there is none; nothing when that
     // cannot be told.

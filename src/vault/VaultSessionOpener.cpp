@@ -22,6 +22,8 @@ Failure failureOf(VaultFile::Problem problem)
         return Failure::missing;
     case VaultFile::Problem::unreadable:
         return Failure::unreadable;
+    case VaultFile::Problem::notRegular:
+        return Failure::notRegular;
     case VaultFile::Problem::tooLarge:
         return Failure::tooLarge;
     case VaultFile::Problem::damaged:

@@ -31,6 +31,7 @@ public:
         wrongSecret, // the secret (or the key copy) does not open it
         missing,
         unreadable,
+        notRegular, // a named pipe, a device or the like: never read
         tooLarge,
         damaged, // not a vault file, or its keyring cannot be read
         failed,  // the work failed (out of memory, say)

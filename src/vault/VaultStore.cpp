@@ -33,6 +33,9 @@ QString unlockFailure(Failure failure, const QString& wrongSecret)
     case Failure::unreadable:
         return QStringLiteral("The Private Space's file could not be read, so it cannot be "
                               "unlocked.");
+    case Failure::notRegular:
+        return QStringLiteral("The Private Space's file is not a regular file, so it cannot be "
+                              "unlocked.");
     case Failure::tooLarge:
         return QStringLiteral("The Private Space's file is larger than this computer's memory, "
                               "so it cannot be unlocked.");

@@ -64,6 +64,10 @@ Reason reasonOf(Status status, const QString& folder)
         return {QStringLiteral("The Private Space's file was replaced by one too large to read, "
                                "so the change was not saved."),
                 QStringLiteral("its file was replaced by one too large to read")};
+    case Status::notRegular:
+        return {QStringLiteral("The Private Space's file was replaced by something that is not a "
+                               "regular file, so the change was not saved."),
+                QStringLiteral("its file was replaced by something that is not a regular file")};
     case Status::abandoned:
         return {QStringLiteral("Ringlore quit before the change was saved."),
                 QStringLiteral("Ringlore quit first")};

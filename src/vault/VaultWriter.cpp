@@ -71,8 +71,17 @@ VaultRecordMap sharingUnchanged(VaultRecordMap fresh, const VaultRecordMap* know
 
 VaultWriter::Status statusOf(VaultFile::Problem problem)
 {
-    return problem == VaultFile::Problem::tooLarge ? VaultWriter::Status::tooLarge
-                                                   : VaultWriter::Status::unreadable;
+    switch (problem) {
+    case VaultFile::Problem::tooLarge:
+        return VaultWriter::Status::tooLarge;
+    case VaultFile::Problem::notRegular:
+        return VaultWriter::Status::notRegular;
+    case VaultFile::Problem::missing:
+    case VaultFile::Problem::unreadable:
+    case VaultFile::Problem::damaged:
+        break;
+    }
+    return VaultWriter::Status::unreadable;
 }
 
 void logFailedTurn(const char* what)

@@ -53,6 +53,7 @@ public:
         unreadable,  // another program changed the file, which could not be read again or now
                      // holds another vault
         tooLarge,    // another program put a file larger than memory in its place
+        notRegular,  // another program put what is not a regular file (a named pipe, say) there
         unconverted, // another program wrote notes in the old format there, which only a holder
                      // of the key can convert: nothing is written until one adopts them
         exists,      // no vault was made: a vault file exists

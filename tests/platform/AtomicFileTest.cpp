@@ -5,6 +5,7 @@
 #include "support/FailingSync.h"
 #include "support/FileContents.h"
 #include "support/FileModes.h"
+#include "support/HangGuard.h"
 #include "support/ScratchHome.h"
 #include "support/ShortWrites.h"
 
@@ -319,6 +320,16 @@ TEST(FileLock, AHolderComingBackLetsTheOneWaitingGoFirst)
     stop.request_stop();
     stopped.join();
     EXPECT_FALSE(waitedFor(folder));
+}
+
+// A named pipe another program put where the folder was is opened without waiting for a writer.
+TEST(FileLock, ANamedPipeAtThePathIsNotWaitedFor)
+{
+    ScratchHome home;
+    const QString pipe = home.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const HangGuard guard("Locking a named pipe");
+    EXPECT_TRUE(FileLock(pipe).isHeld());
 }
 
 TEST(FileLock, WhatItHoldsIsPrivateOnlyWhenNobodyElseMayOpenIt)

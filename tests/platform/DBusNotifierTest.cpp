@@ -6,7 +6,6 @@
 #include "support/ShownText.h"
 
 #include <QCoreApplication>
-#include <QDBusMessage>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <optional>
@@ -54,19 +53,14 @@ protected:
         ASSERT_TRUE(client->isConnected() && serviceBus->isConnected());
     }
 
-    // Posts and waits until the service has it and the notifier has its answer.
-    ReceivedNotification postAndReceive(DBusNotifier& notifier, FakeNotificationService& service,
-                                        const Notification& notification)
+    // Posts and waits until the notifier has the service's answer, given once the service
+    // has the notification.
+    static ReceivedNotification postAndReceive(DBusNotifier& notifier,
+                                               FakeNotificationService& service,
+                                               const Notification& notification)
     {
-        const size_t before = service.received().size();
         notifier.post(notification);
-        EXPECT_TRUE(waitUntil([&] { return service.received().size() > before; }));
-        // The service's own thread answers this after its answer to the notification, which
-        // the bus's Ping would overtake; one turn of the event loop then hands it over.
-        client->call(QDBusMessage::createMethodCall(
-            FakeNotificationService::serviceName, QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities")));
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return !notifier.awaitsAnswers(); }));
         return service.received().back();
     }
 
@@ -112,6 +106,31 @@ TEST_F(DBusNotifierTest, PostsToTheServiceAndReplacesByIdentifier)
     service.close(first.id);
     PrivateBus::roundTrip(*client, FakeNotificationService::serviceName);
     EXPECT_EQ(postAndReceive(notifier, service, callNotification("A1", "555")).replacesId, 0u);
+}
+
+// A repost made before the service answered the identifier's post waits for that answer and
+// then replaces the notification; of several such reposts only the latest is shown. Other
+// identifiers do not wait.
+TEST_F(DBusNotifierTest, ARepostBeforeTheAnswerWaitsForItAndReplaces)
+{
+    FakeNotificationService service(*serviceBus, {QStringLiteral("body")});
+    ASSERT_TRUE(service.isRegistered());
+    DBusNotifier notifier(*client);
+    ASSERT_TRUE(runTask(notifier.requestAuthorization()));
+
+    for (const char* body : {"first", "second", "third"})
+        notifier.post(callNotification("A1", body));
+    notifier.post(callNotification("B2", "other"));
+    ASSERT_TRUE(waitUntil([&] { return !notifier.awaitsAnswers(); }));
+
+    const std::vector<ReceivedNotification> received = service.received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].body, QStringLiteral("first"));
+    EXPECT_EQ(received[0].replacesId, 0u);
+    EXPECT_EQ(received[1].body, QStringLiteral("other"));
+    EXPECT_EQ(received[1].replacesId, 0u);
+    EXPECT_EQ(received[2].body, QStringLiteral("third"));
+    EXPECT_EQ(received[2].replacesId, received[0].id);
 }
 
 // A caller's text shows as written, whether the service reads markup in the body or not.

@@ -1,6 +1,9 @@
 #include "platform/Settings.h"
 #include "records/MacContacts.h"
 #include "records/VCardParser.h"
+#include "support/HangGuard.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinting.h"
 #include "support/RunTask.h"
 
 #include <QDir>
@@ -11,10 +14,13 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace ringlore {
 namespace {
 
+using test::HangGuard;
+using test::LogCapture;
 using test::runTask;
 using Names = MacContacts::NameMap;
 
@@ -180,6 +186,16 @@ TEST(ContactNames, EmptyFolderBinaryFileAndMissingFileGiveNothing)
     EXPECT_TRUE(MacContacts::loadNames(dir.filePath("missing.vcf")).isEmpty());
 }
 
+// A named pipe nobody writes, where a chosen file was, is refused without waiting for a writer.
+TEST(ContactNames, ANamedPipeIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.vcf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const HangGuard guard("Reading contacts from a named pipe");
+    EXPECT_TRUE(MacContacts::loadNames(pipe).isEmpty());
+}
+
 // ---- access and refresh ----
 
 // A choice that stays open until gate finishes, then gives *answer.
@@ -310,6 +326,21 @@ TEST_F(ContactsRefresh, UnreadableSourceIsDeniedAndKeepsTheNames)
     runTask(contacts.refresh());
     EXPECT_TRUE(contacts.denied());
     EXPECT_EQ(contacts.names(), loaded);
+}
+
+// A source that is no regular file is refused access, and the log says why.
+TEST_F(ContactsRefresh, ANamedPipeAsTheSourceIsDeniedAndTheLogSaysWhy)
+{
+    const QString pipe = scratch.filePath("pipe.vcf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    settings->setValue(MacContacts::sourceKey, pipe);
+    MacContacts contacts(settings, chooser({}));
+    const LogCapture log;
+    const HangGuard guard("A refresh of contacts from a named pipe");
+    runTask(contacts.refresh());
+    EXPECT_TRUE(contacts.denied());
+    EXPECT_EQ(log.messages("ringlore.records"),
+              QStringList{"The contacts at " + pipe + " cannot be read: it is not a regular file"});
 }
 
 TEST_F(ContactsRefresh, ChoosingASourceInTheSettingsStandInAllowsAndLoads)

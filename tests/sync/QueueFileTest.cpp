@@ -3,6 +3,7 @@
 #include "support/CallRows.h"
 #include "support/FailingSync.h"
 #include "support/FileContents.h"
+#include "support/HangGuard.h"
 #include "support/ScratchHome.h"
 
 #include <QDir>
@@ -112,4 +113,24 @@ TEST(QueueFileTest, AFlushThatFailsIsAFailedSave)
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_EQ(queue.load(), std::vector<PendingCall>{call("A", 1)});
+}
+
+// What another program put at the queue's path in place of a file is refused unopened, or
+// opened without waiting (a named pipe nobody writes), and never read as a queue.
+TEST(QueueFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    ScratchHome home;
+    QueueFile queue;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(queue.path()).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(queue.path()).constData(), 0600), 0);
+    const HangGuard guard("Loading a queue file that is a named pipe");
+    QString error;
+    EXPECT_TRUE(queue.load(&error).empty());
+    EXPECT_EQ(error, QStringLiteral("it is not a regular file"));
+
+    // A missing file is an empty queue, and no failure.
+    ASSERT_TRUE(QFile::remove(queue.path()));
+    error.clear();
+    EXPECT_TRUE(queue.load(&error).empty());
+    EXPECT_TRUE(error.isEmpty());
 }

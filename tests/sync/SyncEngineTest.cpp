@@ -3,6 +3,7 @@
 #include "fakes/SyncEngineHarness.h"
 #include "records/StoredDate.h"
 #include "support/CallHistoryFixture.h"
+#include "support/HangGuard.h"
 #include "support/LogCapture.h"
 #include "support/RunTask.h"
 #include "sync/QueueFile.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ringlore;
@@ -546,6 +548,27 @@ TEST_F(SyncEngineTest, QueueAndCursorSurviveARestartAndACorruptQueueStartsEmpty)
     h.makeEngine();
     EXPECT_EQ(h.engine->pendingCount(), 0);
     EXPECT_EQ(h.engine->status(), SyncStatus::signedOut());
+}
+
+// What is not a regular file at the queue's path (a named pipe nobody writes) is told at once,
+// never waited for, and the next save puts the queue in its place.
+TEST_F(SyncEngineTest, AQueueThatIsNotARegularFileIsToldAndTheNextSaveReplacesIt)
+{
+    startWith({call(1, "OLD")});
+    const QString queuePath = h.home.path() + "/RingloreMacOs/queue.json";
+    QFile::remove(queuePath);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(queuePath).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(queuePath).constData(), 0600), 0);
+    const HangGuard guard("A sync engine over a queue file that is a named pipe");
+
+    h.makeEngine();
+    EXPECT_EQ(h.engine->status(),
+              SyncStatus::error("Could not read the queue file: it is not a regular file"));
+    appendCallHistory(h.home.callHistoryPath(), {call(2, "X")});
+    sync();
+    EXPECT_EQ(h.engine->status(), SyncStatus::idle());
+    EXPECT_EQ(uploaded(), QStringList{"mac_X"});
+    EXPECT_TRUE(QFileInfo(queuePath).isFile());
 }
 
 TEST_F(SyncEngineTest, ConcurrentRequestsRunOneCycle)

@@ -57,9 +57,9 @@ TEST(BackupFileTest, OnlyARegularFileOfAtMostTheLimitIsRead)
         std::optional<Failure> failure;
         QByteArray bytes;
     } cases[] = {
-        {"a named pipe", pipe, Failure::unreadable, {}},
-        {"a folder", folder, Failure::unreadable, {}},
-        {"a device", QStringLiteral("/dev/zero"), Failure::unreadable, {}},
+        {"a named pipe", pipe, Failure::notRegular, {}},
+        {"a folder", folder, Failure::notRegular, {}},
+        {"a device", QStringLiteral("/dev/zero"), Failure::notRegular, {}},
         {"missing", home.path() + QStringLiteral("/missing.rlvault"), Failure::unreadable, {}},
         {"above the limit", large, Failure::tooLarge, {}},
         {"a backup", small, std::nullopt, backup},

@@ -1,5 +1,6 @@
 #include "VaultStoreFixture.h"
 #include "support/FailingSync.h"
+#include "support/HangGuard.h"
 #include "vault/VaultAuthError.h"
 
 #include <QJsonArray>
@@ -542,6 +543,32 @@ TEST_F(VaultFileTest, AChangeOverAFileThatCannotBeReadAgainSaysItWasChangedElsew
         QStringLiteral("The Private Space was changed elsewhere and could not be read again."));
     EXPECT_EQ(store->notes(), notes);
     EXPECT_EQ(fileBytes(), othersFile);
+}
+
+// A named pipe another program put in place of the open vault's file (nobody writes it: an
+// open that waits for a writer waits for ever) ends a change and an unlock at once, each with
+// a sentence that says what is wrong, and stays as it is.
+TEST_F(VaultFileTest, ANamedPipeInPlaceOfTheFileEndsAChangeAndAnUnlockAtOnce)
+{
+    std::unique_ptr<VaultStore> store = makeVault();
+    ASSERT_TRUE(runTask(store->addNoteAsync(QStringLiteral("kept"))));
+    const auto notes = store->notes();
+    ASSERT_TRUE(QFile::remove(vaultPath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(vaultPath()).constData(), 0600), 0);
+    const HangGuard guard("A change or an unlock over a named pipe");
+
+    EXPECT_FALSE(runTask(store->addNoteAsync(QStringLiteral("dropped"))));
+    EXPECT_EQ(store->error(),
+              QStringLiteral("The Private Space's file was replaced by something that is not a "
+                             "regular file, so the change was not saved."));
+    EXPECT_EQ(store->notes(), notes);
+
+    store->lock();
+    runTask(store->unlockAsync(passphrase));
+    EXPECT_TRUE(store->isLocked());
+    EXPECT_EQ(store->error(), QStringLiteral("The Private Space's file is not a regular file, so "
+                                             "it cannot be unlocked."));
+    EXPECT_TRUE(QFileInfo(vaultPath()).exists() && !QFileInfo(vaultPath()).isFile());
 }
 
 // The vault's folder may be a link to a folder of the user's own elsewhere (another disk, a

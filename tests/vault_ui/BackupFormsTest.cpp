@@ -120,7 +120,8 @@ TEST_F(BackupFormsTest, EveryImportFailureGivesTheSameSentenceAndKeepsTheSheet)
 }
 
 // Only a regular file is read: a named pipe that some process feeds a valid backup is refused
-// without being opened, where reading it would have waited on that process.
+// without being opened, where reading it would have waited on that process, and the sheet
+// says so.
 TEST_F(BackupFormsTest, ANamedPipeIsNotImported)
 {
     const QString pipe = home.path() + QStringLiteral("/pipe.rlvault");
@@ -148,7 +149,7 @@ TEST_F(BackupFormsTest, ANamedPipeIsNotImported)
     ::close(drain);
 
     EXPECT_EQ(form->error(),
-              QStringLiteral("Could not open backup — wrong passphrase or corrupted file."));
+              QStringLiteral("Could not open backup — the file is not a regular file."));
     EXPECT_TRUE(run.events.empty());
     EXPECT_TRUE(store->notes().empty());
 }

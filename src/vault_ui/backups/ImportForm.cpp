@@ -11,6 +11,25 @@ const QString ImportForm::failureText =
     QStringLiteral("Could not open backup — wrong passphrase or corrupted file.");
 const QString ImportForm::tooLargeText =
     QStringLiteral("Could not open backup — the file is larger than 1 GB.");
+const QString ImportForm::notRegularText =
+    QStringLiteral("Could not open backup — the file is not a regular file.");
+
+namespace {
+
+QString readFailureText(BackupFile::Contents::Failure failure)
+{
+    switch (failure) {
+    case BackupFile::Contents::Failure::tooLarge:
+        return ImportForm::tooLargeText;
+    case BackupFile::Contents::Failure::notRegular:
+        return ImportForm::notRegularText;
+    case BackupFile::Contents::Failure::unreadable:
+        break;
+    }
+    return ImportForm::failureText;
+}
+
+} // namespace
 
 ImportForm::ImportForm(VaultStore& store, QString path, OnDone onDone, QObject* parent)
     : QObject(parent), m_store(store), m_path(std::move(path)), m_onDone(std::move(onDone))
@@ -74,8 +93,7 @@ QCoro::Task<void> ImportForm::runImport()
     if (!form)
         co_return;
     if (!file.bytes) {
-        form->fail(file.failure == BackupFile::Contents::Failure::tooLarge ? tooLargeText
-                                                                           : failureText);
+        form->fail(readFailureText(file.failure));
         co_return;
     }
     VaultStore::RestoreSummary summary;

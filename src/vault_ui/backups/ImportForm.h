@@ -22,6 +22,7 @@ public:
 
     static const QString failureText;  // "Could not open backup — wrong passphrase or ..."
     static const QString tooLargeText; // "Could not open backup — the file is larger than 1 GB."
+    static const QString notRegularText; // "Could not open backup — the file is not a regular ..."
 
     ImportForm(VaultStore& store, QString path, OnDone onDone, QObject* parent = nullptr);
     ~ImportForm() override;
@@ -43,8 +44,9 @@ public:
     // the reading, the key derivation and the sealing off the main thread. On
     // success asks for the sheet to be dismissed, then hands the summary to onDone (busy
     // stays set). On failure clears busy and shows failureText, tooLargeText for a file
-    // above BackupFile::maxBytes, or the store's error when the backup opened but the vault
-    // file could not be written. Does nothing while an import runs.
+    // above BackupFile::maxBytes, notRegularText for a named pipe, a device or the like, or
+    // the store's error when the backup opened but the vault file could not be written. Does
+    // nothing while an import runs.
     QCoro::Task<void> runImport();
 
 signals:
