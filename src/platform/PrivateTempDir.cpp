@@ -128,7 +128,9 @@ bool PrivateTempDir::writePrivateFile(const QString& path, const QByteArray& byt
 
 int PrivateTempDir::copyPrivateFile(const QString& source, const QString& target, WriteCall write)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a named pipe put there: it reads as empty.
+    const int in =
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
         return errno;
     const int out = createPrivate(target);

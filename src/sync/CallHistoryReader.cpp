@@ -3,6 +3,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
 #include "platform/PrivateTempDir.h"
+#include "platform/RegularFile.h"
 #include "sync/ReaderError.h"
 
 #include <QFile>
@@ -175,6 +176,13 @@ void CallHistoryReader::sweepLeftoverCopies()
     PrivateTempDir::sweep(QString::fromLatin1(snapshotPrefix));
 }
 
+// The database, then the files SQLite keeps beside it.
+const QStringList& CallHistoryReader::companionSuffixes()
+{
+    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return suffixes;
+}
+
 bool CallHistoryReader::openLive()
 {
     sqlite3* handle = nullptr;
@@ -199,7 +207,7 @@ void CallHistoryReader::openSnapshot()
 {
     auto snapshot = std::make_unique<PrivateTempDir>(QString::fromLatin1(snapshotPrefix));
     const QString dir = snapshot->path();
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString& suffix : companionSuffixes()) {
         if (!QFileInfo::exists(m_path + suffix))
             continue;
         const int error =
@@ -224,6 +232,14 @@ void CallHistoryReader::openSnapshot()
 
 void CallHistoryReader::open()
 {
+    for (const QString& suffix : companionSuffixes()) {
+        QFile file;
+        const std::optional<RegularFile::Refusal> refusal =
+            RegularFile::open(file, m_path + suffix);
+        if (refusal && refusal->kind == RegularFile::Refusal::Kind::notRegular)
+            throw ReaderError::cannotOpen(QFileInfo(m_path + suffix).fileName() +
+                                          QStringLiteral(": ") + refusal->reason);
+    }
     if (!openLive())
         openSnapshot();
 }

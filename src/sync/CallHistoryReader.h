@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -60,7 +61,8 @@ public:
     void close();
     bool openLive();
     void openSnapshot(); // throws FileSystemError or ReaderError
-    // openLive(), and openSnapshot() when that fails.
+    // openLive(), and openSnapshot() when that fails; neither when the database or a companion
+    // file of it is a named pipe, a device or a socket, which an open would wait on for good.
     void open();        // throws FileSystemError or ReaderError
     void checkSchema(); // throws ReaderError
 
@@ -89,6 +91,7 @@ private:
     // A prepared statement; finalized when it goes out of scope.
     using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+    static const QStringList& companionSuffixes();
     void adopt(sqlite3* handle);        // hardens the connection and keeps it
     Statement prepare(const char* sql); // throws ReaderError; starts the query's deadline
     static int pastDeadline(void* reader);

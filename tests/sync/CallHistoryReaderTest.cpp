@@ -2,6 +2,7 @@
 
 #include "platform/FileSystemError.h"
 #include "support/CallHistoryFixture.h"
+#include "support/HangGuard.h"
 #include "support/ScratchHome.h"
 #include "sync/ReaderError.h"
 
@@ -533,4 +534,28 @@ TEST_F(CallHistoryReaderTest, AQueryOverSlowRowsEndsAtItsDeadline)
     EXPECT_EQ(result.stepError, QStringLiteral("the query ran past its deadline"));
     EXPECT_LT(result.rows.size(), 250u);
     EXPECT_TRUE(reader.probe()) << "the connection stays usable";
+}
+
+// A named pipe in place of the database or of a file SQLite keeps beside it (a sync client may
+// put anything there) is refused at once, naming it: an open would wait on it for good.
+TEST_F(CallHistoryReaderTest, ANamedPipeInPlaceOfTheDatabaseOrItsLogIsRefusedAtOnce)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        QFile::remove(db);
+        QFile::remove(db + "-wal");
+        writeCallHistory(db, {row(1, "A", "+15550001")});
+        QFile::remove(db + suffix);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(db + suffix).constData(), 0600), 0);
+        const HangGuard guard("opening the call history");
+        CallHistoryReader reader;
+        try {
+            reader.open();
+            FAIL() << "expected a ReaderError";
+        } catch (const ReaderError& e) {
+            EXPECT_EQ(e.description(), "Cannot open call history: CallHistory.storedata" + suffix +
+                                           ": it is not a regular file");
+        }
+        EXPECT_FALSE(reader.isOpen());
+    }
 }
