@@ -236,9 +236,10 @@ void CallHistoryReader::open()
         QFile file;
         const std::optional<RegularFile::Refusal> refusal =
             RegularFile::open(file, m_path + suffix);
+        // As a copy that could not be made: the file system holds something else there.
         if (refusal && refusal->kind == RegularFile::Refusal::Kind::notRegular)
-            throw ReaderError::cannotOpen(QFileInfo(m_path + suffix).fileName() +
-                                          QStringLiteral(": ") + refusal->reason);
+            throw FileSystemError(QFileInfo(m_path + suffix).fileName() + QStringLiteral(": ") +
+                                  refusal->reason);
     }
     if (!openLive())
         openSnapshot();

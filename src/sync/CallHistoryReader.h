@@ -62,7 +62,7 @@ public:
     bool openLive();
     void openSnapshot(); // throws FileSystemError or ReaderError
     // openLive(), and openSnapshot() when that fails; neither when the database or a companion
-    // file of it is a named pipe, a device or a socket, which an open would wait on for good.
+    // file of it is not a regular file (a named pipe would hold an open up for good).
     void open();        // throws FileSystemError or ReaderError
     void checkSchema(); // throws ReaderError
 

@@ -551,10 +551,9 @@ TEST_F(CallHistoryReaderTest, ANamedPipeInPlaceOfTheDatabaseOrItsLogIsRefusedAtO
         CallHistoryReader reader;
         try {
             reader.open();
-            FAIL() << "expected a ReaderError";
-        } catch (const ReaderError& e) {
-            EXPECT_EQ(e.description(), "Cannot open call history: CallHistory.storedata" + suffix +
-                                           ": it is not a regular file");
+            FAIL() << "expected a FileSystemError";
+        } catch (const FileSystemError& e) {
+            EXPECT_EQ(e.message(), "CallHistory.storedata" + suffix + ": it is not a regular file");
         }
         EXPECT_FALSE(reader.isOpen());
     }
