@@ -234,13 +234,14 @@ public:
                     return false;
             }
         }
-        // The closing mark first: the text has at most one UTF-16 unit per byte.
+        // The closing mark first: the text has at most one UTF-16 unit per byte. Sized exactly,
+        // as resize() would leave room to grow in every string kept.
         const char* close = closingQuote(m_at, m_end);
         if (!close)
             return false;
         char16_t* write = nullptr;
         if constexpr (Build) {
-            out.resize(close - m_at);
+            out = QString(close - m_at, Qt::Uninitialized);
             write = reinterpret_cast<char16_t*>(out.data());
         }
         char16_t* const begin = write;
