@@ -688,9 +688,9 @@ QByteArray compact(QByteArrayView valueText)
 
 QString memberName(QByteArrayView nameText)
 {
-    if (!nameText.contains('\\'))
-        return QString::fromUtf8(nameText);
-    // With its quotation marks, which stand around it in the text it came from.
+    // Read as a string, with its quotation marks, which stand around it in the text it came
+    // from: QString::fromUtf8 would drop a U+FEFF that starts it, taking it for a byte order
+    // mark.
     return stringValue(QByteArrayView(nameText.data() - 1, nameText.size() + 2))
         .value_or(QString());
 }

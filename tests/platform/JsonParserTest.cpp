@@ -161,3 +161,16 @@ TEST(JsonParserTest, AStringReadInPlaceTakesTheRoomOfItsText)
     EXPECT_EQ(*read, QStringLiteral("café é\n"));
     EXPECT_LE(read->capacity(), text.size() - 2);
 }
+
+// Qt's UTF-8 decoding drops a U+FEFF that starts a text, taking it for a byte order mark; in a
+// name or a string it is a character, however it is read.
+TEST(JsonParserTest, AU_FEFFStartingANameOrAStringIsKept)
+{
+    const QByteArray text("{\"\xef\xbb\xbfk\":\"\xef\xbb\xbfv\"}");
+    const QString mark(QChar(0xfeff));
+    const auto members = JsonParser::objectMembers(text);
+    ASSERT_TRUE(members);
+    EXPECT_EQ(members->at(0).name, mark + u'k');
+    EXPECT_EQ(JsonParser::stringValue(members->at(0).value), mark + u'v');
+    EXPECT_EQ(JsonParser::parse(text)->toObject().value(mark + u'k'), QJsonValue(mark + u'v'));
+}
