@@ -125,7 +125,7 @@ private:
 // The process's heap as malloc keeps it, over all its arenas.
 struct HeapUse {
     double inUseBytes = 0; // allocated and not freed, mapped blocks included
-    double freeBytes = 0;  // freed and kept by malloc
+    double freeBytes = 0;  // freed and kept by malloc, resident or handed back by malloc_trim
     double freeChunks = 0;
     static HeapUse now();
 };
