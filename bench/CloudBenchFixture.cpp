@@ -2,11 +2,15 @@
 
 #include "support/RunTask.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <cstdio>
 #include <malloc.h>
 #include <qcoro/qcoronetworkreply.h>
+#include <unistd.h>
 
 namespace ringlore::test {
 
@@ -140,16 +144,74 @@ HeapUse HeapUse::now()
     return {double(heap.uordblks + heap.hblkhd), double(heap.fordblks), double(heap.ordblks)};
 }
 
+double residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    // Pages: the program's size, then the resident part.
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? pages[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+LargeAccountProcess::LargeAccountProcess(const QString& user)
+{
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(serveFlag), user});
+    while (!m_server.canReadLine()) {
+        if (!m_server.waitForReadyRead(
+                int(std::chrono::milliseconds(std::chrono::minutes(5)).count())))
+            qFatal("the fake backend's process did not start");
+    }
+    const QStringList words = QString::fromUtf8(m_server.readLine()).trimmed().split(u' ');
+    if (words.size() != 4)
+        qFatal("the fake backend's process said no address");
+    m_served = {QUrl(words[0]), words[1], {words[2], words[3], user}};
+}
+
+LargeAccountProcess::~LargeAccountProcess()
+{
+    m_server.closeWriteChannel();
+    m_server.waitForFinished();
+}
+
+int serveLargeAccount(int argc, char** argv, const QString& user)
+{
+    QCoreApplication app(argc, argv);
+    FakeBackend backend;
+    if (!backend.listen())
+        return 1;
+    putLargeAccount(backend, user);
+    const FakeBackend::Session session = backend.mintSession(user);
+    std::printf("%s %s %s %s\n", qPrintable(backend.baseUrl().toString()),
+                qPrintable(backend.apiKey()), qPrintable(session.idToken),
+                qPrintable(session.refreshToken));
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        if (read(STDIN_FILENO, &byte, 1) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
+
 SignedInAccount::SignedInAccount(FakeBackend& backend, QNetworkAccessManager& network,
                                  const QString& user)
-    : settings(dir.path() + QStringLiteral("/settings.ini")), session(backend.mintSession(user)),
-      baseUrl(backend.baseUrl())
+    : SignedInAccount(ServedAccount{backend.baseUrl(), backend.apiKey(), backend.mintSession(user)},
+                      network)
+{
+}
+
+SignedInAccount::SignedInAccount(const ServedAccount& served, QNetworkAccessManager& network)
+    : settings(dir.path() + QStringLiteral("/settings.ini")), session(served.session),
+      baseUrl(served.baseUrl)
 {
     secrets.store(AuthClient::keyringService, AuthClient::keyringAccount,
-                  AuthTokens{session.idToken, session.refreshToken, user,
+                  AuthTokens{session.idToken, session.refreshToken, session.localId,
                              QDateTime::currentDateTimeUtc().addYears(1)}
                       .toJson());
-    const AuthEndpoints endpoints{backend.baseUrl(), backend.baseUrl(), backend.apiKey()};
+    const AuthEndpoints endpoints{baseUrl, baseUrl, served.apiKey};
     auth = std::make_unique<AuthClient>(network, secrets, settings, endpoints);
 }
 

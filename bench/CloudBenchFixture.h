@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -57,9 +58,40 @@ private:
     FakeBackend* m_backend; // deleted on its own thread
 };
 
+// Where a fake backend serves and a session it minted.
+struct ServedAccount {
+    QUrl baseUrl;
+    QString apiKey;
+    FakeBackend::Session session;
+};
+
+// The large account of user served by a fake backend in a process of its own, so that the
+// benchmark's process holds what the app's would: the client and the store, not the server.
+// The server is this program run again with serveFlag and user (see serveLargeAccount).
+class LargeAccountProcess {
+public:
+    static constexpr const char* serveFlag = "--serve-large-account";
+
+    explicit LargeAccountProcess(const QString& user);
+    ~LargeAccountProcess();
+    LargeAccountProcess(const LargeAccountProcess&) = delete;
+    LargeAccountProcess& operator=(const LargeAccountProcess&) = delete;
+
+    const ServedAccount& served() const { return m_served; }
+
+private:
+    QProcess m_server;
+    ServedAccount m_served;
+};
+
+// The server's side: fills a fake backend with the large account of user, tells where it
+// serves on standard output and serves until standard input closes.
+int serveLargeAccount(int argc, char** argv, const QString& user);
+
 // A session of user in an in-memory keyring, and the account client over it.
 struct SignedInAccount {
     SignedInAccount(FakeBackend& backend, QNetworkAccessManager& network, const QString& user);
+    SignedInAccount(const ServedAccount& served, QNetworkAccessManager& network);
     std::unique_ptr<FirestoreClient> firestore(QNetworkAccessManager& network) const;
 
     QTemporaryDir dir;
@@ -93,10 +125,13 @@ private:
 // The process's heap as malloc keeps it, over all its arenas.
 struct HeapUse {
     double inUseBytes = 0; // allocated and not freed, mapped blocks included
-    double freeBytes = 0;  // freed and kept by malloc
+    double freeBytes = 0;  // freed and kept by malloc, resident or handed back by malloc_trim
     double freeChunks = 0;
     static HeapUse now();
 };
+
+// The process's resident memory now, in bytes.
+double residentBytes();
 
 // The time work() takes; its result is released after the clock stops, as a caller keeps it.
 template <typename Work> Clock::duration timed(Work work)

@@ -1,14 +1,15 @@
 // Reloading a large account (10,000 people, 50,000 interactions, 5,000 commitments) from the
-// loopback fake backend serving from a thread of its own: five reloads in one process, how
-// long the main thread went without running, and the heap the store holds beside the listed
-// JSON. Then the cost of decoding and ordering the listed pages beside a plain JSON parse of
-// the same bytes.
+// loopback fake backend serving from a process of its own: ten reloads in one process, how long
+// the main thread went without running, the resident memory after the first and the tenth, and
+// the heap the store holds beside the listed JSON. Then the cost of decoding and ordering the
+// listed pages beside a plain JSON parse of the same bytes.
 #include "CloudBenchFixture.h"
 #include "account/ListedPage.h"
 #include "records/CloudLists.h"
 #include "records/CloudStore.h"
 #include "support/RunTask.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QThreadPool>
 
@@ -23,16 +24,10 @@ constexpr CloudLists::Collection kCollections[] = {CloudLists::Collection::peopl
                                                    CloudLists::Collection::commitments};
 
 struct Setup {
-    Setup()
-    {
-        putLargeAccount(server.backend(), kUser);
-        account = std::make_unique<SignedInAccount>(server.backend(), network, kUser);
-        server.start();
-    }
-
-    BackendThread server;
+    LargeAccountProcess server{kUser};
     QNetworkAccessManager network;
-    std::unique_ptr<SignedInAccount> account;
+    std::unique_ptr<SignedInAccount> account =
+        std::make_unique<SignedInAccount>(server.served(), network);
 };
 
 Setup& setup()
@@ -69,9 +64,18 @@ double inMs(Clock::duration duration)
 
 constexpr double kMB = 1024.0 * 1024.0;
 
-// Five reloads in one process, each timed; a timer ticking every millisecond on the main
-// thread finds its longest wait. The store's heap is the heap in use after the reloads (the
-// replaced lists freed) less the heap in use before the first.
+// Runs the main thread's event loop for a while, as the window idles.
+void idle(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Ten reloads in one process, each timed; a timer ticking every millisecond on the main
+// thread finds its longest wait. The resident memory is read a second after each reload, the
+// replaced lists freed by then, as the window idles after one. The store's heap is the heap in
+// use after the reloads less the heap in use before the first.
 void BM_Reload(benchmark::State& state)
 {
     Setup& s = setup();
@@ -81,6 +85,7 @@ void BM_Reload(benchmark::State& state)
     auto store = std::make_unique<CloudStore>(*s.account->auth, std::move(env));
     const HeapUse before = HeapUse::now();
     std::vector<Clock::duration> reloads;
+    std::vector<double> resident;
     const MainThreadGaps gaps;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -88,24 +93,30 @@ void BM_Reload(benchmark::State& state)
         reloads.push_back(Clock::now() - start);
         if (store->error() || store->interactions().empty())
             state.SkipWithError("reload failed");
+        state.PauseTiming();
+        idle(std::chrono::seconds(1));
+        resident.push_back(residentBytes());
+        state.ResumeTiming();
     }
-    QThreadPool::globalInstance()->waitForDone();
     const HeapUse after = HeapUse::now();
     state.counters["people"] = double(store->people().size());
     state.counters["interactions"] = double(store->interactions().size());
     state.counters["commitments"] = double(store->commitments().size());
     state.counters["longest_gap_ms"] = inMs(gaps.longest());
     state.counters["first_reload_ms"] = inMs(reloads.front());
-    state.counters["last_reload_ms"] = inMs(reloads.back());
-    state.counters["last_over_first"] =
-        double(reloads.back().count()) / double(reloads.front().count());
+    state.counters["fifth_reload_ms"] = inMs(reloads.at(4));
+    state.counters["fifth_over_first"] =
+        double(reloads.at(4).count()) / double(reloads.front().count());
+    state.counters["rss_1st_MB"] = resident.front() / kMB;
+    state.counters["rss_10th_MB"] = resident.at(9) / kMB;
+    state.counters["rss_10th_over_1st"] = resident.at(9) / resident.front();
     state.counters["listed_json_MB"] = listedBytes / kMB;
     state.counters["store_heap_MB"] = (after.inUseBytes - before.inUseBytes) / kMB;
     state.counters["store_heap_over_json"] = (after.inUseBytes - before.inUseBytes) / listedBytes;
     state.counters["free_heap_MB"] = after.freeBytes / kMB;
     state.counters["free_chunks"] = after.freeChunks;
 }
-BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // What a reload does with the three listings' bytes, on one thread: read each page into its
 // records, then order the lists.
@@ -163,5 +174,7 @@ BENCHMARK(BM_DecodeAndOrderVersusPlainParse)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], LargeAccountProcess::serveFlag) == 0)
+        return serveLargeAccount(argc, argv, QString::fromUtf8(argv[2]));
     return runBenchmarks(argc, argv);
 }

@@ -234,13 +234,14 @@ public:
                     return false;
             }
         }
-        // The closing mark first: the text has at most one UTF-16 unit per byte.
+        // The closing mark first: the text has at most one UTF-16 unit per byte. Sized exactly,
+        // as resize() would leave room to grow in every string kept.
         const char* close = closingQuote(m_at, m_end);
         if (!close)
             return false;
         char16_t* write = nullptr;
         if constexpr (Build) {
-            out.resize(close - m_at);
+            out = QString(close - m_at, Qt::Uninitialized);
             write = reinterpret_cast<char16_t*>(out.data());
         }
         char16_t* const begin = write;
@@ -687,9 +688,9 @@ QByteArray compact(QByteArrayView valueText)
 
 QString memberName(QByteArrayView nameText)
 {
-    if (!nameText.contains('\\'))
-        return QString::fromUtf8(nameText);
-    // With its quotation marks, which stand around it in the text it came from.
+    // Read as a string, with its quotation marks, which stand around it in the text it came
+    // from: QString::fromUtf8 would drop a U+FEFF that starts it, taking it for a byte order
+    // mark.
     return stringValue(QByteArrayView(nameText.data() - 1, nameText.size() + 2))
         .value_or(QString());
 }

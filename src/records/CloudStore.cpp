@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <malloc.h>
 #include <qcoro/qcorofuture.h>
 
 namespace ringlore {
@@ -23,6 +24,15 @@ QNetworkAccessManager& sharedNetwork()
 {
     static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
     return *network;
+}
+
+// A pool of one thread that never ends, living as long as the application.
+QThreadPool* newWorker()
+{
+    auto* worker = new QThreadPool(QCoreApplication::instance());
+    worker->setMaxThreadCount(1);
+    worker->setExpiryTimeout(-1);
+    return worker;
 }
 
 using Collection = CloudLists::Collection;
@@ -104,10 +114,14 @@ void putInOrder(std::vector<CloudLists> pages, QLocale locale, WorkerResult<Clou
     }
 }
 
-// Frees the records on a worker thread: a large account's take the main thread long to free.
+// Frees the records on a worker thread, as a large account's take the main thread long to
+// free, and hands the memory pages left free back to the system: malloc keeps them otherwise.
 template <typename Records> void releaseOffMainThread(QThreadPool* workers, Records records)
 {
-    workers->start([records = std::move(records)]() mutable { records = {}; });
+    workers->start([records = std::move(records)]() mutable {
+        records = {};
+        malloc_trim(0);
+    });
 }
 
 } // namespace
@@ -135,6 +149,12 @@ CloudStore::CloudStore(AuthClient& auth, Environment env, QObject* parent)
     : QObject(parent), m_auth(auth), m_env(std::move(env)), m_userId(currentUserId())
 {
     connect(&m_auth, &AuthClient::tokensChanged, this, &CloudStore::accountChanged);
+}
+
+std::array<QThreadPool*, 2> CloudStore::sharedWorkers()
+{
+    static const std::array<QThreadPool*, 2> workers = {newWorker(), newWorker()};
+    return workers;
 }
 
 CloudStore::~CloudStore() = default;
@@ -181,7 +201,10 @@ QCoro::Task<void> CloudStore::reloadOnce()
     setError(std::nullopt);
     const std::optional<QString> user = m_userId;
     const QLocale locale; // the people order's, as the user has it now
-    QThreadPool* workers = m_env.workers;
+    // The records are made, ordered and, should they not be shown, freed on the thread the
+    // shown lists were not made on.
+    const int worker = 1 - m_listsWorker;
+    QThreadPool* workers = m_env.workers[std::size_t(worker)];
     // All three are in flight at once.
     std::vector<CloudLists> pages;
     QCoro::Task<void> people = listCollection(*m_env.client, workers, Collection::people, &pages);
@@ -219,6 +242,7 @@ QCoro::Task<void> CloudStore::reloadOnce()
         co_return;
     }
     setLists(std::move(ordered.value));
+    m_listsWorker = worker;
     setLoadedAt(m_env.now());
 }
 
@@ -311,7 +335,7 @@ void CloudStore::setLists(CloudLists lists)
     emit interactionsChanged();
     m_lists.commitments.swap(lists.commitments);
     emit commitmentsChanged();
-    releaseOffMainThread(m_env.workers, std::move(lists));
+    releaseOffMainThread(m_env.workers[std::size_t(m_listsWorker)], std::move(lists));
 }
 
 void CloudStore::setLoading(bool loading)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -38,6 +39,13 @@ public:
 // thread: its fields are read and written there only. A reload reads the listed pages,
 // orders the lists and frees the ones it replaces on worker threads, so that a large account
 // leaves the main thread free; the main thread swaps the finished lists in.
+//
+// The work runs on two worker threads, and a reload makes its records on the one the shown
+// lists were not made on. glibc's malloc gives each thread a heap (arena) of its own, so the
+// records of one reload share no memory page with those of the next: freeing the replaced lists
+// leaves their pages whole, and malloc_trim hands them back to the system. On threads both used,
+// the old and the new records would fill each other's gaps page by page, and the resident memory
+// would grow with every reload of a large account.
 // Each published field has a change signal that fires on every assignment.
 class CloudStore : public QObject {
     Q_OBJECT
@@ -48,8 +56,14 @@ public:
     struct Environment {
         std::unique_ptr<FirestoreClient> client;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
-        QThreadPool* workers = QThreadPool::globalInstance();
+        // The two worker threads, each a pool of one.
+        std::array<QThreadPool*, 2> workers = sharedWorkers();
     };
+
+    // The two worker threads every store has unless told otherwise: each thread never ends,
+    // so that its heap stays its own, and they live as long as the application, so that a
+    // reload still running when its store goes away ends normally.
+    static std::array<QThreadPool*, 2> sharedWorkers();
 
     // A store whose client talks to the build's Firestore with the given account's tokens.
     explicit CloudStore(AuthClient& auth, QObject* parent = nullptr);
@@ -107,7 +121,7 @@ private:
     QCoro::Task<void> reloadOnce();
     void accountChanged();
     // Swaps in the lists in the order people, interactions, commitments, each with its
-    // signal; the replaced ones are freed on a worker thread.
+    // signal; the replaced ones are freed on the worker thread that made them.
     void setLists(CloudLists lists);
     void setLoading(bool loading);
     void setError(std::optional<QString> error);
@@ -126,6 +140,7 @@ private:
     // The published lists, with the "links" of each interaction as listed so that a rewrite
     // keeps their values' kinds.
     CloudLists m_lists;
+    int m_listsWorker = 1; // the worker m_lists were made on; the first reload takes the other
     bool m_loading = false;
     std::optional<QString> m_error;
     std::optional<QDateTime> m_loadedAt;

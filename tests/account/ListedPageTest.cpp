@@ -14,7 +14,7 @@ const char* const fieldNames[] = {
     "text",    "escaped",    "flag",  "int",         "intText",   "intBad",  "intReal",
     "intHuge", "real",       "null",  "stamp",       "ref",       "bytes",   "geo",
     "list",    "notObjects", "map",   "stampInList", "geoInMap",  "raw",     "rawList",
-    "both",    "unfit",      "empty", "repeated",    "firstName", "missing",
+    "both",    "unfit",      "empty", "repeated",    "firstName", "missing", "marked",
 };
 
 // A page reads in place as it reads decoded whole: the same token, and the same documents
@@ -121,6 +121,36 @@ TEST(ListedPageTest, ReadsEveryPageAsDecodedWhole)
         std::vector<JsonParser::MemberText> members;
         EXPECT_EQ(JsonParser::memberTexts(page.text, members), page.strict) << page.text;
         expectReadAsDecodedWhole(QByteArray(page.text));
+    }
+}
+
+// A U+FEFF that starts a string is a character of the document, whichever way its page is read:
+// Qt's UTF-8 decoding takes it for a byte order mark and drops it.
+TEST(ListedPageTest, AStringStartingWithU_FEFFKeepsIt)
+{
+    // Each @ a U+FEFF.
+    QByteArray strict(R"({"documents":[{"name":"x/@A","fields":{
+        "marked":{"stringValue":"@Ada"}, "@text":{"stringValue":"a field of another name"},
+        "map":{"mapValue":{"fields":{"@k":{"stringValue":"@"}}}}}}],
+      "nextPageToken":"@next"})");
+    strict.replace('@', "\xef\xbb\xbf");
+    expectReadAsDecodedWhole(strict);
+
+    // The same in a page the strict reader refuses, read through QJsonDocument.
+    const QByteArray lax = "\xef\xbb\xbf" + strict;
+    const QString mark(QChar(0xfeff));
+    for (const QByteArray& body : {strict, lax}) {
+        SCOPED_TRACE(body.toStdString());
+        const ListedPage page(body);
+        EXPECT_EQ(page.nextPageToken(), mark + QStringLiteral("next"));
+        page.forEachDocument([&](const QString& id, const ListedFields& fields) {
+            EXPECT_EQ(id, mark + u'A');
+            EXPECT_EQ(fields.value(QLatin1StringView("marked")),
+                      PlainValue(mark + QStringLiteral("Ada")));
+            EXPECT_EQ(fields.value(QLatin1StringView("text")), std::nullopt);
+            EXPECT_EQ(fields.value(QLatin1StringView("map")),
+                      PlainValue(PlainValue::Map{{mark + u'k', PlainValue(mark)}}));
+        });
     }
 }
 

@@ -143,3 +143,34 @@ TEST(JsonParserTest, MembersAreViewsOfTheirValuesText)
     JsonParser::checkedElementTexts(QByteArrayView("[ ]"), elements);
     EXPECT_TRUE(elements.empty());
 }
+
+// Records keep the strings read in place: each takes the room of its text, no room to grow.
+TEST(JsonParserTest, AStringReadInPlaceTakesTheRoomOfItsText)
+{
+    for (const qsizetype length : {1, 10, 24, 40, 100, 1000}) {
+        const QByteArray text = '"' + QByteArray(length, 'a') + '"';
+        const std::optional<QString> read = JsonParser::stringValue(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->size(), length);
+        EXPECT_EQ(read->capacity(), length) << length;
+    }
+    // Escapes and characters of several bytes take fewer units than bytes: no more than those.
+    const QByteArray text("\"caf\xc3\xa9 \\u00e9\\n\"");
+    const std::optional<QString> read = JsonParser::stringValue(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, QStringLiteral("café é\n"));
+    EXPECT_LE(read->capacity(), text.size() - 2);
+}
+
+// Qt's UTF-8 decoding drops a U+FEFF that starts a text, taking it for a byte order mark; in a
+// name or a string it is a character, however it is read.
+TEST(JsonParserTest, AU_FEFFStartingANameOrAStringIsKept)
+{
+    const QByteArray text("{\"\xef\xbb\xbfk\":\"\xef\xbb\xbfv\"}");
+    const QString mark(QChar(0xfeff));
+    const auto members = JsonParser::objectMembers(text);
+    ASSERT_TRUE(members);
+    EXPECT_EQ(members->at(0).name, mark + u'k');
+    EXPECT_EQ(JsonParser::stringValue(members->at(0).value), mark + u'v');
+    EXPECT_EQ(JsonParser::parse(text)->toObject().value(mark + u'k'), QJsonValue(mark + u'v'));
+}

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <array>
 #include <ostream>
 #include <utility>
 
@@ -32,7 +33,8 @@ protected:
         store = makeStore();
     }
 
-    std::unique_ptr<CloudStore> makeStore(QThreadPool* workers = QThreadPool::globalInstance())
+    std::unique_ptr<CloudStore>
+    makeStore(std::array<QThreadPool*, 2> workers = CloudStore::sharedWorkers())
     {
         CloudStore::Environment env;
         env.client = std::make_unique<FirestoreClient>(*auth, network, backend.baseUrl());
@@ -86,7 +88,7 @@ public:
     HeldWorkers()
     {
         m_pool.setMaxThreadCount(1);
-        m_pool.start([this] { m_gate.acquire(); });
+        hold();
     }
     ~HeldWorkers()
     {
@@ -95,6 +97,12 @@ public:
     }
 
     QThreadPool* pool() { return &m_pool; }
+    // Holds what is started from now on, until release().
+    void hold()
+    {
+        m_pool.start([this] { m_gate.acquire(); });
+        m_released = false;
+    }
     void release()
     {
         if (!m_released)

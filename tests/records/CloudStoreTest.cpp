@@ -217,7 +217,7 @@ TEST_F(CloudStoreTest, AReloadAskedForWhileTheWorkOfOneIsHeldReturnsAtOnce)
 {
     put(kPeople, "P1", person("Ada"));
     HeldWorkers workers;
-    store = makeStore(workers.pool());
+    store = makeStore({workers.pool(), workers.pool()});
     QCoro::Task<void> running = store->reload();
     ASSERT_TRUE(waitUntil([&] { return listingCount() == 3; }));
 
@@ -234,6 +234,36 @@ TEST_F(CloudStoreTest, AReloadAskedForWhileTheWorkOfOneIsHeldReturnsAtOnce)
     EXPECT_FALSE(store->loading());
     EXPECT_EQ(listingCount(), 6);
     EXPECT_EQ(idsOf(store->people()), (QStringList{"P1", "P2"}));
+}
+
+// A reload makes its records on the worker the shown lists were not made on, so that the lists
+// it replaces free memory of their own; one that fails leaves that worker to the next. Only the
+// worker a reload uses need run for it to end.
+TEST_F(CloudStoreTest, AReloadMakesItsRecordsOnTheWorkerTheShownListsWereNotMadeOn)
+{
+    put(kPeople, "P1", person("Ada"));
+    HeldWorkers first;
+    HeldWorkers second;
+    store = makeStore({first.pool(), second.pool()});
+    first.release();
+    reload();
+    EXPECT_EQ(idsOf(store->people()), QStringList{"P1"});
+
+    first.hold();
+    second.release();
+    put(kPeople, "P2", person("Bea"));
+    reload();
+    EXPECT_EQ(idsOf(store->people()), (QStringList{"P1", "P2"}));
+
+    first.release();
+    second.hold();
+    backend.scriptFault(backend.requestCount() + 1, FakeFault::answer(500));
+    reload();
+    EXPECT_TRUE(store->error());
+    put(kPeople, "P3", person("Cy"));
+    reload();
+    EXPECT_FALSE(store->error());
+    EXPECT_EQ(idsOf(store->people()), (QStringList{"P1", "P2", "P3"}));
 }
 
 TEST_F(CloudStoreTest, APageThatCannotBeReadFailsTheReloadAsAFailedListing)
