@@ -688,9 +688,12 @@ QByteArray compact(QByteArrayView valueText)
 
 QString memberName(QByteArrayView nameText)
 {
-    // Read as a string, with its quotation marks, which stand around it in the text it came
-    // from: QString::fromUtf8 would drop a U+FEFF that starts it, taking it for a byte order
+    // QString::fromUtf8 would drop a U+FEFF that starts the name, taking it for a byte order
     // mark.
+    if (!nameText.contains('\\') && !nameText.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(nameText);
+    // Read as a string, with its quotation marks, which stand around it in the text it came
+    // from.
     return stringValue(QByteArrayView(nameText.data() - 1, nameText.size() + 2))
         .value_or(QString());
 }
