@@ -31,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((JsonParser::memberTexts(bytes, members) || JsonParser::elementTexts(bytes, elements)) !=
         (value && (value->isObject() || value->isArray())))
         std::abort();
-    // On text as QJsonDocument writes it, the two readers agree.
+    // On text as QJsonDocument writes it, the two readers agree (QJsonDocument told to keep a
+    // U+FEFF that starts a string, which it drops otherwise).
     if (value && (value->isObject() || value->isArray())) {
         const QByteArray canonical = written(*value);
-        const QJsonDocument qt = QJsonDocument::fromJson(canonical);
+        const QJsonDocument qt = QJsonDocument::fromJson(JsonParser::withU_FEFFEscaped(canonical));
         const std::optional<QJsonValue> ours = JsonParser::parse(canonical);
         const QJsonValue theirs = qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array());
         if (!ours || *ours != theirs)

@@ -90,19 +90,6 @@ private:
 
 using Decoder = TypedValueDecoder<InPlaceJsonValue>;
 
-// The text with each U+FEFF written as an escape, but for one that starts it. QJsonDocument
-// decodes each string's UTF-8 as Qt decodes a text, taking a U+FEFF that starts the string for
-// a byte order mark and dropping it; escaped, the character stays, as in place. One that starts
-// the text is the page's byte order mark, which QJsonDocument takes.
-QByteArray withU_FEFFEscaped(const QByteArray& body)
-{
-    static constexpr QByteArrayView mark("\xef\xbb\xbf");
-    const qsizetype start = body.startsWith(mark) ? mark.size() : 0;
-    if (body.indexOf(mark, start) < 0)
-        return body;
-    return body.first(start) + body.sliced(start).replace(mark, QByteArrayView("\\ufeff"));
-}
-
 // The last member of that name, or none.
 const MemberText* lastMember(const std::vector<MemberText>& members, QLatin1StringView name)
 {
@@ -194,7 +181,8 @@ std::optional<QString> ListedPage::readDocuments(const QByteArray& body,
                                                  std::vector<FirestoreDoc>& docs)
 {
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(withU_FEFFEscaped(body), &parseError);
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(JsonParser::withU_FEFFEscaped(body), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw JsonError(parseError.errorString());
     if (!doc.isObject())

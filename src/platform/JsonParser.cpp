@@ -686,6 +686,15 @@ QByteArray compact(QByteArrayView valueText)
     return out;
 }
 
+QByteArray withU_FEFFEscaped(const QByteArray& text)
+{
+    static constexpr QByteArrayView mark("\xef\xbb\xbf");
+    const qsizetype start = text.startsWith(mark) ? mark.size() : 0;
+    if (text.indexOf(mark, start) < 0)
+        return text;
+    return text.first(start) + text.sliced(start).replace(mark, QByteArrayView("\\ufeff"));
+}
+
 QString memberName(QByteArrayView nameText)
 {
     // QString::fromUtf8 would drop a U+FEFF that starts the name, taking it for a byte order

@@ -78,6 +78,12 @@ struct NestedMember {
     std::optional<std::vector<RawMember>> members;
 };
 std::optional<std::vector<NestedMember>> nestedMembers(const RawMember& member);
+// The text with each U+FEFF written as an escape, but for one that starts it, for
+// QJsonDocument to read as this reader does: it decodes each string's UTF-8 as Qt decodes a
+// text, taking a U+FEFF that starts the string for a byte order mark and dropping it; escaped,
+// the character stays. One that starts the text is its byte order mark, which QJsonDocument
+// takes.
+QByteArray withU_FEFFEscaped(const QByteArray& text);
 // The text of a member value that is a JSON string; nothing for any other value.
 std::optional<QString> stringValue(QByteArrayView valueText);
 // The same as UTF-8 bytes, for long values of plain text (Base64) that are kept as bytes; the

@@ -139,9 +139,11 @@ QString CloudStore::describe(const std::exception_ptr& error)
     }
 }
 
-CloudStore::CloudStore(AuthClient& auth, QObject* parent)
-    : CloudStore(auth, Environment{std::make_unique<FirestoreClient>(auth, sharedNetwork())},
-                 parent)
+CloudStore::CloudStore(AuthClient& auth, const QUrl& firestoreBase, QObject* parent)
+    : CloudStore(
+          auth,
+          Environment{std::make_unique<FirestoreClient>(auth, sharedNetwork(), firestoreBase)},
+          parent)
 {
 }
 

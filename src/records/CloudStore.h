@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QUrl>
 #include <array>
 #include <exception>
 #include <functional>
@@ -65,8 +66,9 @@ public:
     // reload still running when its store goes away ends normally.
     static std::array<QThreadPool*, 2> sharedWorkers();
 
-    // A store whose client talks to the build's Firestore with the given account's tokens.
-    explicit CloudStore(AuthClient& auth, QObject* parent = nullptr);
+    // A store whose client talks to the Firestore at firestoreBase with the given account's
+    // tokens.
+    CloudStore(AuthClient& auth, const QUrl& firestoreBase, QObject* parent = nullptr);
     CloudStore(AuthClient& auth, Environment env, QObject* parent = nullptr);
     ~CloudStore() override;
 

@@ -66,6 +66,8 @@ public:
     void setAccessOK(bool ok);
 
     AuthClient& auth() const { return *m_auth; }
+    // Where the account's records are: the records the windows show are read there too.
+    const QUrl& firestoreBase() const { return m_env.firestoreBase; }
     Settings& settings() const { return *m_env.settings; }
 
     bool readIncoming() const;

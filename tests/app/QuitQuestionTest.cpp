@@ -1,5 +1,6 @@
 // Quitting with an editor open: the editor comes forward and asks before its text is dropped.
 #include "app/RingloreApp.h"
+#include "records/CloudStore.h"
 #include "support/FocusChain.h"
 #include "support/RunAndQuit.h"
 #include "support/WidgetLookup.h"
@@ -48,6 +49,12 @@ protected:
             findNamed<QToolButton>(vault, "Add note")->click();
             editor = waitForSheet();
             QTest::keyClicks(editor->textEdit(), typed);
+        }
+
+        // A reload still under way when the test ends would never be resumed.
+        ~Quitting()
+        {
+            waitUntil([this] { return !app.mainWindowView().model().store().loading(); });
         }
 
         static NoteEditor* waitForSheet()

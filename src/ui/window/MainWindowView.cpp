@@ -29,7 +29,7 @@ std::unique_ptr<MainWindowModel> makeModel(SyncEngine& engine)
     // The engine's settings outlive every window; the contacts map only borrows them.
     std::shared_ptr<Settings> settings(std::shared_ptr<Settings>(), &engine.settings());
     return std::make_unique<MainWindowModel>(
-        engine, std::make_unique<CloudStore>(engine.auth()),
+        engine, std::make_unique<CloudStore>(engine.auth(), engine.firestoreBase()),
         std::make_unique<MacContacts>(std::move(settings), MacContacts::SourceChooser()));
 }
 
