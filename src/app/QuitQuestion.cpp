@@ -14,16 +14,6 @@ namespace ringlore {
 
 namespace {
 
-Sheet* firstHoldingUnsavedText()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* sheet = qobject_cast<Sheet*>(window);
-        if (sheet && sheet->isVisible() && sheet->holdsUnsavedText())
-            return sheet;
-    }
-    return nullptr;
-}
-
 QPushButton* addButton(QMessageBox& box, const QString& text, QMessageBox::ButtonRole role)
 {
     QPushButton* button = box.addButton(text, role);
@@ -31,8 +21,8 @@ QPushButton* addButton(QMessageBox& box, const QString& text, QMessageBox::Butto
     return button;
 }
 
-// Over the sheet, which it names.
-QMessageBox* questionOver(Sheet* sheet)
+// Over the sheet, which it names. Asks whether to save, or says why its text cannot be.
+QMessageBox* questionOver(Sheet* sheet, const std::optional<QString>& refusal)
 {
     auto* box = new QMessageBox(sheet);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -40,10 +30,16 @@ QMessageBox* questionOver(Sheet* sheet)
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Quit Ringlore"));
     box->setTextFormat(Qt::PlainText); // the title may hold a person's name
-    box->setText(
-        QStringLiteral("Do you want to save what you typed in “%1”?").arg(sheet->windowTitle()));
-    box->setInformativeText(
-        QStringLiteral("If you don't save it, it is lost when Ringlore quits."));
+    if (refusal) {
+        box->setText(
+            QStringLiteral("What you typed in “%1” cannot be saved.").arg(sheet->windowTitle()));
+        box->setInformativeText(*refusal + QStringLiteral(" If you quit, it is lost."));
+    } else {
+        box->setText(QStringLiteral("Do you want to save what you typed in “%1”?")
+                         .arg(sheet->windowTitle()));
+        box->setInformativeText(
+            QStringLiteral("If you don't save it, it is lost when Ringlore quits."));
+    }
     for (QLabel* label : box->findChildren<QLabel*>())
         label->setAccessibleName(label->text());
     return box;
@@ -60,50 +56,74 @@ QuitQuestion::~QuitQuestion() = default;
 
 bool QuitQuestion::needed()
 {
-    return firstHoldingUnsavedText() != nullptr;
+    return !sheetsHoldingUnsavedText().isEmpty();
+}
+
+QList<Sheet*> QuitQuestion::sheetsHoldingUnsavedText()
+{
+    QList<Sheet*> sheets;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<Sheet*>(window);
+        if (sheet && sheet->isVisible() && sheet->holdsUnsavedText())
+            sheets.append(sheet);
+    }
+    return sheets;
 }
 
 void QuitQuestion::ask(std::function<void(bool quit)> then)
 {
-    m_askers.push_back(std::move(then));
+    enqueue(std::move(then));
+}
+
+QuitQuestion::Askers::iterator QuitQuestion::enqueue(std::function<void(bool quit)> then)
+{
+    const auto asker = m_askers.insert(m_askers.end(), std::move(then));
     if (m_askers.size() == 1)
         next();
+    return asker;
 }
 
 bool QuitQuestion::askNow()
 {
     std::optional<bool> answer;
     QEventLoop loop;
-    ask([&answer, &loop](bool quit) {
+    const Askers::iterator asker = enqueue([&answer, &loop](bool quit) {
         answer = quit;
         loop.quit();
     });
     if (!answer)
         loop.exec();
-    return *answer;
+    if (answer)
+        return *answer;
+    // The program ended the loop: it quits. Nothing may call into this frame once it is gone.
+    m_askers.erase(asker);
+    return true;
 }
 
 void QuitQuestion::next()
 {
-    Sheet* sheet = firstHoldingUnsavedText();
-    if (!sheet) {
+    const QList<Sheet*> sheets = sheetsHoldingUnsavedText();
+    if (sheets.isEmpty()) {
         end(true);
         return;
     }
+    Sheet* sheet = sheets.first();
     m_showWindow();
     sheet->raise();
     sheet->activateWindow();
 
-    QMessageBox* box = questionOver(sheet);
-    QPushButton* save = addButton(*box, QStringLiteral("Save"), QMessageBox::AcceptRole);
+    const std::optional<QString> refusal = sheet->saveRefusal();
+    QMessageBox* box = questionOver(sheet, refusal);
+    QPushButton* save =
+        refusal ? nullptr : addButton(*box, QStringLiteral("Save"), QMessageBox::AcceptRole);
     QPushButton* dontSave =
         addButton(*box, QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
     QPushButton* cancel = addButton(*box, QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(save);
+    box->setDefaultButton(save ? save : cancel);
     box->setEscapeButton(cancel);
     QObject* watch = watchSheet(sheet);
     connect(box, &QMessageBox::finished, watch, [this, box, sheet, save, dontSave] {
-        answered(sheet, box->clickedButton() == save, box->clickedButton() != dontSave);
+        answered(sheet, save && box->clickedButton() == save, box->clickedButton() != dontSave);
     });
     m_box = box;
     box->open();

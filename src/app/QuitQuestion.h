@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <list>
 #include <memory>
-#include <vector>
 
 namespace ringlore {
 
@@ -15,7 +16,8 @@ class Sheet;
 // typed text that is not saved comes forward in turn with "Save" (the default), "Don't Save"
 // and "Cancel". Save saves as the sheet's own button does; a save that is refused stops the
 // quit there, the sheet saying why. Don't Save closes the sheet and its text goes. Cancel keeps
-// the sheet, its text and the program.
+// the sheet, its text and the program. A sheet that would refuse the save (its text is not
+// complete) is asked with why, "Don't Save" and "Cancel", the default.
 class QuitQuestion : public QObject {
     Q_OBJECT
 
@@ -26,15 +28,21 @@ public:
 
     // Whether a sheet on screen holds text typed and not saved.
     static bool needed();
+    // The sheets on screen holding text typed and not saved.
+    static QList<Sheet*> sheetsHoldingUnsavedText();
     // Asks, when a sheet holds unsaved text, and then tells whether the quit may go on. Asked
     // again while a question is open, it tells both askers its answer.
     void ask(std::function<void(bool quit)> then);
-    // The same, answered before it returns: the session manager waits for the answer.
+    // The same, answered before it returns: the session manager waits for the answer. When the
+    // program quits by other means meanwhile (a termination signal), true: the quit goes on.
     bool askNow();
     // The question on screen, if any.
     QMessageBox* box() const { return m_box; }
 
 private:
+    using Askers = std::list<std::function<void(bool)>>;
+
+    Askers::iterator enqueue(std::function<void(bool quit)> then);
     // Asks about the next sheet holding unsaved text, or ends: the quit may go on.
     void next();
     // Holds the connections to the sheet asked about, and goes on when the sheet goes.
@@ -45,7 +53,7 @@ private:
     void end(bool quit);
 
     std::function<void()> m_showWindow;
-    std::vector<std::function<void(bool)>> m_askers;
+    Askers m_askers;
     QPointer<QMessageBox> m_box;
     std::unique_ptr<QObject> m_watch; // the context of the connections to the sheet
 };

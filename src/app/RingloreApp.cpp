@@ -1,5 +1,6 @@
 #include "app/RingloreApp.h"
 
+#include "app/AppLog.h"
 #include "app/MenuStatus.h"
 #include "app/MenuWindow.h"
 #include "app/SavingWindow.h"
@@ -7,6 +8,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/window/MainWindowView.h"
 #include "widgets/Colors.h"
+#include "widgets/Sheet.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/WindowPlacement.h"
 
@@ -17,6 +19,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ringlore {
@@ -36,6 +39,31 @@ std::unique_ptr<QWidget> windowAround(QWidget* view, const QString& name, const 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     return window;
+}
+
+// The window-modal window shown over window, through any number of them, else window itself:
+// where the keys typed in window go.
+QWidget* topmostOver(QWidget* window)
+{
+    for (QWidget* over : QApplication::topLevelWidgets()) {
+        if (over != window && over->isVisible() && over->windowModality() == Qt::WindowModal &&
+            over->parentWidget() && over->parentWidget()->window() == window)
+            return topmostOver(over);
+    }
+    return window;
+}
+
+// A window behind a sheet became active (a click in it, the tray's Show, another launch): the
+// sheet, or the question over it, comes forward with the keyboard, as sheets do elsewhere.
+void passActivationOn(QWidget* window)
+{
+    QTimer::singleShot(0, window, [window] {
+        QWidget* top = topmostOver(window);
+        if (top == window || !window->isActiveWindow())
+            return;
+        top->raise();
+        top->activateWindow();
+    });
 }
 
 QIcon trayIcon(const SyncStatus& status)
@@ -153,6 +181,10 @@ bool RingloreApp::eventFilter(QObject* watched, QEvent* event)
         if (m_geometryKeys.contains(watched))
             saveGeometry(*static_cast<QWidget*>(watched));
         break;
+    case QEvent::WindowActivate:
+        if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow())
+            passActivationOn(window);
+        break;
     default:
         break;
     }
@@ -175,9 +207,13 @@ void RingloreApp::start(const Ticker::Factory& timers)
 
 void RingloreApp::showMainWindow()
 {
-    if (m_quitFlow.started())
+    if (!m_quitFlow.started()) {
+        m_controller.show();
         return;
-    m_controller.show();
+    }
+    // Asked by a launch that waits for this quit: what it waits for comes forward.
+    if (m_savingWindow && m_savingWindow->isVisible())
+        m_savingWindow->bringForward();
 }
 
 void RingloreApp::quitAsked()
@@ -188,6 +224,16 @@ void RingloreApp::quitAsked()
         if (quit)
             m_quitFlow.quit();
     });
+}
+
+void RingloreApp::quitOnSignal(int signal)
+{
+    if (m_quitFlow.started())
+        return;
+    for (const Sheet* sheet : QuitQuestion::sheetsHoldingUnsavedText())
+        qCWarning(lcApp, "Quitting on signal %d: text typed in a %s is not saved", signal,
+                  sheet->metaObject()->className());
+    m_quitFlow.quit();
 }
 
 void RingloreApp::commitData(QSessionManager& manager)

@@ -54,14 +54,19 @@ public:
     QuitQuestion& quitQuestion() { return m_quitQuestion; }
     const MainWindowController& controller() const { return m_controller; }
 
+    // Brings the main window forward; while quitting, the saving window if it shows.
     void showMainWindow();
     void showSettings();
     // Quits at the user's word: asks first about text typed and not saved.
     void quitAsked();
+    // Quits on a termination signal: asks nothing, and logs which kinds of editor held text
+    // typed and not saved.
+    void quitOnSignal(int signal);
 
 protected:
     // Saves a window's size and position whenever it is hidden; takes Ctrl+Q anywhere, and the
-    // quit that the session or the system asks for.
+    // quit that the session or the system asks for; hands a window that becomes active under a
+    // sheet on to the sheet.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -104,6 +104,13 @@ void SavingWindow::present()
     activateWindow();
 }
 
+void SavingWindow::bringForward()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
 void SavingWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();

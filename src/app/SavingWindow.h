@@ -23,6 +23,9 @@ class SavingWindow : public QWidget {
 public:
     explicit SavingWindow(QuitFlow& flow, QWidget* parent = nullptr);
 
+    // Restored when minimised, raised and made active: a launch waits for the quit.
+    void bringForward();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool next) override;

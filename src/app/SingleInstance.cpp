@@ -18,14 +18,15 @@ const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
 const QByteArray quittingAnswer = QByteArrayLiteral("quitting\n");
 constexpr int waitMs = 2000;
 
-// Whether the process at the other end of a connected local socket runs as user.
-bool peerIs(const QLocalSocket& socket, uid_t user)
+// The process at the other end of a connected local socket, when it runs as user.
+std::optional<pid_t> peerOf(const QLocalSocket& socket, uid_t user)
 {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) ==
-               0 &&
-           size == sizeof peer && peer.uid == user;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        size != sizeof peer || peer.uid != user)
+        return std::nullopt;
+    return peer.pid;
 }
 
 } // namespace
@@ -95,7 +96,7 @@ SingleInstance::Answer SingleInstance::askRunningInstance()
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(waitMs) || !peerIs(socket, m_user))
+    if (!socket.waitForConnected(waitMs) || !peerOf(socket, m_user))
         return Answer::none;
     socket.write(showRequest);
     socket.waitForBytesWritten(waitMs);
@@ -113,32 +114,38 @@ void SingleInstance::readRequest()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIs(*socket, m_user)) {
+        const std::optional<pid_t> launch = peerOf(*socket, m_user);
+        if (!launch) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, launch = *launch] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > showRequest.size())
                     socket->disconnectFromServer();
                 return;
             }
             if (socket->readLine(showRequest.size() + 1) == showRequest)
-                answer(socket);
+                answer(socket, launch);
             socket->disconnectFromServer();
         });
     }
 }
 
-void SingleInstance::answer(QLocalSocket* socket)
+void SingleInstance::answer(QLocalSocket* socket, pid_t launch)
 {
-    if (m_quitting) {
-        socket->write(quittingAnswer);
+    if (!m_quitting) {
+        emit showRequested();
+        socket->write(shownAnswer);
         return;
     }
-    emit showRequested();
-    socket->write(shownAnswer);
+    // Its first request shows why it waits; the window then stays where the user puts it.
+    if (!m_waitingLaunches.contains(launch)) {
+        m_waitingLaunches.insert(launch);
+        emit showRequested();
+    }
+    socket->write(quittingAnswer);
 }
 
 } // namespace ringlore

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <sys/types.h>
@@ -15,8 +16,8 @@ namespace ringlore {
 // One app per user. The first launch locks a private folder of the user's (0700) and holds the
 // lock for its life, then listens on a socket in it; a later launch fails to take the lock,
 // asks the holder to show its main window and exits. A holder that is quitting says so
-// instead, and the later launch waits for it to end, then starts. Requests are taken from, and
-// sent to, processes of this instance's user only.
+// instead, and the later launch waits for it to end, then starts; meanwhile it asks again now
+// and then. Requests are taken from, and sent to, processes of this instance's user only.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -37,6 +38,8 @@ public:
     void beginQuitting() { m_quitting = true; }
 
 signals:
+    // A later launch asks to see this instance. While it quits, once for each launch: a launch
+    // that waits asks again and again.
     void showRequested();
 
 private:
@@ -53,13 +56,14 @@ private:
     bool outlastRunningInstance();
     Answer askRunningInstance();
     void readRequest();
-    void answer(QLocalSocket* socket);
+    void answer(QLocalSocket* socket, pid_t launch);
 
     QString m_folder;
     uid_t m_user;
     std::optional<FileLock> m_lock;
     QLocalServer m_server;
     bool m_quitting = false;
+    QSet<pid_t> m_waitingLaunches; // told that this instance quits
 };
 
 } // namespace ringlore

@@ -52,8 +52,8 @@ int main(int argc, char** argv)
                      &ringlore::SingleInstance::beginQuitting);
     // The session's end and a terminal's Ctrl+C quit as Quit does, without a question.
     ringlore::TerminationSignals termination;
-    QObject::connect(&termination, &ringlore::TerminationSignals::received, &ringlore.quitFlow(),
-                     &ringlore::QuitFlow::quit);
+    QObject::connect(&termination, &ringlore::TerminationSignals::received, &ringlore,
+                     &ringlore::RingloreApp::quitOnSignal);
     ringlore.start();
     const int status = app.exec();
     // The quit flow ended the loop once the writers were done or let go; a write under way is

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sys/stat.h>
+#include <utility>
 
 namespace ringlore {
 
@@ -24,6 +26,17 @@ QString nativePath()
            QCoreApplication::applicationName() + QStringLiteral(".conf");
 }
 
+// QSettings takes its lock with no bound on the wait: at a path holding anything but a lock
+// file it waits for ever. Why a save must not be made now, else nothing.
+QString lockObstruction(const QString& settingsPath)
+{
+    const QString lock = QFileInfo(settingsPath).absoluteFilePath() + QStringLiteral(".lock");
+    struct stat info {};
+    if (::lstat(QFile::encodeName(lock).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    return QStringLiteral("%1 is not a regular file").arg(lock);
+}
+
 } // namespace
 
 Settings::Settings() : Settings(nativePath()) {}
@@ -31,6 +44,12 @@ Settings::Settings() : Settings(nativePath()) {}
 Settings::Settings(const QString& path) : m_path(path)
 {
     attach();
+}
+
+Settings::~Settings()
+{
+    if (!m_unsaved.empty())
+        save();
 }
 
 bool Settings::attach()
@@ -61,27 +80,27 @@ void Settings::protect()
 
 bool Settings::contains(const QString& key) const
 {
+    if (const auto unsaved = m_unsaved.find(key); unsaved != m_unsaved.end())
+        return unsaved->second.has_value();
     return m_settings && m_settings->contains(key);
 }
 
 QVariant Settings::value(const QString& key) const
 {
+    if (const auto unsaved = m_unsaved.find(key); unsaved != m_unsaved.end())
+        return unsaved->second.value_or(QVariant());
     return m_settings ? m_settings->value(key) : QVariant();
 }
 
 bool Settings::setValue(const QString& key, const QVariant& value)
 {
-    if (!attach())
-        return false;
-    m_settings->setValue(key, value);
+    m_unsaved[key] = value;
     return save();
 }
 
 bool Settings::remove(const QString& key)
 {
-    if (!attach())
-        return false;
-    m_settings->remove(key);
+    m_unsaved[key] = std::nullopt;
     return save();
 }
 
@@ -122,18 +141,33 @@ std::optional<qint64> Settings::int64Value(const QString& key) const
 
 bool Settings::save()
 {
+    if (!attach())
+        return false;
+    const QString failure = write();
+    if (failure.isEmpty())
+        return true;
+    qCWarning(lcPlatform, "The settings could not be saved to %s: %s", qPrintable(m_path),
+              qPrintable(failure));
+    return false;
+}
+
+QString Settings::write()
+{
+    if (const QString obstruction = lockObstruction(m_path); !obstruction.isEmpty())
+        return obstruction;
+    for (const auto& [key, value] : std::exchange(m_unsaved, {})) {
+        if (value)
+            m_settings->setValue(key, *value);
+        else
+            m_settings->remove(key);
+    }
     m_settings->sync();
     // A change also asked QSettings to save on its own at the next turn of the event loop,
     // which would read the file again whatever stands there by then: it was saved just now.
     QCoreApplication::removePostedEvents(m_settings.get(), QEvent::UpdateRequest);
     // A rewrite keeps the mode of the file it replaces; only a new file needs this.
     PrivateFiles::restrictFile(m_path);
-    const QString failure = rewrite();
-    if (failure.isEmpty())
-        return true;
-    qCWarning(lcPlatform, "The settings could not be saved to %s: %s", qPrintable(m_path),
-              qPrintable(failure));
-    return false;
+    return rewrite();
 }
 
 QString Settings::rewrite() const

@@ -26,14 +26,23 @@ void onSignal(int signal)
     errno = saved;
 }
 
-void handleWith(void (*handler)(int))
+// Whether the program was started to live on through signal: "nohup" ignores SIGHUP, a shell
+// ignores SIGINT for a program it runs in the background. The session's SIGTERM is always
+// taken, so that waiting changes are written before it ends.
+bool ignoredAtLaunch(int signal)
+{
+    struct sigaction now {};
+    return signal != SIGTERM && ::sigaction(signal, nullptr, &now) == 0 &&
+           now.sa_handler == SIG_IGN;
+}
+
+void handleWith(int signal, void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
     ::sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : handled)
-        ::sigaction(signal, &action, nullptr);
+    ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -48,14 +57,20 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     writeEnd = m_fds[0];
     m_notifier = new QSocketNotifier(m_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
-    handleWith(&onSignal);
+    for (const int signal : handled) {
+        if (!ignoredAtLaunch(signal)) {
+            handleWith(signal, &onSignal);
+            m_taken.push_back(signal);
+        }
+    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (m_fds[0] < 0)
         return;
-    handleWith(SIG_DFL);
+    for (const int signal : m_taken)
+        handleWith(signal, SIG_DFL);
     writeEnd = -1;
     for (const int fd : m_fds)
         ::close(fd);

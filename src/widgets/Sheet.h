@@ -39,6 +39,9 @@ public:
     // it saved, or stays, says why and signals saveRefused. False when what is typed cannot be
     // saved as it stands.
     bool saveTyped();
+    // Why the primary button would not save what is typed as it stands, in a sentence;
+    // nothing when it would.
+    virtual std::optional<QString> saveRefusal() const { return std::nullopt; }
 
 signals:
     // A save ended and the sheet stays: it shows why.

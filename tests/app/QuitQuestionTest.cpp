@@ -2,9 +2,12 @@
 #include "app/RingloreApp.h"
 #include "records/CloudStore.h"
 #include "support/FocusChain.h"
+#include "support/LockHolder.h"
+#include "support/LogCapture.h"
 #include "support/RunAndQuit.h"
 #include "support/WidgetLookup.h"
 #include "ui/common/WindowModel.h"
+#include "ui/notes/NoteEditorView.h"
 #include "ui/window/MainWindowModel.h"
 #include "ui/window/MainWindowView.h"
 #include "vault_ui/VaultUiFixture.h"
@@ -12,6 +15,7 @@
 #include "vault_ui/editors/ItemEditors.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -20,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
+#include <optional>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -57,12 +63,12 @@ protected:
             waitUntil([this] { return !app.mainWindowView().model().store().loading(); });
         }
 
-        static NoteEditor* waitForSheet()
+        static vaultui::NoteEditor* waitForSheet()
         {
-            NoteEditor* found = nullptr;
+            vaultui::NoteEditor* found = nullptr;
             waitUntil([&found] {
                 for (QWidget* window : QApplication::topLevelWidgets())
-                    if (auto* sheet = qobject_cast<NoteEditor*>(window);
+                    if (auto* sheet = qobject_cast<vaultui::NoteEditor*>(window);
                         sheet && sheet->isVisible())
                         found = sheet;
                 return found != nullptr;
@@ -89,7 +95,7 @@ protected:
         SyncEngineHarness harness{SyncEngineHarness::Start::signedIn};
         QPointer<VaultView> vault;
         RingloreApp app;
-        QPointer<NoteEditor> editor;
+        QPointer<vaultui::NoteEditor> editor;
     };
 
     QStringList notesInFile()
@@ -199,4 +205,118 @@ TEST_F(QuitQuestionTest, TheSessionsEndHasItsAnswerAtOnce)
     EXPECT_FALSE(QuitQuestion::needed());
     EXPECT_TRUE(question.askNow());
     EXPECT_FALSE(quitting.app.quitFlow().started());
+}
+
+// Text the editor would refuse to save (only spaces in a new note): the question says why and
+// offers no Save; Return cancels, and Don't Save quits.
+TEST_F(QuitQuestionTest, TextThatCannotBeSavedIsAskedAboutWithoutSave)
+{
+    makeLockedVault();
+    Quitting quitting(*this, QStringLiteral("   "));
+    QMessageBox* box = quitting.quit();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "What you typed in “New private note” cannot be saved.");
+    EXPECT_EQ(box->informativeText(),
+              "A note needs text other than spaces and line breaks. If you quit, it is lost.");
+    QStringList buttons;
+    for (const QAbstractButton* button : box->buttons())
+        buttons.append(button->text());
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"Cancel", "Don't Save"}));
+    EXPECT_EQ(unnamedControls(box), QStringList());
+    EXPECT_EQ(box->defaultButton()->text(), "Cancel");
+
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(quitting.app.quitQuestion().box());
+    EXPECT_FALSE(quitting.app.quitFlow().started());
+    EXPECT_EQ(quitting.editor->textEdit()->toPlainText(), "   ");
+    EXPECT_EQ(
+        runAndQuit([&quitting] { findNamed<QPushButton>(quitting.quit(), "Don't Save")->click(); }),
+        0);
+    EXPECT_EQ(notesInFile(), QStringList());
+}
+
+// A termination signal while the session's question is open over a note editor about a person
+// (which, unlike the Private Space's, outlives its window's hiding): the program quits, the
+// session's end goes on, and the log names the kind of editor whose text was dropped, never the
+// text.
+TEST_F(QuitQuestionTest, ASignalDuringTheSessionsQuestionQuitsAndTheSessionEnds)
+{
+    makeLockedVault();
+    Quitting quitting(*this, QString());
+    CloudPerson ann;
+    ann.id = "P1";
+    ann.firstName = "Ann";
+    auto* editor = new NoteEditorView(quitting.app.mainWindowView().model().store(), ann,
+                                      &quitting.app.mainWindow());
+    editor->open();
+    QTest::keyClicks(findNamed<QWidget>(editor, "Summary"), "Typed at logout");
+    QuitQuestion& question = quitting.app.quitQuestion();
+    const LogCapture log(QStringLiteral("ringlore.app.warning=true"));
+    std::optional<bool> answer;
+    EXPECT_EQ(runAndQuit([&] {
+                  QTimer::singleShot(0, [&] {
+                      EXPECT_TRUE(question.box());
+                      quitting.app.quitOnSignal(SIGTERM);
+                  });
+                  answer = question.askNow();
+              }),
+              0);
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    EXPECT_EQ(log.messages("ringlore.app"),
+              QStringList{"Quitting on signal 15: text typed in a ringlore::NoteEditorView is not "
+                          "saved"});
+    // Answered late, the question calls nobody that has gone.
+    QMessageBox* box = question.box();
+    ASSERT_TRUE(box);
+    findNamed<QPushButton>(box, "Cancel")->click();
+}
+
+// The window behind a sheet made active (a click in it, the tray's Show, another launch): the
+// sheet comes forward with the keys, and the question over it when one is open.
+TEST_F(QuitQuestionTest, TheWindowBehindASheetHandsTheKeysOn)
+{
+    makeLockedVault();
+    Quitting quitting(*this, QStringLiteral("Typed"));
+    QWidget& window = quitting.app.mainWindow();
+    window.activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == quitting.editor; }));
+
+    QMessageBox* box = quitting.quit();
+    ASSERT_TRUE(box);
+    for (QWidget* behind : {&window, static_cast<QWidget*>(quitting.editor.data())}) {
+        behind->activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
+    }
+}
+
+// A launch during a quit that waits for another copy's lock asks to be shown: the saving window
+// comes forward out of its minimised state, and the main window stays gone.
+TEST_F(QuitQuestionTest, ALaunchDuringALongQuitBringsTheSavingWindowForward)
+{
+    makeLockedVault();
+    Quitting quitting(*this, QStringLiteral("Waits for the lock"));
+    LockHolder other(QFileInfo(vaultPath()).path());
+    ASSERT_TRUE(other.isHolding());
+    findNamed<QPushButton>(quitting.editor, "Save")->click();
+    EXPECT_EQ(runAndQuit([&] {
+                  quitting.app.quitFlow().quit();
+                  QWidget* saving = nullptr;
+                  ASSERT_TRUE(waitUntil([&saving] {
+                      for (QWidget* window : QApplication::topLevelWidgets())
+                          if (window->objectName() == "saving" && window->isVisible())
+                              saving = window;
+                      return saving != nullptr;
+                  }));
+                  saving->showMinimized();
+                  QWidget elsewhere;
+                  ASSERT_TRUE(activate(&elsewhere));
+                  quitting.app.showMainWindow();
+                  EXPECT_FALSE(saving->isMinimized());
+                  EXPECT_TRUE(waitUntil([saving] { return saving->isActiveWindow(); }));
+                  EXPECT_FALSE(quitting.app.mainWindow().isVisible());
+                  other.release();
+              }),
+              0);
+    EXPECT_EQ(notesInFile(), QStringList{"Waits for the lock"});
 }

@@ -3,6 +3,7 @@
 #include "app/QuitFlow.h"
 #include "fakes/ManualTicker.h"
 #include "support/FocusChain.h"
+#include "support/RunTask.h"
 #include "support/WidgetLookup.h"
 
 #include <QAccessible>
@@ -66,6 +67,20 @@ TEST(SavingWindow, ShowsWithTheFlowAndNamesEachTextForAssistiveTechnology)
     saving.flow.quitWithoutSaving();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+}
+
+// A launch during the quit brings the window forward: restored when minimised, and active.
+TEST(SavingWindow, BroughtForwardItIsRestoredAndActive)
+{
+    Saving saving;
+    SavingWindow& window = saving.window;
+    window.showMinimized();
+    QWidget elsewhere;
+    ASSERT_TRUE(activate(&elsewhere));
+    window.bringForward();
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(waitUntil([&window] { return window.isActiveWindow(); }));
 }
 
 // What could not be saved after all shows with a Quit button, which Return presses.

@@ -86,7 +86,8 @@ TEST(SingleInstance, ALaterLaunchAsksTheFirstToShowItsWindow)
 }
 
 // A launch that meets an instance quitting (it may wait for another copy's lock as long as
-// the user lets it) waits for it to end, then starts; the quitting instance shows nothing.
+// the user lets it) waits for it to end, then starts. The quitting instance is asked to show
+// once for that launch, however often the launch asks while it waits.
 TEST(SingleInstance, ALaunchDuringAQuitWaitsForItsEndAndThenStarts)
 {
     ScratchHome home;
@@ -102,10 +103,17 @@ TEST(SingleInstance, ALaunchDuringAQuitWaitsForItsEndAndThenStarts)
     EXPECT_EQ(log.messages("ringlore.app"),
               QStringList{"Another Ringlore is quitting: this one starts once it has ended"});
     EXPECT_FALSE(ready(later)) << "it started while the first still ran";
+    QLocalSocket askedAgain; // as the launch does, from the same process
+    askedAgain.connectToServer(socketIn(SingleInstance::defaultFolder()));
+    ASSERT_TRUE(askedAgain.waitForConnected(5000));
+    askedAgain.write("show\n");
+    ASSERT_TRUE(waitUntil([&] { return askedAgain.canReadLine(); }));
+    EXPECT_EQ(askedAgain.readLine(), "quitting\n");
+    EXPECT_EQ(requests, 1);
     first.reset();
     ASSERT_TRUE(waitUntil([&] { return ready(later); }));
     EXPECT_TRUE(later.get());
-    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(requests, 1);
 }
 
 // An instance that hangs up without an answer is ending: the launch starts once it let go of

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace ringlore;
 using namespace ringlore::test;
@@ -68,6 +71,42 @@ TEST(Settings, ANamedPipeHoldsUpNeitherTheStartNorASave)
         EXPECT_FALSE(settings->setValue("lastZPK", 10));
         EXPECT_TRUE(isPipe(path));
         settings.reset();
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
+
+// QSettings waits for its lock file as long as anything else stands at its path: a named pipe
+// or a folder there holds up no save. The change is kept, read back, and saved with the next
+// save once the path is free again.
+TEST(Settings, ANamedPipeOrAFolderAtTheLockHoldsUpNoSave)
+{
+    ScratchHome home;
+    const QString path = home.settingsPath();
+    const QString lock = path + ".lock";
+    const HangGuard guard("A settings save over an odd lock");
+    const std::vector<std::pair<const char*, std::function<bool()>>> obstacles = {
+        {"named pipe",
+         [&lock] { return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0; }},
+        {"folder", [&lock] { return QDir().mkpath(lock); }},
+    };
+    for (const auto& [name, make] : obstacles) {
+        SCOPED_TRACE(name);
+        Settings settings(path);
+        ASSERT_TRUE(settings.setValue("kept", "before"));
+        ASSERT_TRUE(settings.setValue("gone", 1));
+        ASSERT_TRUE(make());
+        EXPECT_FALSE(settings.setValue("kept", "meanwhile"));
+        EXPECT_FALSE(settings.remove("gone"));
+        EXPECT_EQ(settings.stringValue("kept"), "meanwhile");
+        EXPECT_FALSE(settings.contains("gone"));
+        EXPECT_EQ(Settings(path).stringValue("kept"), "before");
+
+        ASSERT_TRUE(QFileInfo(lock).isDir() ? QDir(lock).removeRecursively() : QFile::remove(lock));
+        EXPECT_TRUE(settings.setValue("lastZPK", 3));
+        const Settings saved(path);
+        EXPECT_EQ(saved.stringValue("kept"), "meanwhile");
+        EXPECT_FALSE(saved.contains("gone"));
+        EXPECT_EQ(saved.int64Value("lastZPK"), 3);
         ASSERT_TRUE(QFile::remove(path));
     }
 }

@@ -262,7 +262,7 @@ TEST_F(VaultKeyboardTest, ReturnInTheLastFieldPressesTheDefaultButtonOnlyWhileEn
 }
 
 // Quitting asks about text typed into an item editor: a new item's fields, or an edited note
-// changed from the text it opened with.
+// changed from the text it opened with; and says why an editor would not save it.
 TEST_F(VaultKeyboardTest, EachItemEditorKnowsTheTextTypedAndNotSaved)
 {
     std::unique_ptr<VaultStore> store = makeVault();
@@ -272,16 +272,20 @@ TEST_F(VaultKeyboardTest, EachItemEditorKnowsTheTextTypedAndNotSaved)
     struct Case {
         Sheet* sheet;
         QStringList fields;
+        QString refusal; // as the editor opens
     };
     const Case cases[] = {
-        {new NoteEditor(*store, store->notes().at(0), &window), {"Note text"}},
-        {new PromiseEditor(*store, &window), {"Promise"}},
-        {new ContactEditor(*store, &window), {"Name", "Phone"}},
+        {new NoteEditor(*store, store->notes().at(0), &window), {"Note text"}, {}},
+        {new PromiseEditor(*store, &window),
+         {"Promise"},
+         "A promise needs text other than spaces."},
+        {new ContactEditor(*store, &window), {"Name", "Phone"}, "A contact needs a name."},
     };
     for (const Case& c : cases) {
         QPointer<QDialog> sheet = c.sheet;
         c.sheet->open();
         EXPECT_FALSE(c.sheet->holdsUnsavedText());
+        EXPECT_EQ(c.sheet->saveRefusal().value_or(QString()), c.refusal);
         for (const QString& name : c.fields) {
             QWidget* field = findNamed<QWidget>(c.sheet, name);
             QTest::keyClicks(field, "x");

@@ -114,9 +114,11 @@ void CallEditor::setSummary(const QString& summary)
     emit changed();
 }
 
-bool CallEditor::inputAcceptable() const
+std::optional<QString> CallEditor::inputRefusal() const
 {
-    return !m_personId.isEmpty() || !m_summary.isEmpty();
+    if (!m_personId.isEmpty() || !m_summary.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("A call needs a person or a note to be saved.");
 }
 
 QCoro::Task<void> CallEditor::write()

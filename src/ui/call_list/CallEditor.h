@@ -42,7 +42,7 @@ public:
     void setSummary(const QString& summary);
 
 protected:
-    bool inputAcceptable() const override; // a person or a note, blanks counting
+    std::optional<QString> inputRefusal() const override; // a person or a note, blanks counting
     QCoro::Task<void> write() override;
 
 private:

@@ -26,8 +26,10 @@ public:
 
     bool saving() const { return m_saving; }
     std::optional<QString> error() const { return m_error; }
-    // Save's enable rule: no save running and the editor's input acceptable.
-    bool canSave() const { return !m_saving && inputAcceptable(); }
+    // Save's enable rule: no save running and nothing refused in the editor's input.
+    bool canSave() const { return !m_saving && !inputRefusal(); }
+    // Why the input cannot be saved as it stands, in a sentence; nothing when it can.
+    virtual std::optional<QString> inputRefusal() const = 0;
 
     // Does nothing unless canSave().
     QCoro::Task<void> save();
@@ -41,7 +43,6 @@ protected:
     EditorForm(CloudStore& store, QObject* parent);
 
     CloudStore& store() const { return m_store; }
-    virtual bool inputAcceptable() const = 0;
     // Starts the store operation with copies of the current input.
     virtual QCoro::Task<void> write() = 0;
 

@@ -53,6 +53,11 @@ bool EditorSheet::saving() const
     return m_form.saving();
 }
 
+std::optional<QString> EditorSheet::saveRefusal() const
+{
+    return m_form.saving() ? std::nullopt : m_form.inputRefusal();
+}
+
 void EditorSheet::render()
 {
     primary()->setText(m_form.saving() ? QStringLiteral("Saving…") : QStringLiteral("Save"));

@@ -28,6 +28,7 @@ protected:
     QComboBox* addPicker(const QString& label, const QList<EditorForm::Choice>& choices,
                          const QString& current, std::function<void(const QString&)> onChosen);
     bool saving() const override;
+    std::optional<QString> saveRefusal() const override;
 
 private:
     void render();

@@ -58,9 +58,11 @@ std::optional<QDateTime> FollowUpEditor::dueDate() const
     return m_dueAt.toLocalTime().date().startOfDay();
 }
 
-bool FollowUpEditor::inputAcceptable() const
+std::optional<QString> FollowUpEditor::inputRefusal() const
 {
-    return !trimmedBlanks(m_title).isEmpty();
+    if (!trimmedBlanks(m_title).isEmpty())
+        return std::nullopt;
+    return QStringLiteral("A follow-up needs a title.");
 }
 
 QCoro::Task<void> FollowUpEditor::write()

@@ -39,7 +39,7 @@ public:
     std::optional<QDateTime> dueDate() const;
 
 protected:
-    bool inputAcceptable() const override; // a title that is more than blanks
+    std::optional<QString> inputRefusal() const override; // a title that is more than blanks
     QCoro::Task<void> write() override;
 
 private:

@@ -47,9 +47,11 @@ void NoteEditor::setChannel(const QString& channel)
     emit changed();
 }
 
-bool NoteEditor::inputAcceptable() const
+std::optional<QString> NoteEditor::inputRefusal() const
 {
-    return !m_summary.isEmpty() || !m_sourceNote.isEmpty();
+    if (!m_summary.isEmpty() || !m_sourceNote.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("A note needs a summary or a source note.");
 }
 
 QCoro::Task<void> NoteEditor::write()

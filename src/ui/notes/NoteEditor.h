@@ -28,7 +28,8 @@ public:
     void setChannel(const QString& channel);
 
 protected:
-    bool inputAcceptable() const override; // a summary or a source note, blanks counting
+    std::optional<QString>
+    inputRefusal() const override; // a summary or a source note, blanks counting
     QCoro::Task<void> write() override;
 
 private:

@@ -91,9 +91,11 @@ QString NoteEditorForm::title() const
     return m_note ? QStringLiteral("Edit private note") : QStringLiteral("New private note");
 }
 
-bool NoteEditorForm::accepts() const
+std::optional<QString> NoteEditorForm::inputRefusal() const
 {
-    return hasContentBesidesBlanksAndLineBreaks(m_text);
+    if (hasContentBesidesBlanksAndLineBreaks(m_text))
+        return std::nullopt;
+    return QStringLiteral("A note needs text other than spaces and line breaks.");
 }
 
 QCoro::Task<bool> NoteEditorForm::write()
@@ -136,9 +138,11 @@ QString PromiseEditorForm::title() const
     return QStringLiteral("New private promise");
 }
 
-bool PromiseEditorForm::accepts() const
+std::optional<QString> PromiseEditorForm::inputRefusal() const
 {
-    return hasContentBesidesBlanks(m_text);
+    if (hasContentBesidesBlanks(m_text))
+        return std::nullopt;
+    return QStringLiteral("A promise needs text other than spaces.");
 }
 
 QCoro::Task<bool> PromiseEditorForm::write()
@@ -168,9 +172,11 @@ QString ContactEditorForm::title() const
     return QStringLiteral("New private contact");
 }
 
-bool ContactEditorForm::accepts() const
+std::optional<QString> ContactEditorForm::inputRefusal() const
 {
-    return hasContentBesidesBlanks(m_name);
+    if (hasContentBesidesBlanks(m_name))
+        return std::nullopt;
+    return QStringLiteral("A contact needs a name.");
 }
 
 QCoro::Task<bool> ContactEditorForm::write()

@@ -23,8 +23,10 @@ class ItemEditorForm : public QObject {
 public:
     virtual QString title() const = 0;
     bool saving() const { return m_saving; }
-    // The input is acceptable and no save runs.
-    bool canSave() const { return !m_saving && accepts(); }
+    // Nothing refused in the input and no save runs.
+    bool canSave() const { return !m_saving && !inputRefusal(); }
+    // Why the input cannot be saved as it stands, in a sentence; nothing when it can.
+    virtual std::optional<QString> inputRefusal() const = 0;
     // The store's error from the last save, if it failed.
     std::optional<QString> error() const { return m_error; }
     // "Saving…" while a save runs, after a while with why it waits.
@@ -40,7 +42,6 @@ signals:
 protected:
     ItemEditorForm(VaultStore& store, QObject* parent);
     VaultStore& store() const { return m_store; }
-    virtual bool accepts() const = 0;
     // The store call; true once the change is in the vault file.
     virtual QCoro::Task<bool> write() = 0;
     // After a save that was not kept.
@@ -84,7 +85,7 @@ public:
     std::optional<QString> replaceHint() const;
 
 private:
-    bool accepts() const override;
+    std::optional<QString> inputRefusal() const override;
     QCoro::Task<bool> write() override;
     void notKept() override;
 
@@ -106,7 +107,7 @@ public:
     QString title() const override; // "New private promise"
 
 private:
-    bool accepts() const override;
+    std::optional<QString> inputRefusal() const override;
     QCoro::Task<bool> write() override;
 
     QString m_text;
@@ -126,7 +127,7 @@ public:
     QString title() const override; // "New private contact"
 
 private:
-    bool accepts() const override;
+    std::optional<QString> inputRefusal() const override;
     QCoro::Task<bool> write() override;
 
     QString m_name;

@@ -52,6 +52,11 @@ bool ItemEditorSheet::saving() const
     return m_form.saving();
 }
 
+std::optional<QString> ItemEditorSheet::saveRefusal() const
+{
+    return m_form.saving() ? std::nullopt : m_form.inputRefusal();
+}
+
 void ItemEditorSheet::render()
 {
     primary()->setEnabled(m_form.canSave());

@@ -32,6 +32,7 @@ protected:
     // Adds the status line under the rows the editor added.
     void addStatusLine();
     bool saving() const override;
+    std::optional<QString> saveRefusal() const override;
 
 private:
     void render();

@@ -182,7 +182,8 @@ TEST_F(EditorSheetTest, SheetsAreWindowModalOfTheirWidthAndEveryControlIsNamed)
 }
 
 // Quitting asks about text typed into a sheet's fields of free text, and nothing else: not a
-// search, and not text typed back to what the field opened with.
+// search, and not text typed back to what the field opened with. An empty editor says why it
+// would not save.
 TEST_F(EditorSheetTest, EachEditorKnowsTheTextTypedAndNotSaved)
 {
     const RawCallRow call = CallRowBuilder().id("C1").address("+1 555 0100");
@@ -190,25 +191,31 @@ TEST_F(EditorSheetTest, EachEditorKnowsTheTextTypedAndNotSaved)
         Sheet* sheet;
         QStringList freeText;
         QString search;
+        QString refusal; // as the editor opens, empty
     };
     const Case cases[] = {
         {new NoteEditorView(*store, person("P1", "Ann"), &window),
          {"Summary", "Source note (optional)"},
-         {}},
+         {},
+         "A note needs a summary or a source note."},
         {new FollowUpEditorView(*store, person("P1", "Ann"), &window),
          {"What needs to happen?"},
-         {}},
+         {},
+         "A follow-up needs a title."},
         {new CallEditorView(*store, call, std::nullopt, &window),
          {"Note about this call"},
-         "Search person"},
+         "Search person",
+         "A call needs a person or a note to be saved."},
     };
     for (const Case& c : cases) {
         QPointer<Sheet> sheet = opened(c.sheet);
         EXPECT_FALSE(sheet->holdsUnsavedText());
+        EXPECT_EQ(sheet->saveRefusal().value_or(QString()), c.refusal);
         for (const QString& name : c.freeText) {
             QWidget* field = findNamed<QWidget>(sheet, name);
             QTest::keyClicks(field, "x");
             EXPECT_TRUE(sheet->holdsUnsavedText()) << name.toStdString();
+            EXPECT_FALSE(sheet->saveRefusal()) << name.toStdString();
             QTest::keyClick(field, Qt::Key_Backspace);
             EXPECT_FALSE(sheet->holdsUnsavedText()) << name.toStdString();
         }
