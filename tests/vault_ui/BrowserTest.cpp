@@ -14,6 +14,10 @@ class BrowserTest : public VaultUiTest {
 protected:
     using Sheet = VaultBrowser::Sheet;
 
+    // The changes the browser starts run on after its call returns: they end, and their tasks
+    // with them, before the store goes.
+    void TearDown() override { waitForVaultWrites(); }
+
     std::unique_ptr<VaultStore> store = makeVault();
     VaultBrowser browser{*store, availability, silentPlayer()};
 };
