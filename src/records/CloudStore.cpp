@@ -120,7 +120,11 @@ template <typename Records> void releaseOffMainThread(QThreadPool* workers, Reco
 {
     workers->start([records = std::move(records)]() mutable {
         records = {};
+#ifndef __SANITIZE_ADDRESS__
+        // Under AddressSanitizer nothing came from glibc's heap, and trimming it there trips
+        // glibc's own check on the arenas as threads end.
         malloc_trim(0);
+#endif
     });
 }
 
